@@ -1,0 +1,96 @@
+# Linkseg.cmake -- how a subsystem declares its kernels and modules.
+#
+#   linkseg_add_kernels(<target> <sources...>)
+#       Host-neutral kernel library. It is compiled with the project root as its
+#       only include path, so a kernel that reaches for mex.h does not compile.
+#
+#   linkseg_add_module(<module> <gateway.cpp> KERNELS <libs...> [X86])
+#       One module from one gateway: <module>.mex for Octave (in octave/ of the
+#       output folder), <module>.so for the standalone host (in standalone/),
+#       and, when Matlab_ROOT_DIR is given, the MATLAB MEX file. X86 marks a
+#       module also delivered for 32-bit x86 hosts (built in the 32-bit tree).
+
+set(LINKSEG_OCTAVE_DIR "${LINKSEG_OUTPUT_DIR}/octave")
+set(LINKSEG_X86_DIR "${LINKSEG_OUTPUT_DIR}/x86")
+set(LINKSEG_STANDALONE_DIR "${CMAKE_BINARY_DIR}/standalone")
+set_property(GLOBAL PROPERTY LINKSEG_MODULES "")
+
+if(LINKSEG_OCTAVE)
+  find_program(MKOCTFILE mkoctfile)
+  find_program(OCTAVE_CLI octave-cli)
+  if(NOT MKOCTFILE OR NOT OCTAVE_CLI)
+    message(FATAL_ERROR "Octave not found: run scripts/install-deps (or configure with -DLINKSEG_OCTAVE=OFF)")
+  endif()
+  execute_process(COMMAND ${MKOCTFILE} -p INCFLAGS OUTPUT_VARIABLE _incflags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  separate_arguments(_incflags UNIX_COMMAND "${_incflags}")
+  set(OCTAVE_INCLUDE_DIRS "")
+  foreach(f ${_incflags})
+    string(REGEX REPLACE "^-I" "" d "${f}")
+    list(APPEND OCTAVE_INCLUDE_DIRS "${d}")
+  endforeach()
+endif()
+
+if(Matlab_ROOT_DIR)
+  find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
+endif()
+
+function(linkseg_add_kernels target)
+  add_library(${target} STATIC ${ARGN})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+function(linkseg_add_module name gateway)
+  cmake_parse_arguments(M "X86" "" "KERNELS" ${ARGN})
+  get_filename_component(gateway "${gateway}" ABSOLUTE)
+  if(LINKSEG_X86 AND NOT M_X86)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY LINKSEG_MODULES ${name})
+
+  if(LINKSEG_STANDALONE)
+    add_library(${name}_standalone MODULE "${gateway}")
+    target_link_libraries(${name}_standalone PRIVATE linkseg_gateway_standalone ${M_KERNELS} mxhost)
+    set_target_properties(${name}_standalone PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME ${name}
+      LIBRARY_OUTPUT_DIRECTORY "${LINKSEG_STANDALONE_DIR}")
+    add_dependencies(linkseg_standalone_modules ${name}_standalone)
+    if(LINKSEG_X86)
+      # The 32-bit deliverable itself, built against the standalone host's interface.
+      add_library(${name}_x86 MODULE "${gateway}")
+      target_link_libraries(${name}_x86 PRIVATE linkseg_gateway_standalone ${M_KERNELS})
+      set_target_properties(${name}_x86 PROPERTIES PREFIX "" SUFFIX ".mexglx" OUTPUT_NAME ${name}
+        LIBRARY_OUTPUT_DIRECTORY "${LINKSEG_X86_DIR}")
+    endif()
+  endif()
+
+  if(LINKSEG_OCTAVE)
+    add_library(${name}_octave MODULE "${gateway}")
+    target_link_libraries(${name}_octave PRIVATE linkseg_gateway_octave ${M_KERNELS})
+    target_link_options(${name}_octave PRIVATE -Wl,-Bsymbolic)
+    set_target_properties(${name}_octave PROPERTIES PREFIX "" SUFFIX ".mex" OUTPUT_NAME ${name}
+      LIBRARY_OUTPUT_DIRECTORY "${LINKSEG_OCTAVE_DIR}")
+  endif()
+
+  if(Matlab_ROOT_DIR)
+    matlab_add_mex(NAME ${name}_matlab MODULE SRC "${gateway}" "${PROJECT_SOURCE_DIR}/host/gateway.cpp"
+      OUTPUT_NAME ${name} LINK_TO ${M_KERNELS} R2017b)
+    target_include_directories(${name}_matlab PRIVATE "${PROJECT_SOURCE_DIR}")
+    # MATLAB ships an older libstdc++; carry our own runtime inside the module.
+    target_link_options(${name}_matlab PRIVATE -static-libstdc++ -static-libgcc)
+    set_target_properties(${name}_matlab PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${LINKSEG_OUTPUT_DIR}/matlab")
+  endif()
+endfunction()
+
+# Help files and host-side functions go beside the Octave modules.
+function(linkseg_copy_toolbox)
+  file(GLOB _toolbox CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/toolbox/*.m")
+  set(_out "")
+  foreach(f ${_toolbox})
+    get_filename_component(b "${f}" NAME)
+    add_custom_command(OUTPUT "${LINKSEG_OCTAVE_DIR}/${b}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${f}" "${LINKSEG_OCTAVE_DIR}/${b}"
+      DEPENDS "${f}" VERBATIM)
+    list(APPEND _out "${LINKSEG_OCTAVE_DIR}/${b}")
+  endforeach()
+  add_custom_target(linkseg_toolbox ALL DEPENDS ${_out})
+endfunction()

@@ -1,0 +1,149 @@
+// gateway.cpp -- the shared gateway helpers. Compiled into every module, once per
+// host (Octave, MATLAB, standalone), against that host's mex.h.
+#include "host/gateway.h"
+
+#include <cstdio>
+#include <string>
+
+namespace linkseg {
+
+void Gateway::fail(const char* reason, const char* message) const {
+    char id[128];
+    std::snprintf(id, sizeof id, "linkseg:%s:%s", module_, reason);
+    mexErrMsgIdAndTxt(id, "%s", message);
+    // mexErrMsgIdAndTxt does not return; this keeps [[noreturn]] honest if a host's does.
+    for (;;) {
+    }
+}
+
+std::int32_t Gateway::narrow(std::size_t size, const char* what) const {
+    if (size > 2147483647u) {
+        std::string m = std::string(what) + " is too large: sizes of 2^31 or more are not supported";
+        fail("tooLarge", m.c_str());
+    }
+    return static_cast<std::int32_t>(size);
+}
+
+void Gateway::requireDouble(const mxArray* a, const char* what) const {
+    if (!mxIsDouble(a)) {
+        std::string m = std::string(what) + " must be a double array";
+        fail("notDouble", m.c_str());
+    }
+}
+
+void Gateway::requireFullDouble(const mxArray* a, const char* what) const {
+    if (!mxIsDouble(a) || mxIsSparse(a)) {
+        std::string m = std::string(what) + " must be a full double array";
+        fail("notFullDouble", m.c_str());
+    }
+}
+
+void Gateway::requireRealFullDouble(const mxArray* a, const char* what) const {
+    if (!mxIsDouble(a) || mxIsSparse(a) || mxIsComplex(a)) {
+        std::string m = std::string(what) + " must be a real full double array";
+        fail("notRealFullDouble", m.c_str());
+    }
+}
+
+void Gateway::requireNonEmpty(const mxArray* a, const char* what) const {
+    if (mxGetNumberOfElements(a) == 0) {
+        std::string m = std::string(what) + " must not be empty";
+        fail("empty", m.c_str());
+    }
+}
+
+FullMatrix Gateway::fullMatrix(const mxArray* a, const char* what) const {
+    requireFullDouble(a, what);
+    FullMatrix v;
+    v.m = narrow(mxGetM(a), what);
+    v.n = narrow(mxGetN(a), what);
+    v.pr = mxGetPr(a);
+    v.pi = mxIsComplex(a) ? mxGetPi(a) : nullptr;
+    return v;
+}
+
+MemberVector Gateway::memberVector(const mxArray* a, std::int32_t n, const char* what) const {
+    requireFullDouble(a, what);
+    MemberVector v;
+    v.count = narrow(mxGetNumberOfElements(a), what);
+    v.members = mxGetPr(a);
+    for (std::int32_t k = 0; k < v.count; ++k) {
+        std::int64_t r = indexFromOneBasedWide(v.members[k]);
+        if (r < 0 || r >= n) {
+            std::string m = std::string(what) + " holds a vertex number outside 1 ... " + std::to_string(n);
+            fail("vertexOutOfRange", m.c_str());
+        }
+    }
+    return v;
+}
+
+double Gateway::firstDouble(const mxArray* a, const char* what) const {
+    requireDouble(a, what);
+    if (mxIsSparse(a)) {
+        std::string m = std::string(what) + " must be a full double array";
+        fail("notFullDouble", m.c_str());
+    }
+    requireNonEmpty(a, what);
+    return mxGetPr(a)[0];
+}
+
+std::int32_t Gateway::oneBasedIndex(const mxArray* a, std::int32_t limit, const char* what) const {
+    std::int64_t r = indexFromOneBasedWide(firstDouble(a, what));
+    if (r < 0 || r >= limit) {
+        std::string m = std::string(what) + " must be a number within 1 ... " + std::to_string(limit);
+        fail("indexOutOfRange", m.c_str());
+    }
+    return static_cast<std::int32_t>(r);
+}
+
+mxArray* Gateway::newDouble(std::size_t m, std::size_t n) const {
+    mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
+    if (!a) fail("outOfMemory", "Out of memory: cannot create the output matrix");
+    return a;
+}
+
+mxArray* Gateway::newSparse(std::size_t m, std::size_t n, std::size_t nzmax, bool complex,
+                            const char* message) const {
+    mxArray* a = mxCreateSparse(m, n, nzmax, complex ? mxCOMPLEX : mxREAL);
+    if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the sparse output");
+    return a;
+}
+
+mxArray* Gateway::newUint32(std::size_t m, std::size_t n, const char* message) const {
+    mxArray* a = mxCreateNumericMatrix(m, n, mxUINT32_CLASS, mxREAL);
+    if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the index output");
+    return a;
+}
+
+mxArray* Gateway::newLogical(std::size_t m, std::size_t n) const {
+    mxArray* a = mxCreateLogicalMatrix(m, n);
+    if (!a) fail("outOfMemory", "Out of memory: cannot create the logical output");
+    return a;
+}
+
+ClusterList::ClusterList(const Gateway& g, const mxArray* cell, std::int32_t n, const char* notCellMessage)
+    : cell_(cell), nC_(0) {
+    if (!mxIsCell(cell)) g.fail("notCell", notCellMessage);
+    nC_ = g.narrow(mxGetNumberOfElements(cell), "initClusters");
+    for (std::int32_t k = 0; k < nC_; ++k) {
+        const mxArray* e = mxGetCell(cell, static_cast<mwIndex>(k));
+        if (!e) continue;  // an element never set (MATLAB's cell()) is an empty cluster
+        std::string what = "cluster " + std::to_string(k + 1) + " of initClusters";
+        if (!mxIsDouble(e) || mxIsSparse(e)) {
+            std::string m = what + " must be a full double array";
+            g.fail("clusterNotDouble", m.c_str());
+        }
+        g.memberVector(e, n, what.c_str());
+    }
+}
+
+MemberVector ClusterList::cluster(std::int32_t k) const {
+    const mxArray* e = mxGetCell(cell_, static_cast<mwIndex>(k));
+    MemberVector v{nullptr, 0};
+    if (!e) return v;
+    v.members = mxGetPr(e);
+    v.count = static_cast<std::int32_t>(mxGetNumberOfElements(e));
+    return v;
+}
+
+}  // namespace linkseg

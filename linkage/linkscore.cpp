@@ -1,0 +1,61 @@
+// linkscore.cpp -- the linkage score kernels.
+#include "linkage/linkscore.h"
+
+#include "host/convert.h"
+
+#include <cstddef>
+
+namespace linkseg {
+
+namespace {
+// Offset of W(r, c); formed in pointer width so that no product wraps.
+inline std::size_t at(std::int32_t r, std::int32_t c, std::int32_t n) {
+    return static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * static_cast<std::size_t>(n);
+}
+// The normalising products nA*nA and nA*nB; exact in 64 bits for any 32-bit counts.
+inline double productOf(std::int32_t a, std::int32_t b) {
+    return static_cast<double>(static_cast<std::int64_t>(a) * b);
+}
+}  // namespace
+
+double scoreOneWayLink(const double* W, std::int32_t n, const double* A, std::int32_t nA,
+                       const double* B, std::int32_t nB, unsigned char normalise) {
+    double acc = 0.0;
+    for (std::int32_t b = 0; b < nB; ++b) {
+        const std::int32_t c = indexFromOneBased(B[b]);
+        double colSum = 0.0;
+        double rowSum = 0.0;
+        for (std::int32_t a = 0; a < nA; ++a) {
+            const std::int32_t r = indexFromOneBased(A[a]);
+            colSum += W[at(r, c, n)];
+            rowSum += W[at(c, r, n)];
+        }
+        acc += rowSum * colSum;
+    }
+    if (normalise) acc /= productOf(nA, nA);
+    return acc;
+}
+
+double scorePairLink(const double* W, std::int32_t n, const double* A, std::int32_t nA,
+                     const double* B, std::int32_t nB, unsigned char normalise, double* parts) {
+    parts[0] = scoreOneWayLink(W, n, A, nA, B, nB, normalise);
+    parts[1] = scoreOneWayLink(W, n, B, nB, A, nA, normalise);
+    return parts[0] + parts[1];
+}
+
+double scoreMeanLink(const double* W, std::int32_t n, const double* A, std::int32_t nA,
+                     const double* B, std::int32_t nB) {
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (std::int32_t b = 0; b < nB; ++b) {
+        const std::int32_t c = indexFromOneBased(B[b]);
+        for (std::int32_t a = 0; a < nA; ++a) {
+            const std::int32_t r = indexFromOneBased(A[a]);
+            s1 += W[at(c, r, n)];
+            s2 += W[at(r, c, n)];
+        }
+    }
+    return (s1 + s2) / productOf(nA, nB);
+}
+
+}  // namespace linkseg
