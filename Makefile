@@ -1,14 +1,18 @@
 # linkseg -- thin driver over CMake.
-#   make         install what is missing, build every module into $(BUILD_DIR)/octave
-#   make test    build, then run every test through ctest
+#   make         install what is missing; build every module into $(BUILD_DIR)/octave
+#                and the 32-bit x86 deliverable into $(BUILD_DIR)/x86
+#   make test    build, then run every test through ctest: the main tree (C++ and
+#                Octave tests), the 32-bit tree, and the C++ tests again under
+#                AddressSanitizer and UndefinedBehaviorSanitizer
 # BUILD_DIR (default build) lets several trees live side by side.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 B := $(abspath $(BUILD_DIR))
 CMAKE_ARGS ?=
+CTEST := ctest --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build x86 test clean
-all: build
+.PHONY: all deps build build-x86 build-asan test test-main test-x86 test-asan clean
+all: build build-x86
 
 deps:
 	@bash scripts/install-deps
@@ -17,8 +21,26 @@ build: deps
 	@cmake -S . -B $(B)/cmake -DLINKSEG_OUTPUT_DIR=$(B) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(B)/cmake -j $(JOBS)
 
-test: build
-	@cd $(B)/cmake && ctest --output-on-failure -j $(JOBS)
+build-x86: deps
+	@cmake -S . -B $(B)/cmake-x86 -DLINKSEG_X86=ON -DLINKSEG_OUTPUT_DIR=$(B) $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(B)/cmake-x86 -j $(JOBS)
+
+build-asan: deps
+	@cmake -S . -B $(B)/cmake-asan -DLINKSEG_SANITIZE=ON -DLINKSEG_OCTAVE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLINKSEG_OUTPUT_DIR=$(B)/asan $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(B)/cmake-asan -j $(JOBS)
+
+test: test-main test-x86 test-asan
+
+test-main: build
+	@cd $(B)/cmake && $(CTEST)
+
+test-x86: build-x86
+	@cd $(B)/cmake-x86 && $(CTEST) --no-tests=ignore
+
+test-asan: build-asan
+	@cd $(B)/cmake-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(CTEST)
 
 clean:
 	rm -rf $(B)
