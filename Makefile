@@ -1,6 +1,7 @@
 # linkseg -- thin driver over CMake.
 #   make         install what is missing; build every module into $(BUILD_DIR)/octave
 #                and the 32-bit x86 deliverable into $(BUILD_DIR)/x86
+#   make bench   benchmarks: kernels against literal references, modules against Octave
 #   make test    build, then run every test through ctest: the main tree (C++ and
 #                Octave tests), the 32-bit tree, and the C++ tests again under
 #                AddressSanitizer and UndefinedBehaviorSanitizer
@@ -11,7 +12,7 @@ B := $(abspath $(BUILD_DIR))
 CMAKE_ARGS ?=
 CTEST := ctest --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build build-x86 build-asan test test-main test-x86 test-asan clean
+.PHONY: all deps build build-x86 build-asan test test-main test-x86 test-asan bench clean
 all: build build-x86
 
 deps:
@@ -41,6 +42,13 @@ test-x86: build-x86
 test-asan: build-asan
 	@cd $(B)/cmake-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(CTEST)
+
+# Benchmarks: single thread, ratios in one run (needs Google Benchmark).
+bench: build
+	@LINKSEG_EXTRA_PACKAGES=libbenchmark-dev bash scripts/install-deps
+	@cmake -S . -B $(B)/cmake >/dev/null
+	@cmake --build $(B)/cmake -j $(JOBS) --target linkseg_bench
+	@bash scripts/run-bench $(B)
 
 clean:
 	rm -rf $(B)
