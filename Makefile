@@ -12,7 +12,7 @@ B := $(abspath $(BUILD_DIR))
 CMAKE_ARGS ?=
 CTEST := ctest --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build build-x86 build-asan test test-main test-x86 test-asan bench clean
+.PHONY: all deps build build-x86 build-asan build-fuzz test test-main test-x86 test-asan test-fuzz fuzz bench clean
 all: build build-x86
 
 deps:
@@ -31,7 +31,12 @@ build-asan: deps
 	  -DLINKSEG_OUTPUT_DIR=$(B)/asan $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(B)/cmake-asan -j $(JOBS)
 
-test: test-main test-x86 test-asan
+build-fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(B)/cmake-fuzz -DLINKSEG_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLINKSEG_OUTPUT_DIR=$(B)/fuzz $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(B)/cmake-fuzz -j $(JOBS)
+
+test: test-main test-x86 test-asan test-fuzz
 
 test-main: build
 	@cd $(B)/cmake && $(CTEST)
@@ -49,6 +54,15 @@ bench: build
 	@cmake -S . -B $(B)/cmake >/dev/null
 	@cmake --build $(B)/cmake -j $(JOBS) --target linkseg_bench
 	@bash scripts/run-bench $(B)
+
+test-fuzz: build-fuzz
+	@cd $(B)/cmake-fuzz && $(CTEST) --no-tests=ignore
+
+# Each module's fuzz target for FUZZ_SECONDS (default 30), all in parallel; any
+# crash, sanitizer report, leak or finding fails the run.
+FUZZ_SECONDS ?= 30
+fuzz: build-fuzz
+	@bash scripts/run-fuzz $(B)/cmake-fuzz $(FUZZ_SECONDS) $(JOBS)
 
 clean:
 	rm -rf $(B)
