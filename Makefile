@@ -12,7 +12,7 @@ B := $(abspath $(BUILD_DIR))
 CMAKE_ARGS ?=
 CTEST := ctest --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build build-x86 build-asan build-fuzz test test-main test-x86 test-asan test-fuzz fuzz bench clean
+.PHONY: all deps build build-x86 build-asan build-fuzz test test-main test-x86 test-asan test-fuzz fuzz bench memcheck clean
 all: build build-x86
 
 deps:
@@ -63,6 +63,11 @@ test-fuzz: build-fuzz
 FUZZ_SECONDS ?= 30
 fuzz: build-fuzz
 	@bash scripts/run-fuzz $(B)/cmake-fuzz $(FUZZ_SECONDS) $(JOBS)
+
+# The Octave tests inside valgrind (slow: about 20 s a test; not part of make test).
+memcheck: build
+	@LINKSEG_EXTRA_PACKAGES=valgrind bash scripts/install-deps
+	@bash scripts/run-memcheck $(B) $(JOBS)
 
 clean:
 	rm -rf $(B)
