@@ -39,6 +39,7 @@ struct HostError {
 // State of the call in progress (the host runs one call at a time).
 struct CallState {
     bool active = false;
+    bool inEntry = false;           // the module's own code is running
     mxhost::Faults faults;
     long arraysCreated = 0;
     long callocs = 0;
@@ -499,7 +500,9 @@ CallResult Module::call(int nlhs, const std::vector<const mxArray*>& inputs, con
     g_call.faults = faults;
     const mxArray** prhs = inputs.empty() ? nullptr : const_cast<const mxArray**>(inputs.data());
     try {
+        g_call.inEntry = true;
         entry_(nlhs, plhs.data(), static_cast<int>(inputs.size()), prhs);
+        g_call.inEntry = false;
         r.ok = true;
     } catch (const HostError& e) {
         r.id = e.id;
@@ -507,6 +510,7 @@ CallResult Module::call(int nlhs, const std::vector<const mxArray*>& inputs, con
     } catch (...) {
         r.escapedException = true;
     }
+    g_call.inEntry = false;
     for (std::size_t k = slots; k < plhs.size(); ++k)
         if (plhs[k]) r.wroteBeyondSlots = true;
 
@@ -537,6 +541,8 @@ CallResult Module::call(int nlhs, const std::vector<const mxArray*>& inputs, con
     }
     return r;
 }
+
+bool inModuleCall() { return g_call.inEntry && g_call.suspended == 0; }
 
 void registerFunction(const std::string& name, Function f) { functions()[name] = std::move(f); }
 void clearFunctions() { functions().clear(); }

@@ -96,6 +96,10 @@ private:
 // environment, else the one compiled in.
 std::string moduleDirectory();
 
+// True while a module's mexFunction runs (and no host-side function it called):
+// lets a test's allocation hook fail only the module's own heap allocations.
+bool inModuleCall();
+
 // ---- host-side functions for mexCallMATLAB ----
 using Function = std::function<int(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[])>;
 void registerFunction(const std::string& name, Function f);
