@@ -1,0 +1,28 @@
+// peaktotalhalf -- sum-of-maxima product over the strict upper triangle.
+//
+//   C = peaktotalhalf(A, B)
+//
+//   A, B    n-by-n full double matrices (their real parts are read)
+//   C(i,j)  for i < j: sum over k of A(i,k) if A(i,k) - B(k,j) >= 1e-8, else B(k,j);
+//           the diagonal and the lower triangle are 0
+//           (terms added in increasing k, from 0)
+//
+// Output slot 1 is always filled; the number of outputs asked for is not checked.
+#include "elementwise/summax.h"
+#include "elementwise/summax_gateway.h"
+
+#include <new>
+
+using namespace linkseg;
+
+void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const Gateway g("peaktotalhalf");
+    try {
+        const SquarePair p = squarePair(g, nrhs, prhs);
+        mxArray* c = g.newDouble(static_cast<std::size_t>(p.n), static_cast<std::size_t>(p.n));
+        plhs[0] = c;
+        sumMaxProductUpper(p.A.pr, p.B.pr, mxGetPr(c), p.n);
+    } catch (const std::bad_alloc&) {
+        g.fail("outOfMemory", "Out of memory");
+    }
+}

@@ -1,0 +1,42 @@
+%LINEWISE_APPLY  Combine a matrix with a row vector and a column vector.
+%   Y = linewise_apply(X, VROW, VCOL, OPCODE) joins every element X(j,i) with
+%   VROW(i), the entry for its column, and VCOL(j), the entry for its row:
+%
+%     OPCODE 1:  Y(j,i) = (VROW(i) + X(j,i)) + VCOL(j)
+%     OPCODE 2:  Y(j,i) = (VROW(i) * X(j,i)) * VCOL(j)
+%     other:     Y = zeros(size(X)), without a message
+%
+%   OPCODE is truncated toward zero first, so 1.7 adds and 2.9 multiplies;
+%   0, 3, -1, NaN and +-Inf give the zero matrix. Each element is rounded to a
+%   double after each of its two operations, exactly as (VROW + X) + VCOL and
+%   (VROW .* X) .* VCOL compute it in Octave.
+%
+%   The module is also built for 32-bit x86 hosts (linewise_apply.mexglx). That
+%   build uses SSE2 double arithmetic, not the x87 unit, so its results equal
+%   the 64-bit build's bit for bit, intermediates that overflow included.
+%
+%   Inputs
+%     X       m-by-n full double matrix (its real part is read).
+%     VROW    1-by-n full double row vector (1-by-0 when X has no columns).
+%     VCOL    m-by-1 full double column vector (0-by-1 when X has no rows).
+%     OPCODE  numeric or logical scalar, any class (its first element is read).
+%   Output
+%     Y       m-by-n double matrix.
+%
+%   Errors, checked in this order
+%     "The number of outputs should not be larger than 1\n"
+%     "The number of inputs should be 4: X, vrow, vcol, opcode\n"
+%     "The size of the row vector is illegal, it should be 1 x n.\n"
+%     "The size of the column vector is illegal, it should be m x 1.\n"
+%     "X must be a full double array" (likewise vrow, vcol)
+%     "opcode must be a full numeric or logical array"
+%     "opcode must not be empty"
+%   (\n is a trailing line feed.) Identifiers are linkseg:linewise_apply:<reason>.
+%
+%   Example:
+%     X = [1 2; 3 4];
+%     Y = linewise_apply(X, [10 20], [100; 200], 1)   % [111 122; 213 224]
+%     Z = linewise_apply(X, [10 20], [1; 2], 2)       % [10 40; 60 160]
+%     O = linewise_apply(X, [10 20], [1; 2], 0)       % zeros(2)
+%
+%   See also peaktotal, bsxfun.

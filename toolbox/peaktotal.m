@@ -1,0 +1,31 @@
+%PEAKTOTAL  Sum-of-maxima product of two square matrices.
+%   C = peaktotal(A, B) is the matrix product of A and B with each product
+%   A(i,k)*B(k,j) replaced by the larger of the two:
+%
+%     C(i,j) = sum over k of  A(i,k) if A(i,k) >= B(k,j), else B(k,j)
+%
+%   Ties take A's value. A NaN on either side fails the comparison, so a NaN
+%   in A is passed over (B's value is taken) and a NaN in B is added, making
+%   every element of its column NaN. Each element starts at 0 and its terms
+%   are added one at a time in increasing k, so results are reproducible bit
+%   for bit.
+%
+%   Inputs
+%     A, B  n-by-n full double matrices (their real parts are read).
+%   Output
+%     C     n-by-n double matrix (0-by-0 for two 0-by-0 inputs).
+%
+%   Errors, checked in this order
+%     "There should be 2 inputs to call this function!\n"
+%     "Input matrixes are not square matrix!\n"        (A not square)
+%     "Dimension of the 2 input matrixes are not equal!\n"  (B's rows differ)
+%     "Input matrixes are not square matrix!\n"        (B's columns differ)
+%     "A must be a full double array" (likewise B)
+%   (\n is a trailing line feed.) Identifiers are linkseg:peaktotal:<reason>.
+%
+%   Example:
+%     A = [1 5; 2 0]; B = [3 1; 4 6];
+%     C = peaktotal(A, B)          % [8 7; 7 8]
+%     peaktotal(NaN, 4)            % 4: a NaN in A is passed over
+%
+%   See also peaktotalhalf, max.

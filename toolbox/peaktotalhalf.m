@@ -1,0 +1,32 @@
+%PEAKTOTALHALF  Sum-of-maxima product over the strict upper triangle.
+%   C = peaktotalhalf(A, B) computes, for i < j only,
+%
+%     C(i,j) = sum over k of  A(i,k) if A(i,k) - B(k,j) >= 1e-8, else B(k,j)
+%
+%   and leaves the diagonal and the lower triangle 0. B's value is preferred:
+%   A's is taken only when it exceeds B's by at least 1e-8, so near-ties go to
+%   B and a term can fall short of the true maximum by less than 1e-8. When
+%   the difference is NaN (a NaN on either side, or two infinities of the same
+%   sign) B's value is taken. Each element starts at 0 and its terms are added
+%   one at a time in increasing k, so results are reproducible bit for bit.
+%
+%   Inputs
+%     A, B  n-by-n full double matrices (their real parts are read).
+%   Output
+%     C     n-by-n double matrix, zero on and below the diagonal.
+%
+%   Errors, checked in this order
+%     "There should be 2 inputs to call this function!\n"
+%     "Input matrixes are not square matrix!\n"        (A not square)
+%     "Dimension of the 2 input matrixes are not equal!\n"  (B's rows differ)
+%     "Input matrixes are not square matrix!\n"        (B's columns differ)
+%     "A must be a full double array" (likewise B)
+%   (\n is a trailing line feed.) Identifiers are linkseg:peaktotalhalf:<reason>.
+%
+%   Example:
+%     A = [1 5; 2 0]; B = [3 1; 4 6];
+%     C = peaktotalhalf(A, B)                      % [0 7; 0 0]
+%     D = peaktotalhalf([1 2; 0 0], [0 1-1e-9; 0 1]);
+%     D(1, 2) == (1 - 1e-9) + 2                    % true: the near-tie went to B
+%
+%   See also peaktotal.
