@@ -1,0 +1,59 @@
+// dropsmall -- the entries of a matrix whose magnitude exceeds a threshold, as a
+// sparse matrix.
+//
+//   SPMX = dropsmall(MX, THRES)
+//
+//   MX     m-by-n double matrix, full or sparse, real or complex
+//   THRES  full double; its first element is the threshold (any value)
+//   SPMX   m-by-n sparse double, complex when MX is, holding the entries of MX
+//          whose magnitude (|x|, or sqrt(re^2 + im^2)) is strictly above THRES;
+//          its capacity is the count of the first pass (for a sparse MX every
+//          value slot, used or not, is counted)
+#include "host/gateway.h"
+#include "sparse/sparse_gateway.h"
+#include "sparse/sparseops.h"
+
+using namespace linkseg;
+
+namespace {
+enum { IN_MX = 0, IN_THRES, IN_END };
+enum { OUT_SPMX = 0 };
+const char* const kUsage = "usage: SPMX = DROPSMALL(MX, THRES).";
+const char* const kNoMemory = "Could not allocate enough memory!\n";
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const Gateway g("dropsmall");
+    if (nlhs != 1 || nrhs != IN_END) g.fail("usage", kUsage);
+
+    const mxArray* mx = prhs[IN_MX];
+    g.requireDouble(mx, "MX");
+    const bool complex = mxIsComplex(mx);
+    const bool sparse = mxIsSparse(mx);
+    const double thres = g.firstDouble(prhs[IN_THRES], "THRES");
+
+    // Pass 1 counts, the result is created with exactly that capacity, pass 2 fills.
+    std::int32_t m, n, count;
+    SparseMatrix s{};
+    FullMatrix f{};
+    if (sparse) {
+        s = sparseView(g, mx, "MX");
+        m = s.m;
+        n = s.n;
+        count = countKept(s, thres);
+    } else {
+        f = g.fullMatrix(mx, "MX");
+        g.narrow(mxGetNumberOfElements(mx), "MX");  // m*n is a 32-bit count as well
+        m = f.m;
+        n = f.n;
+        count = countKept(f, thres);
+    }
+
+    const std::size_t capacity = count > 0 ? static_cast<std::size_t>(count) : 0;
+    mxArray* out = g.newSparse(static_cast<std::size_t>(m), static_cast<std::size_t>(n), capacity, complex, kNoMemory);
+    plhs[OUT_SPMX] = out;
+    if (count <= 0) return;
+    const SparseOutput o = sparseOutput(out, complex);
+    if (sparse) fillKept(s, thres, o);
+    else fillKept(f, thres, o);
+}

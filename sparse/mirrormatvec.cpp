@@ -1,0 +1,40 @@
+// mirrormatvec -- product of a symmetric sparse matrix, stored by its lower
+// triangle, with a vector.
+//
+//   y = mirrormatvec(x, W, ...)
+//
+//   x    full double, at least n elements read in storage order (real parts)
+//   W    n-by-n sparse double; its diagonal and lower triangle are read (real
+//        parts), each entry below the diagonal standing also for its mirror image;
+//        entries above the diagonal are skipped
+//   ...  further inputs are accepted and not read
+//   y    n-by-1 double, W*x for the symmetric W
+#include "host/gateway.h"
+#include "sparse/sparse_gateway.h"
+#include "sparse/sparseops.h"
+
+using namespace linkseg;
+
+namespace {
+enum { IN_X = 0, IN_W, IN_END };
+enum { OUT_Y = 0 };
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const Gateway g("mirrormatvec");
+    g.requireInputsAtLeast(nrhs, IN_END, "Four input arguments required !");
+    if (nlhs > 1) g.fail("tooManyOutputs", "Too many output arguments.");
+
+    const mxArray* xa = prhs[IN_X];
+    const mxArray* wa = prhs[IN_W];
+    g.requireFullDouble(xa, "x");
+    if (!mxIsSparse(wa) || !mxIsDouble(wa)) g.fail("notSparseDouble", "W must be a sparse double matrix");
+    if (mxGetM(wa) != mxGetN(wa)) g.fail("notSquare", "W must be a square matrix");
+    const SparseMatrix w = sparseView(g, wa, "W");
+    if (mxGetNumberOfElements(xa) < static_cast<std::size_t>(w.n))
+        g.fail("xTooShort", "x must have at least as many elements as W has columns");
+
+    mxArray* y = g.newDouble(static_cast<std::size_t>(w.n), 1);
+    plhs[OUT_Y] = y;
+    multiplySymmetricLower(w.n, w.pr, w.ir, w.jc, mxGetPr(xa), mxGetPr(y));
+}

@@ -1,0 +1,46 @@
+%DROPSMALL  Sparse matrix of the entries whose magnitude exceeds a threshold.
+%   SPMX = dropsmall(MX, THRES) returns a sparse matrix of the size of MX that
+%   holds the entries of MX whose magnitude is strictly greater than THRES, with
+%   their values unchanged (sign, real and imaginary part); the other entries are
+%   not stored. The magnitude is abs(x) for real MX and sqrt(re*re + im*im) for
+%   complex MX, formed without rescaling: parts whose squares overflow give Inf
+%   (kept for any finite THRES), parts whose squares underflow give 0.
+%
+%   An entry equal to THRES in magnitude is dropped; NaN entries and a NaN THRES
+%   never keep. A negative THRES keeps every entry that is not NaN, zeros
+%   included, which are then stored explicitly (nnz counts them).
+%
+%   The result is made in two passes: the first counts, the result is created
+%   with exactly that capacity, the second copies the kept entries column by
+%   column. For a sparse MX the first pass counts every value slot of its
+%   capacity, used or not, so nzmax(SPMX) can exceed nnz(SPMX).
+%
+%   Inputs
+%     MX     m-by-n double matrix, full or sparse, real or complex. Other classes
+%            (logical, single, integer) are refused, not converted: use double(MX).
+%     THRES  full double array; its first element (real part) is the threshold,
+%            any value. Other classes are refused, not converted.
+%   Output
+%     SPMX   m-by-n sparse double, complex when MX is (Octave shows a complex
+%            result without non-zero imaginary parts as real).
+%   Exactly one output must be requested: a call whose result is not assigned
+%   is refused with the usage message.
+%
+%   Errors
+%     "usage: SPMX = DROPSMALL(MX, THRES)."  (not 2 inputs, or not 1 output)
+%     "MX must be a double array"
+%     "THRES must be a double array", "THRES must be a full double array"
+%     "THRES must not be empty"
+%     "MX is too large: sizes of 2^31 or more are not supported"  (a row count,
+%            column count, element count of a full MX or capacity of a sparse MX
+%            of 2^31 or more)
+%     "Could not allocate enough memory!" (with a line feed)  (no result created)
+%   Identifiers are linkseg:dropsmall:<reason>.
+%
+%   Example:
+%     S = dropsmall([-3 1 2; 0.5 -4 0], 1.5)   % keeps -3, 2 and -4
+%     full(S)                                   % [-3 0 2; 0 -4 0]
+%     Z = dropsmall(zeros(3, 2), -1); nnz(Z)    % 6 stored zeros
+%     C = dropsmall([3+4i, 1i], 4.9)            % keeps 3+4i (magnitude 5)
+%
+%   See also sidescale, mirrormatvec, sparse, nnz, nzmax.

@@ -1,0 +1,48 @@
+%SIDESCALE  Scale the rows and columns of a sparse matrix.
+%   T = sidescale(S, rowFactors, colFactors) returns
+%   diag(rowFactors) * S * diag(colFactors) with exactly the structure of S:
+%   the same size, capacity (nzmax), column starts and row indices. Each stored
+%   value v of row r and column c becomes (v * rowFactors(r)) * colFactors(c), two
+%   products in this order; nothing is added or removed, so values that become
+%   zero stay stored. An empty factor argument leaves its side unscaled; with both
+%   empty T is a copy of S. For a complex S both parts are scaled by the same
+%   factors.
+%
+%   Inputs
+%     S           m-by-n sparse double matrix, real or complex. A sparse logical
+%                 S is refused, not converted: use double(S).
+%     rowFactors  full double array of length m, or empty. Its length is the
+%                 larger of its two dimensions, so a row or a column vector
+%                 serves alike; of a larger array the first m elements in storage
+%                 order are used. Only real parts are read. An argument with no
+%                 elements (such as zeros(0, m)) is treated as empty.
+%     colFactors  full double array of length n, or empty; likewise.
+%                 Factors of another class (single, integer, logical, char) are
+%                 refused, not converted.
+%   Output
+%     T           m-by-n sparse double, complex when S is (Octave shows a
+%                 complex result without non-zero imaginary parts as real).
+%
+%   Errors, checked in this order
+%     "Three input arguments required"
+%     "Too many output arguments."
+%     "Input argument #1 must be of type sparse"
+%     "Input argument #2 & #3 must be of type full"
+%     "S must be a double array"
+%     "rowFactors must be a full double array" (likewise colFactors)
+%     "S is too large: sizes of 2^31 or more are not supported" (likewise
+%            rowFactors, colFactors)
+%     "Row multiplication dimension mismatch."
+%     "Column multiplication dimension mismatch."
+%     "Not enough space for the output matrix."
+%   Identifiers are linkseg:sidescale:<reason>.
+%
+%   Example:
+%     W = sparse([0 2 1; 2 0 3; 1 3 0]);
+%     f = 1 ./ sqrt(full(sum(W, 2)));
+%     N = sidescale(W, f, f);                   % D^-1/2 * W * D^-1/2
+%     full(N)
+%     T = sidescale(W, [1 2 3], []);            % rows scaled by 1, 2, 3
+%     nnz(sidescale(W, [0 0 0], [])) == nnz(W)  % zeros stay stored: true
+%
+%   See also dropsmall, mirrormatvec, spdiags.
