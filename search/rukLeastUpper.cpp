@@ -1,0 +1,39 @@
+// rukLeastUpper -- least entry of the strict upper triangle of a score table's
+// leading live block.
+//
+//   [best, row, col] = rukLeastUpper(affinityTab, n)
+//
+//   affinityTab  M-by-M full double table (its real part is read)
+//   n            live size, a double: the first element plus 0.5, truncated;
+//                rows and columns 1 ... n are live, n <= M
+//   best         least entry strictly below 1e10 of affinityTab(i, j), i < j <= n;
+//                1e10 when there is none
+//   row, col     its one-based row and column (row < col), 1 and 1 when there is none;
+//                among equal minima the lowest column wins, then the lowest row
+#include "host/gateway.h"
+#include "search/leastupper.h"
+#include "search/search_gateway.h"
+
+using namespace linkseg;
+
+namespace {
+enum { IN_AFFINITYTAB = 0, IN_LIVESIZE, IN_END };
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const Gateway g("rukLeastUpper");
+    g.requireInputsAtLeast(nrhs, IN_END, "Two inputs are needed: affinityTab and the live size");
+
+    const std::int32_t n = liveSize(g, prhs[IN_LIVESIZE]);
+
+    const mxArray* tab = prhs[IN_AFFINITYTAB];
+    if (mxGetNumberOfDimensions(tab) != 2 || mxGetN(tab) != mxGetM(tab) ||
+        mxGetM(tab) < static_cast<std::size_t>(n < 0 ? 0 : n))
+        g.fail("invalidTable", "affinityTab is not valid!");
+    const FullMatrix T = g.fullMatrix(tab, "affinityTab");
+
+    double best;
+    std::int32_t row, col;
+    findLeastUpper(T.pr, T.m, n, &best, &row, &col);
+    putLeastEntry(g, nlhs, plhs, best, row, col);
+}

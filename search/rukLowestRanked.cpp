@@ -1,0 +1,116 @@
+// rukLowestRanked -- the k lowest entries of every column or every row of a
+// matrix, in ascending order, and optionally their one-based positions.
+//
+//   Y = rukLowestRanked(X, k, d)
+//   [Y, P] = rukLowestRanked(X, k, d)
+//
+//   X   M-by-N full numeric matrix (other classes are converted to double; of a
+//       complex matrix the real parts are ranked)
+//   k   rank, a numeric scalar: plus 0.5, truncated; 1 <= k <= M (d = 1) or N (d = 2)
+//   d   1 ranks each column, 2 each row (plus 0.5, truncated)
+//   Y   k-by-N (d = 1) or M-by-k (d = 2) double: each line's k lowest entries,
+//       ascending, NaN after every number
+//   P   same shape: the one-based positions of those entries in their line; equal
+//       values come in the order of their positions
+#include "host/gateway.h"
+#include "search/lowestranked.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+using namespace linkseg;
+
+namespace {
+enum { IN_X = 0, IN_K, IN_D, IN_END };
+enum { OUT_Y = 0, OUT_P };
+
+bool isScalar(const mxArray* a) {
+    return mxIsNumeric(a) && mxGetNumberOfDimensions(a) <= 2 && mxGetM(a) == 1 && mxGetN(a) == 1;
+}
+
+template <typename T>
+void widen(const void* data, double* out, std::size_t count) {
+    const T* p = static_cast<const T*>(data);
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<double>(p[i]);
+}
+
+// X's real data as doubles into out (count elements) for a class other than double.
+void convertToDouble(const mxArray* X, double* out, std::size_t count) {
+    const void* p = mxGetData(X);
+    switch (mxGetClassID(X)) {
+    case mxSINGLE_CLASS: widen<float>(p, out, count); break;
+    case mxINT8_CLASS: widen<std::int8_t>(p, out, count); break;
+    case mxUINT8_CLASS: widen<std::uint8_t>(p, out, count); break;
+    case mxINT16_CLASS: widen<std::int16_t>(p, out, count); break;
+    case mxUINT16_CLASS: widen<std::uint16_t>(p, out, count); break;
+    case mxINT32_CLASS: widen<std::int32_t>(p, out, count); break;
+    case mxUINT32_CLASS: widen<std::uint32_t>(p, out, count); break;
+    case mxINT64_CLASS: widen<std::int64_t>(p, out, count); break;
+    case mxUINT64_CLASS: widen<std::uint64_t>(p, out, count); break;
+    default: break;  // not reached: only numeric classes get here
+    }
+}
+
+// Runs the kernel the call asks for, converting X first when it is not double.
+// Every buffer taken here or in the kernel is released before this returns;
+// false when one could not be had (the outputs are then incomplete).
+bool rank(const mxArray* X, double* Y, double* P, std::int32_t k, std::int32_t d, std::int32_t M,
+          std::int32_t N) {
+    try {
+        std::unique_ptr<double[]> converted;
+        const double* x = nullptr;
+        if (mxIsDouble(X)) {
+            x = mxGetPr(X);
+        } else {
+            const std::size_t count = static_cast<std::size_t>(M) * static_cast<std::size_t>(N);
+            converted.reset(new double[count]);
+            convertToDouble(X, converted.get(), count);
+            x = converted.get();
+        }
+        if (P) {
+            if (d == 1) selectLowestByColumnWithPositions(x, Y, P, k, M, N);
+            else selectLowestByRowWithPositions(x, Y, P, k, M, N);
+        } else {
+            if (d == 1) selectLowestByColumn(x, Y, k, M, N);
+            else selectLowestByRow(x, Y, k, M, N);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const Gateway g("rukLowestRanked");
+    g.requireInputs(nrhs, IN_END, "Arguments should be the matrix of columns and the rank of the desired element.");
+    const mxArray* X = prhs[IN_X];
+    if (!mxIsNumeric(X)) g.fail("notNumeric", "First argument must be a numeric matrix.");
+    if (!isScalar(prhs[IN_K])) g.fail("notScalar", "Second argument must be a scalar.");
+    if (!isScalar(prhs[IN_D])) g.fail("notScalar", "Third argument must be a scalar.");
+
+    const std::int32_t M = g.narrow(mxGetM(X), "First argument");
+    const std::int32_t N = g.narrow(mxGetN(X), "First argument");
+    // NaN converts to kNaNWide, below every rank and every dimension.
+    const std::int64_t k = countFromDoubleWide(mxGetScalar(prhs[IN_K]));
+    const std::int64_t d = countFromDoubleWide(mxGetScalar(prhs[IN_D]));
+    if (k < 1 || (d == 1 && k > M) || (d == 2 && k > N)) g.fail("rankOutOfRange", "Rank is out of the range.");
+    if (d != 1 && d != 2) g.fail("badDim", "Dim should be 1 or 2.");
+    const std::int64_t lines = d == 1 ? N : M;
+    if (k * lines > 2147483647)
+        g.fail("tooLarge", "Output is too large: the rank times the number of lines must stay below 2^31");
+
+    const std::int32_t k32 = static_cast<std::int32_t>(k), d32 = static_cast<std::int32_t>(d);
+    const std::size_t rows = d == 1 ? static_cast<std::size_t>(k) : static_cast<std::size_t>(M);
+    const std::size_t cols = d == 1 ? static_cast<std::size_t>(N) : static_cast<std::size_t>(k);
+    plhs[OUT_Y] = g.newDouble(rows, cols);
+    if (nlhs > 2) g.fail("tooManyOutputs", "too many output!");
+    mxArray* P = nlhs == 2 ? g.newDouble(rows, cols) : nullptr;
+
+    if (mxIsSparse(X)) g.fail("sparse", "First argument must be a full numeric matrix.");
+    if (!rank(X, mxGetPr(plhs[OUT_Y]), P ? mxGetPr(P) : nullptr, k32, d32, M, N))
+        g.fail("outOfMemory", "Out of memory: cannot take the buffers for ranking");
+    if (P) plhs[OUT_P] = P;
+}

@@ -1,0 +1,35 @@
+// search_gateway.h -- what the least-entry gateways share: reading the live size
+// and handing back the three scalar results.
+#ifndef LINKSEG_SEARCH_GATEWAY_H
+#define LINKSEG_SEARCH_GATEWAY_H
+
+#include "host/gateway.h"
+
+#include <cstdint>
+
+namespace linkseg {
+
+// The live size: the first element of a full double array, plus 0.5, truncated
+// toward zero. Empty arrays, other classes, NaN and values whose rounded result
+// does not fit a 32-bit signed integer are refused.
+inline std::int32_t liveSize(const Gateway& g, const mxArray* a) {
+    const std::int64_t n = countFromDoubleWide(g.firstDouble(a, "live size"));
+    if (n == kNaNWide || !fitsInt32(n))
+        g.fail("badLiveSize", "live size must be a number whose rounded value fits a 32-bit integer");
+    return static_cast<std::int32_t>(n);
+}
+
+// Outputs 1, 2, 3: value, then the two zero-based indices plus one; only the
+// slots the host provides are written.
+inline void putLeastEntry(const Gateway& g, int nlhs, mxArray* plhs[], double value, std::int32_t first,
+                          std::int32_t second) {
+    const double results[3] = {value, static_cast<double>(first) + 1.0, static_cast<double>(second) + 1.0};
+    for (int k = 0; k < 3; ++k)
+        if (wantsOutput(nlhs, k)) plhs[k] = g.newDouble(1, 1);
+    for (int k = 0; k < 3; ++k)
+        if (wantsOutput(nlhs, k)) mxGetPr(plhs[k])[0] = results[k];
+}
+
+}  // namespace linkseg
+
+#endif

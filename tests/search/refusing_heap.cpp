@@ -1,0 +1,23 @@
+// refusing_heap.cpp -- see refusing_heap.h. Kept in its own file so that no
+// caller sees (and inlines) these definitions.
+#include "refusing_heap.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::size_t g_limit = 0;
+}
+
+void refuseHeapFrom(std::size_t bytes) { g_limit = bytes; }
+
+void* operator new(std::size_t n) {
+    if (g_limit && n >= g_limit) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }

@@ -1,0 +1,41 @@
+%RUKLOWESTRANKED  The k lowest entries of every column or row, in order.
+%   Y = rukLowestRanked(X, K, D) returns, for every column (D = 1) or every
+%   row (D = 2) of X, its K lowest entries in ascending order: a K-by-N result
+%   for D = 1, an M-by-K result for D = 2, for an M-by-N matrix X. The last row
+%   (D = 1) or column (D = 2) holds each line's entry of rank K.
+%
+%   [Y, P] = rukLowestRanked(X, K, D) also returns the one-based positions of
+%   those entries within their column (row numbers) or row (column numbers).
+%
+%   NaN comes after every number. With positions, equal values come in the
+%   order of their positions, so Y and P equal the first K entries of what
+%   [Y, P] = sort(X, D) returns. Without positions, -0 comes before +0.
+%
+%   Inputs
+%     X   full numeric matrix; other classes than double are ranked as their
+%         double values, complex matrices by their real parts.
+%     K   numeric scalar, rounded: fix(K + 0.5); 1 <= K <= size(X, D).
+%     D   numeric scalar, rounded the same way: 1 or 2.
+%   Outputs (double)
+%     Y   the lowest entries, K-by-N (D = 1) or M-by-K (D = 2).
+%     P   their positions, same shape.
+%
+%   Errors
+%     "Arguments should be the matrix of columns and the rank of the desired element."
+%     "First argument must be a numeric matrix."
+%     "Second argument must be a scalar."
+%     "Third argument must be a scalar."
+%     "Rank is out of the range."
+%     "Dim should be 1 or 2."
+%     "Output is too large: the rank times the number of lines must stay below 2^31"
+%     "too many output!" (more than two outputs requested)
+%     "First argument must be a full numeric matrix." (sparse X)
+%     "First argument is too large: sizes of 2^31 or more are not supported"
+%     "Out of memory: cannot take the buffers for ranking"
+%   Identifiers are linkseg:rukLowestRanked:<reason>.
+%
+%   Example:
+%     [Y, P] = rukLowestRanked([3; 1; 2; 1], 3, 1)   % Y = [1; 1; 2], P = [2; 4; 3]
+%     Y = rukLowestRanked([5 1 4; 2 6 0], 2, 2)      % [1 4; 0 2]
+%
+%   See also sort, rukLeastUpper.
