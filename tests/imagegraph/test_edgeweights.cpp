@@ -1,0 +1,166 @@
+// Edge-crossing weight kernels: the one-row example, the walk rules (ties by rows,
+// half-way rounding up, both directions), NaN and signed-zero phases, sigma 0,
+// and production against the literal transcription bit for bit.
+#include "imagegraph/edgeweights.h"
+#include "imagegraph/gridpairs.h"
+#include "imagegraph/reference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace linkseg;
+
+namespace {
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct Weights {
+    std::vector<double> pr;
+    std::vector<std::size_t> ir, jc;
+};
+
+Weights weigh(const std::vector<double>& mag, const std::vector<double>& phase, std::int32_t nr, std::int32_t nc,
+              const std::vector<std::uint32_t>& idx, const std::vector<std::uint32_t>& start, double sigma,
+              bool literal = false) {
+    Weights w;
+    w.pr.assign(idx.size(), -7.0);
+    w.ir.assign(idx.size(), 999);
+    w.jc.assign(start.size(), 999);
+    IndexPair pairs{idx.data(), start.data(), nr * nc};
+    if (literal)
+        reference::weighPairsByEdges(mag.data(), phase.data(), nr, nc, pairs, sigma, w.pr.data(), w.ir.data(),
+                                     w.jc.data());
+    else
+        weighPairsByEdges(mag.data(), phase.data(), nr, nc, pairs, sigma, w.pr.data(), w.ir.data(), w.jc.data());
+    return w;
+}
+}  // namespace
+
+TEST(EdgeWeights, OneRowExample) {
+    // One row of five pixels, every pair; the phase changes between 1|2 (strength 5)
+    // and 3|4 (strength 9).
+    const std::vector<double> mag = {1, 2, 3, 4, 5}, phase = {0, 0, 1, 1, 0};
+    reference::Pairs all = reference::gridPairs(1, 5, 0, 4, 1.0, 0, 5);
+    Weights w = weigh(mag, phase, 1, 5, all.pairIdx, all.pairStart, 2.0);
+    EXPECT_EQ(w.jc, (std::vector<std::size_t>{0, 5, 10, 15, 20, 25}));
+    const std::vector<double> column0 = {1, 1, std::exp(-25.0 / 32), std::exp(-25.0 / 32), std::exp(-81.0 / 32)};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(w.ir[k], static_cast<std::size_t>(k));
+        EXPECT_TRUE(sameBits(w.pr[k], column0[k])) << k;
+    }
+    EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 4, 0), 9.0);
+    EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 3, 2), 0.0);
+}
+
+TEST(EdgeWeights, WalkRules) {
+    // 3 rows by 3 columns; a lone different phase marks one pixel, so a walk has a
+    // crossing exactly when it enters that pixel (or starts or ends on it).
+    auto B = [](std::int32_t marked, std::int32_t j, std::int32_t i) {
+        std::vector<double> mag(9, 1.0), phase(9, 0.0);
+        phase[marked] = 1.0;
+        return findStrongestCrossing(mag.data(), phase.data(), 3, j, i);
+    };
+    auto px = [](std::int32_t r, std::int32_t c) { return c * 3 + r; };
+    // (0,0) -> (2,1) goes by rows through (1,1): the half-way column rounds up.
+    EXPECT_EQ(B(px(1, 1), px(0, 0), px(2, 1)), 2.0);
+    EXPECT_EQ(B(px(1, 0), px(0, 0), px(2, 1)), 0.0);
+    // Backwards, and with the column decreasing, the half still goes to the higher column.
+    EXPECT_EQ(B(px(1, 1), px(2, 1), px(0, 0)), 2.0);
+    EXPECT_EQ(B(px(1, 1), px(0, 1), px(2, 0)), 2.0);
+    EXPECT_EQ(B(px(1, 0), px(0, 1), px(2, 0)), 0.0);
+    // By columns: (0,0) -> (1,2) enters (1,1), the higher row.
+    EXPECT_EQ(B(px(1, 1), px(0, 0), px(1, 2)), 2.0);
+    EXPECT_EQ(B(px(0, 1), px(0, 0), px(1, 2)), 0.0);
+    // A tie goes by rows: one step straight into the diagonal pixel.
+    EXPECT_EQ(B(px(1, 1), px(0, 0), px(1, 1)), 2.0);
+    EXPECT_EQ(B(px(0, 1), px(0, 0), px(1, 1)), 0.0);
+    EXPECT_EQ(B(px(1, 0), px(0, 0), px(1, 1)), 0.0);
+
+    // The crossing strength is the sum of the two magnitudes; the largest above 0 wins.
+    std::vector<double> mag = {1, 2, 4, 8, 16}, phase = {0, 1, 1, 2, 2};
+    EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 4), 12.0);  // 1|2 gives 3, 2|3 gives 12
+    mag = {-1, -2, -4, -8, -16};
+    EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 4), 0.0);
+}
+
+TEST(EdgeWeights, NaNAndSignedZeroPhases) {
+    const std::vector<double> mag = {1, 2, 4, 8};
+    // -0 equals +0: no crossing. NaN on either side of a step is a crossing.
+    std::vector<double> phase = {0.0, -0.0, 0.0, -0.0};
+    EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 3), 0.0);
+    phase = {0.0, 0.0, NAN, 0.0};
+    EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 3), 12.0);
+    EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 1), 0.0);
+    phase = {NAN, NAN, 0.0, 0.0};
+    EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 1), 3.0);
+    // A NaN strength never becomes B.
+    std::vector<double> nanMag = {NAN, 2, 4, 8};
+    phase = {0, 1, 1, 1};
+    EXPECT_EQ(findStrongestCrossing(nanMag.data(), phase.data(), 1, 0, 3), 0.0);
+}
+
+TEST(EdgeWeights, ScaleZeroAndSelfPairs) {
+    // sigma 0: a crossing of positive strength weighs 0, none gives NaN, self 1.
+    const std::vector<double> mag = {1, 2, 3}, phase = {0, 1, 1};
+    reference::Pairs all = reference::gridPairs(1, 3, 0, 2, 1.0, 0, 3);
+    Weights w = weigh(mag, phase, 1, 3, all.pairIdx, all.pairStart, 0.0);
+    // column 0: self, 0|1 (crossing), 0|2 (crossing); column 1: 1|0, self, 1|2 (none)
+    EXPECT_TRUE(sameBits(w.pr[0], 1.0));
+    EXPECT_TRUE(sameBits(w.pr[1], 0.0));
+    EXPECT_TRUE(sameBits(w.pr[2], 0.0));
+    EXPECT_TRUE(sameBits(w.pr[4], 1.0));
+    EXPECT_TRUE(std::isnan(w.pr[5]));
+    // Self pairs weigh 1 whatever the images hold.
+    const std::vector<double> bad = {NAN, INFINITY, -INFINITY};
+    std::vector<std::uint32_t> idx = {0, 1, 2}, start = {0, 1, 2, 3};
+    w = weigh(bad, bad, 1, 3, idx, start, NAN);
+    for (double v : w.pr) EXPECT_TRUE(sameBits(v, 1.0));
+    // Empty runs leave their columns empty.
+    idx = {2};
+    start = {0, 0, 1, 1};
+    w = weigh(mag, phase, 1, 3, idx, start, 1.0);
+    EXPECT_EQ(w.jc, (std::vector<std::size_t>{0, 0, 1, 1}));
+    EXPECT_EQ(w.ir[0], 2u);
+}
+
+TEST(EdgeWeights, MatchesLiteralWalkBitForBit) {
+    // Random images with many equal phases, NaN, -0 and +-Inf, random radii (up to
+    // long walks), sampled and full patterns, several scales.
+    std::mt19937 rng(5);
+    const double specials[] = {0.0, -0.0, NAN, INFINITY, -INFINITY, 1.0, -1.0, 0.5};
+    for (int trial = 0; trial < 120; ++trial) {
+        const std::int32_t nr = 1 + static_cast<std::int32_t>(rng() % 25), nc = 1 + static_cast<std::int32_t>(rng() % 25);
+        const std::int32_t N = nr * nc;
+        std::vector<double> mag(N), phase(N);
+        for (std::int32_t p = 0; p < N; ++p) {
+            mag[p] = rng() % 8 == 0 ? specials[rng() % 8] : std::ldexp(static_cast<double>(rng() % 1000), -7);
+            phase[p] = rng() % 10 == 0 ? specials[rng() % 8] : static_cast<double>(rng() % 3);
+        }
+        const std::int32_t a = static_cast<std::int32_t>(rng() % 12), b = static_cast<std::int32_t>(rng() % 12);
+        const double f = rng() % 3 == 0 ? 0.4 : 1.0;
+        reference::Pairs pairs = reference::gridPairs(nr, nc, a, b, f, static_cast<std::uint32_t>(rng()), N);
+        const double sigmas[] = {2.0, 0.37, 0.0, 1e-200, INFINITY};
+        const double sigma = sigmas[rng() % 5];
+        Weights got = weigh(mag, phase, nr, nc, pairs.pairIdx, pairs.pairStart, sigma);
+        Weights want = weigh(mag, phase, nr, nc, pairs.pairIdx, pairs.pairStart, sigma, true);
+        ASSERT_EQ(got.jc, want.jc);
+        ASSERT_EQ(got.ir, want.ir);
+        for (std::size_t k = 0; k < got.pr.size(); ++k) {
+            if (std::isnan(want.pr[k])) {
+                ASSERT_TRUE(std::isnan(got.pr[k])) << "entry " << k;
+            } else {
+                ASSERT_TRUE(sameBits(got.pr[k], want.pr[k])) << "entry " << k << ": " << got.pr[k] << " vs " << want.pr[k];
+            }
+        }
+        for (std::int32_t j = 0; j < N; j += 1 + N / 17)
+            for (std::int32_t i = 0; i < N; i += 1 + N / 13)
+                if (i != j) {
+                    const double x = findStrongestCrossing(mag.data(), phase.data(), nr, j, i);
+                    const double y = reference::findStrongestCrossing(mag.data(), phase.data(), nr, j, i);
+                    ASSERT_TRUE(sameBits(x, y)) << j << "->" << i;
+                }
+    }
+}

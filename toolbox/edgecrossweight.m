@@ -1,0 +1,55 @@
+%EDGECROSSWEIGHT  Sparse pixel-pair weights from the edges between the pixels.
+%   W = edgecrossweight(EDGEMAG, EDGEPHASE, PAIRIDX, PAIRSTART, SIGMA) weighs
+%   every pair that PAIRIDX and PAIRSTART list (the outputs of gridlinks,
+%   unchanged) by the strongest edge that the straight segment between the two
+%   pixels crosses: exp(-B^2 / (8*SIGMA^2)). A pixel paired with itself weighs
+%   exactly 1.
+%
+%   The walk from pixel j to pixel i steps one row at a time when the rows
+%   differ at least as much as the columns, else one column at a time, and
+%   enters the pixel nearest the segment (a half goes to the higher column or
+%   row). Where the phase changes between two consecutive pixels of the walk
+%   (or either phase is NaN), the crossing strength is the sum of their
+%   magnitudes; B is the largest strength above 0, or 0.
+%
+%   W = edgecrossweight(EDGEMAG, EDGEPHASE, PAIRIDX, PAIRSTART) uses
+%   SIGMA = max(EDGEMAG(:))/6 (NaN passed over, 0 when nothing is above 0) and
+%   prints it as "sigma = %6.5f", with no line break.
+%
+%   Inputs
+%     EDGEMAG    NR-by-NC full double edge magnitudes, at least one pixel.
+%     EDGEPHASE  NR-by-NC full double edge phases; only their equality matters.
+%     PAIRIDX    uint32 zero-based partners, run after run.
+%     PAIRSTART  (NR*NC+1)-element uint32 run starts: starting at 0, never
+%                decreasing, each run strictly ascending, every partner below
+%                NR*NC.
+%     SIGMA      optional number.
+%   Output
+%     W          NR*NC-by-NR*NC sparse double: column j holds the weights of
+%                the partners of pixel j, one stored entry per listed pair.
+%
+%   Errors
+%     "Four input arguments required"
+%     "Too many output arguments"
+%     "Edge magnitude and phase shall be of the same image size"
+%     "edgeMag must be a full double array" (likewise edgePhase)
+%     "edgeMag is too large: an image must have fewer than 2^31 pixels"
+%     "Index pair shall be of type UINT32"
+%     "Wrong index representation"
+%     "pairStart must start at 0 and never decrease"
+%     "pairIdx has fewer entries than pairStart lists"
+%     "pairIdx holds a pixel index outside 0 ... N-1"
+%     "each run of pairIdx must strictly ascend"
+%     "sigma must be a number"
+%     "Not enough memory for the output matrix"
+%   Identifiers are linkseg:edgecrossweight:<reason>.
+%
+%   Example:
+%     [pairIdx, pairStart] = gridlinks([1 5], [0 4]);
+%     W = edgecrossweight([1 2 3 4 5], [0 0 1 1 0], pairIdx, pairStart, 2);
+%     full(W(:, 1))'    % 1 1 exp(-25/32) exp(-25/32) exp(-81/32)
+%     img = rand(20, 30);
+%     [pi2, ps2] = gridlinks(size(img), 3);
+%     W2 = edgecrossweight(img, round(4 * img), pi2, ps2);   % prints sigma
+%
+%   See also gridlinks.

@@ -1,0 +1,51 @@
+%GRIDLINKS  Neighbour pairs of a pixel grid, all of them or a random sample.
+%   [PAIRIDX, PAIRSTART] = gridlinks(IMAGESIZE, RADIUS) lists, for every pixel
+%   of an NR-by-NC image, the pixels within a rectangle of 2A+1 rows by 2B+1
+%   columns around it, clipped at the border (every pixel is its own
+%   neighbour). Pixels are numbered from 0 in column-major order: pixel p lies
+%   in row mod(p, NR) and column floor(p / NR), both counted from 0.
+%
+%   [PAIRIDX, PAIRSTART] = gridlinks(IMAGESIZE, RADIUS, SAMPLEFRACTION) keeps
+%   a random sample when SAMPLEFRACTION is below 1: pixels are visited in order,
+%   each takes every later neighbour with probability ceil(F*32767)/32768 and
+%   stops once its run holds ceil(min(W, N)*F) entries, W = (2A+1)*(2B+1).
+%   The pairs stay symmetric. The sample is seeded from the clock in whole
+%   seconds, so two calls within the same second give the same pairs. A third
+%   input of 1 or more, NaN or with no elements, or a fourth input, turns
+%   sampling off.
+%
+%   The result is the compressed-column pattern of an N-by-N matrix, N = NR*NC:
+%   PAIRIDX(PAIRSTART(p+1)+1 : PAIRSTART(p+2)) are the partners of pixel p in
+%   ascending order, p included. It is what edgecrossweight takes.
+%
+%   Inputs
+%     IMAGESIZE       full double [NR NC], or one element for NR = NC; values
+%                     are truncated toward zero (2.9 is 2).
+%     RADIUS          full double [A B], or one element for A = B; truncated,
+%                     negative values act as 0.
+%     SAMPLEFRACTION  optional number F.
+%   Outputs
+%     PAIRIDX         PAIRSTART(end)-by-1 uint32, zero-based pixel indices.
+%     PAIRSTART       (N+1)-by-1 uint32 run starts, beginning with 0.
+%
+%   Errors
+%     "Two input arguments required"
+%     "Too many output arguments."
+%     "imageSize must be a full double array" (likewise radius)
+%     "imageSize must not be empty" (likewise radius)
+%     "imageSize must hold row and column counts of 0 or more"
+%     "radius must not be NaN"
+%     "imageSize is too large: an image must have fewer than 2^31 pixels"
+%     "imageSize and radius give more pairs than a uint32 index can address"
+%     "sampleFraction must be a number"
+%     "Not enough space for my computation."
+%     "Not enough space for the output matrix."
+%   Identifiers are linkseg:gridlinks:<reason>.
+%
+%   Example:
+%     [pairIdx, pairStart] = gridlinks([2 3], [0 1]);
+%     pairStart'                           % 0 2 4 7 10 12 14
+%     pairIdx(pairStart(3)+1:pairStart(4))'  % pixel 2 pairs with 0 2 4
+%     [si, ss] = gridlinks([100 80], 2, 0.5);  % a sample, symmetric
+%
+%   See also edgecrossweight.
