@@ -1,6 +1,7 @@
 // Linkage kernels: the worked example, empty and repeated members, the index rule,
-// and a differential check against a literal transcription of the sums.
+// and a differential check against the literal loops of reference.h.
 #include "linkage/linkscore.h"
+#include "linkage/reference.h"
 
 #include <gtest/gtest.h>
 
@@ -61,36 +62,6 @@ TEST(LinkScore, IndexRule) {
     EXPECT_EQ(scoreOneWayLink(R.data(), 2, high, 1, one, 1, 0), scoreOneWayLink(R.data(), 2, one, 1, one, 1, 0));
 }
 
-// Literal transcription of the documented loops, the oracle for every kernel variant.
-double literalOneWay(const std::vector<double>& W, int n, const std::vector<double>& A,
-                     const std::vector<double>& B, bool normalise) {
-    double acc = 0.0;
-    for (double yb : B) {
-        int c = static_cast<int>(yb - 0.5);
-        double colSum = 0.0, rowSum = 0.0;
-        for (double xa : A) {
-            int r = static_cast<int>(xa - 0.5);
-            colSum += W[r + c * n];
-            rowSum += W[c + r * n];
-        }
-        acc += rowSum * colSum;
-    }
-    if (normalise) acc /= static_cast<double>(static_cast<int>(A.size()) * static_cast<int>(A.size()));
-    return acc;
-}
-double literalMean(const std::vector<double>& W, int n, const std::vector<double>& A, const std::vector<double>& B) {
-    double s1 = 0.0, s2 = 0.0;
-    for (double yb : B) {
-        int c = static_cast<int>(yb - 0.5);
-        for (double xa : A) {
-            int r = static_cast<int>(xa - 0.5);
-            s1 += W[c + r * n];
-            s2 += W[r + c * n];
-        }
-    }
-    return (s1 + s2) / static_cast<double>(static_cast<int>(A.size()) * static_cast<int>(B.size()));
-}
-
 TEST(LinkScore, MatchesLiteralLoopsBitForBit) {
     std::mt19937 rng(12345);
     for (int trial = 0; trial < 200; ++trial) {
@@ -110,16 +81,20 @@ TEST(LinkScore, MatchesLiteralLoopsBitForBit) {
             const auto norm = static_cast<unsigned char>(flag);
             double got = scoreOneWayLink(W.data(), n, A.data(), static_cast<int>(A.size()), B.data(),
                                          static_cast<int>(B.size()), norm);
-            EXPECT_TRUE(sameBits(got, literalOneWay(W, n, A, B, norm))) << "trial " << trial;
+            const double* w = W.data();
+            const int nA = static_cast<int>(A.size()), nB = static_cast<int>(B.size());
+            EXPECT_TRUE(sameBits(got, reference::scoreOneWayLink(w, n, A.data(), nA, B.data(), nB, norm)))
+                << "trial " << trial;
             double parts[2];
             double total = scorePairLink(W.data(), n, A.data(), static_cast<int>(A.size()), B.data(),
                                          static_cast<int>(B.size()), norm, parts);
-            EXPECT_TRUE(sameBits(parts[0], literalOneWay(W, n, A, B, norm)));
-            EXPECT_TRUE(sameBits(parts[1], literalOneWay(W, n, B, A, norm)));
+            EXPECT_TRUE(sameBits(parts[0], reference::scoreOneWayLink(w, n, A.data(), nA, B.data(), nB, norm)));
+            EXPECT_TRUE(sameBits(parts[1], reference::scoreOneWayLink(w, n, B.data(), nB, A.data(), nA, norm)));
             EXPECT_TRUE(sameBits(total, parts[0] + parts[1]));
         }
         EXPECT_TRUE(sameBits(scoreMeanLink(W.data(), n, A.data(), static_cast<int>(A.size()), B.data(),
                                            static_cast<int>(B.size())),
-                             literalMean(W, n, A, B)));
+                             reference::scoreMeanLink(W.data(), n, A.data(), static_cast<int>(A.size()), B.data(),
+                                                      static_cast<int>(B.size()))));
     }
 }

@@ -1,0 +1,66 @@
+// seedtables.h -- tables of link scores over a list of clusters.
+//
+// W is the n-by-n weight matrix, column-major; clusters[k] is cluster k. Every
+// entry is the value of the pair kernels of linkscore.h for its pair, bit for bit:
+// the tables change how W is traversed, never which terms a sum adds or in what
+// order. Square tables are nC-by-nC, column-major, entry (r, c) at r + c*nC.
+// The caller guarantees that every member addresses a vertex 0 ... n-1.
+//
+// Where a kernel takes scratch, it is scratchDoubles(n, clusters, nC) doubles,
+// owned by the caller; its contents on entry do not matter.
+#ifndef LINKSEG_SEEDTABLES_H
+#define LINKSEG_SEEDTABLES_H
+
+#include "host/views.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace linkseg {
+
+// Doubles of scratch the table kernels need for this graph and cluster list.
+std::size_t scratchDoubles(std::int32_t n, const MemberVector* clusters, std::int32_t nC);
+
+// Directed scores from cluster p to every cluster, normalised.
+//   clusters, nC  in   the cluster list
+//   p             in   the from-cluster, 0 ... nC-1
+//   row           out  nC doubles: row[i] = scoreOneWayLink(cluster p -> cluster i,
+//                      normalised); row[p] = kUnscored
+//   scratch       tmp  scratchDoubles(...) doubles
+void scoreOneWayRow(const double* W, std::int32_t n, const MemberVector* clusters, std::int32_t nC,
+                    std::int32_t p, double* row, double* scratch);
+
+// The seed tables over all pairs j < i.
+//   normalise  in   non-zero: divide each directed score by its from-cluster's count squared
+//   linkTab    out  (j, i), j < i: scorePairLink total for cluster j as A, cluster i
+//                   as B; every other entry kUnscored
+//   oneWayTab  out  (r, c), r != c: D(cluster r -> cluster c); diagonal kUnscored.
+//                   May be null: then only linkTab is filled.
+//   scratch    tmp  scratchDoubles(...) doubles
+void fillSeedTables(const double* W, std::int32_t n, const MemberVector* clusters, std::int32_t nC,
+                    unsigned char normalise, double* linkTab, double* oneWayTab, double* scratch);
+
+// The negated mean-link table.
+//   table    out  (r, c), r != c: -scoreMeanLink(cluster min(r,c) as A, cluster
+//                 max(r,c) as B), the sign flipped exactly (0 becomes -0.0);
+//                 diagonal kUnscored
+//   scratch  tmp  scratchDoubles(...) doubles
+void fillMeanLinkTable(const double* W, std::int32_t n, const MemberVector* clusters, std::int32_t nC,
+                       double* table, double* scratch);
+
+// The seed tables over the marked pairs, normalised.
+//   nearMask   in      nC*nC bytes, column-major; only (j, i) with j < i is read,
+//                      non-zero marks the pair of clusters j and i
+//   linkTab    in/out  on entry any values with kUnscored on the diagonal (the mean-link
+//                      table); on return (r, c), r != c: the scorePairLink total for
+//                      cluster min(r,c) as A and max(r,c) as B if that pair is marked,
+//                      else kUnscored; the diagonal is left as it was
+//   oneWayTab  out     (r, c), r != c: D(cluster r -> cluster c) normalised if the
+//                      pair is marked, else kUnscored; diagonal kUnscored. May be null.
+//   scratch    tmp     scratchDoubles(...) doubles
+void fillNearTables(const double* W, std::int32_t n, const MemberVector* clusters, std::int32_t nC,
+                    const unsigned char* nearMask, double* linkTab, double* oneWayTab, double* scratch);
+
+}  // namespace linkseg
+
+#endif

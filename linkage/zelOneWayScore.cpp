@@ -1,0 +1,43 @@
+// zelOneWayScore -- directed link score from one listed cluster to another.
+//
+//   score = zelOneWayScore(graphW, initClusters, fromCluster, toCluster)
+//
+//   graphW        n-by-n full double weight matrix (its real part is read)
+//   initClusters  cell array; element k holds the one-based vertex numbers of cluster k
+//   fromCluster   one-based number of the cluster the link starts from (first element read)
+//   toCluster     one-based number of the cluster the link goes to (first element read)
+//   score         D(from -> to) / numel(from)^2, 1-by-1
+//
+// Checks, in order: input count; both cluster numbers readable; graphW square and
+// full double; initClusters a cell of double clusters with members in 1 ... n; both
+// cluster numbers within 1 ... nC. Nothing is created before they pass.
+#include "host/gateway.h"
+#include "linkage/linkage_gateway.h"
+#include "linkage/linkscore.h"
+
+using namespace linkseg;
+
+namespace {
+enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_FROM, IN_TO, IN_END };
+enum { OUT_SCORE = 0 };
+}  // namespace
+
+void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const Gateway g("zelOneWayScore");
+    runGuarded(g, [&] {
+        g.requireInputs(nrhs, IN_END, "Wrong number of input!");
+        const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
+        const double toNumber = g.firstDouble(prhs[IN_TO], "toCluster");
+        requireSquare(g, prhs[IN_GRAPHW]);
+        const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
+        const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
+        const std::int32_t p = clusterIndex(g, fromNumber, clusters.size(), "fromCluster");
+        const std::int32_t q = clusterIndex(g, toNumber, clusters.size(), "toCluster");
+
+        plhs[OUT_SCORE] = g.newDouble(1, 1);
+        const MemberVector from = clusters.cluster(p);
+        const MemberVector to = clusters.cluster(q);
+        mxGetPr(plhs[OUT_SCORE])[0] =
+            scoreOneWayLink(W.pr, W.n, from.members, from.count, to.members, to.count, 1);
+    });
+}

@@ -1,0 +1,46 @@
+// zelOneWayScoreAll -- directed link scores from one listed cluster to every cluster.
+//
+//   row = zelOneWayScoreAll(graphW, initClusters, fromCluster)
+//
+//   graphW        n-by-n full double weight matrix (its real part is read)
+//   initClusters  cell array; element k holds the one-based vertex numbers of cluster k
+//   fromCluster   one-based number of the from-cluster (first element read)
+//   row           1-by-nC: row(i) = D(from -> cluster i) / numel(from)^2, and
+//                 -1e10 at the from-cluster itself
+//
+// Checks, in order: input count; fromCluster readable; initClusters a cell;
+// fromCluster within 1 ... nC (any number when the list is empty: the row is then
+// 1-by-0); graphW square and full double; every cluster double with members in
+// 1 ... n. Nothing is created before they pass.
+#include "host/gateway.h"
+#include "linkage/linkage_gateway.h"
+#include "linkage/seedtables.h"
+
+using namespace linkseg;
+
+namespace {
+enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_FROM, IN_END };
+enum { OUT_ROW = 0 };
+}  // namespace
+
+void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const Gateway g("zelOneWayScoreAll");
+    runGuarded(g, [&] {
+        g.requireInputs(nrhs, IN_END, "Wrong number of input!");
+        const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
+        if (!mxIsCell(prhs[IN_CLUSTERS])) g.fail("notCell", "initClusters is not a cell!");
+        const std::int32_t nC = g.narrow(mxGetNumberOfElements(prhs[IN_CLUSTERS]), "initClusters");
+        // With no clusters there is no score to take, so no from-cluster is read.
+        const std::int32_t p = nC > 0 ? clusterIndex(g, fromNumber, nC, "fromCluster") : 0;
+        requireSquare(g, prhs[IN_GRAPHW]);
+        const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
+        const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
+
+        HostScratch<MemberVector> views(g, static_cast<std::size_t>(nC));
+        viewClusters(clusters, views.get());
+        HostScratch<double> scratch(g, scratchDoubles(W.n, views.get(), nC));
+
+        plhs[OUT_ROW] = g.newDouble(1, static_cast<std::size_t>(nC));
+        if (nC > 0) scoreOneWayRow(W.pr, W.n, views.get(), nC, p, mxGetPr(plhs[OUT_ROW]), scratch.get());
+    });
+}

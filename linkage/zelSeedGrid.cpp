@@ -1,0 +1,68 @@
+// zelSeedGrid -- seed score tables over all pairs of listed clusters.
+//
+//   [linkTab, oneWayTab] = zelSeedGrid(graphW, initClusters, normalise)
+//
+//   graphW        n-by-n full double weight matrix (its real part is read)
+//   initClusters  cell array; element k holds the one-based vertex numbers of cluster k
+//   normalise     logical or numeric array; its first element non-zero divides each
+//                 directed score by the square of its from-cluster's member count
+//   linkTab       nC-by-nC: (j, i), j < i, the pair score of clusters j and i (both
+//                 directed scores added); -1e10 on and below the diagonal
+//   oneWayTab     nC-by-nC: (r, c), r != c, D(cluster r -> cluster c); -1e10 on the diagonal
+//
+// Checks, in order: input count; normalise a non-empty logical or numeric array;
+// graphW square and full double; initClusters a cell of double clusters with members
+// in 1 ... n. Nothing is created before they pass.
+#include "host/gateway.h"
+#include "linkage/linkage_gateway.h"
+#include "linkage/seedtables.h"
+
+using namespace linkseg;
+
+namespace {
+enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_NORMALISE, IN_END };
+enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB };
+
+// The first element of a logical or numeric array, non-zero meaning set. For a
+// sparse array the first element is (1,1), stored or not.
+bool readFlag(const Gateway& g, const mxArray* a, const char* what) {
+    if (!mxIsLogical(a) && !mxIsNumeric(a)) {
+        std::string m = std::string(what) + " must be a logical or numeric array";
+        g.fail("notLogical", m.c_str());
+    }
+    g.requireNonEmpty(a, what);
+    if (mxIsSparse(a)) {
+        const mwIndex* jc = mxGetJc(a);
+        const mwIndex* ir = mxGetIr(a);
+        if (jc[1] == 0 || ir[0] != 0) return false;
+        return mxIsLogical(a) ? mxGetLogicals(a)[0] != 0 : mxGetPr(a)[0] != 0.0;
+    }
+    return mxIsLogical(a) ? mxGetLogicals(a)[0] != 0 : mxGetScalar(a) != 0.0;
+}
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const Gateway g("zelSeedGrid");
+    runGuarded(g, [&] {
+        g.requireInputs(nrhs, IN_END, "Wrong number of input!");
+        const bool normalise = readFlag(g, prhs[IN_NORMALISE], "normalise");
+        requireSquare(g, prhs[IN_GRAPHW]);
+        const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
+        const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
+        const std::int32_t nC = clusters.size();
+
+        HostScratch<MemberVector> views(g, static_cast<std::size_t>(nC));
+        viewClusters(clusters, views.get());
+        HostScratch<double> scratch(g, scratchDoubles(W.n, views.get(), nC));
+
+        const std::size_t side = static_cast<std::size_t>(nC);
+        plhs[OUT_LINKTAB] = g.newDouble(side, side);
+        double* oneWayTab = nullptr;
+        if (wantsOutput(nlhs, OUT_ONEWAYTAB)) {
+            plhs[OUT_ONEWAYTAB] = g.newDouble(side, side);
+            oneWayTab = mxGetPr(plhs[OUT_ONEWAYTAB]);
+        }
+        fillSeedTables(W.pr, W.n, views.get(), nC, normalise ? 1 : 0, mxGetPr(plhs[OUT_LINKTAB]), oneWayTab,
+                       scratch.get());
+    });
+}

@@ -1,0 +1,97 @@
+// zelSeedGridNear -- seed score tables over the pairs of listed clusters that the
+// host function rukFindKcCluster marks as near.
+//
+//   [linkTab, oneWayTab] = zelSeedGridNear(graphW, initClusters, nearParam)
+//
+//   graphW        n-by-n full double weight matrix (its real part is read)
+//   initClusters  cell array; element k holds the one-based vertex numbers of cluster k
+//   nearParam     any value, handed to rukFindKcCluster unchanged
+//   linkTab       nC-by-nC, symmetric: for a marked pair the pair score (both directed
+//                 scores, normalised, added); -1e10 elsewhere and on the diagonal
+//   oneWayTab     nC-by-nC: (r, c) D(cluster r -> cluster c) normalised for a marked
+//                 pair; -1e10 elsewhere and on the diagonal
+//
+// The mean-link table (-scoreMeanLink of every pair, -1e10 on the diagonal) is built
+// in output 1 itself and handed to rukFindKcCluster(table, nearParam), whose first
+// output must be a full logical array of at least nC*nC elements; element (j, i),
+// j < i, marks the pair. The pair pass then overwrites output 1.
+//
+// Checks, in order: input count; graphW square and full double; initClusters a cell
+// of double clusters with members in 1 ... n; then the call of rukFindKcCluster and
+// the mask it returns. The returned array is freed on every path.
+#include "host/gateway.h"
+#include "linkage/linkage_gateway.h"
+#include "linkage/seedtables.h"
+
+using namespace linkseg;
+
+namespace {
+enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_NEARPARAM, IN_END };
+enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB };
+
+// Frees the array rukFindKcCluster returned, however the gateway is left.
+class ReturnedArray {
+public:
+    explicit ReturnedArray(mxArray* a) : a_(a) {}
+    ~ReturnedArray() { release(); }
+    ReturnedArray(const ReturnedArray&) = delete;
+    ReturnedArray& operator=(const ReturnedArray&) = delete;
+    const mxArray* get() const { return a_; }
+    void release() {
+        if (a_) mxDestroyArray(a_);
+        a_ = nullptr;
+    }
+    // Frees the array, then ends the call with the message.
+    [[noreturn]] void refuse(const Gateway& g, const char* reason, const std::string& message) {
+        release();
+        g.fail(reason, message.c_str());
+    }
+
+private:
+    mxArray* a_;
+};
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const Gateway g("zelSeedGridNear");
+    runGuarded(g, [&] {
+        g.requireInputs(nrhs, IN_END, "Wrong number of input!");
+        requireSquare(g, prhs[IN_GRAPHW]);
+        const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
+        const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
+        const std::int32_t nC = clusters.size();
+
+        HostScratch<MemberVector> views(g, static_cast<std::size_t>(nC));
+        viewClusters(clusters, views.get());
+        HostScratch<double> scratch(g, scratchDoubles(W.n, views.get(), nC));
+
+        const std::size_t side = static_cast<std::size_t>(nC);
+        plhs[OUT_LINKTAB] = g.newDouble(side, side);
+        double* oneWayTab = nullptr;
+        if (wantsOutput(nlhs, OUT_ONEWAYTAB)) {
+            plhs[OUT_ONEWAYTAB] = g.newDouble(side, side);
+            oneWayTab = mxGetPr(plhs[OUT_ONEWAYTAB]);
+        }
+        double* linkTab = mxGetPr(plhs[OUT_LINKTAB]);
+        fillMeanLinkTable(W.pr, W.n, views.get(), nC, linkTab, scratch.get());
+
+        // The function reads its inputs only; the host passes them as non-const.
+        mxArray* in[2] = {plhs[OUT_LINKTAB], const_cast<mxArray*>(prhs[IN_NEARPARAM])};
+        mxArray* out[1] = {nullptr};
+        const int status = mexCallMATLAB(1, out, 2, in, "rukFindKcCluster");
+        if (status != 0) g.fail("nearCallFailed", "rukFindKcCluster failed: no near-cluster mask");
+        ReturnedArray mask(out[0]);
+        if (!mask.get()) mask.refuse(g, "noNearMask", "rukFindKcCluster returned no near-cluster mask");
+        if (!mxIsLogical(mask.get()) || mxIsSparse(mask.get()))
+            mask.refuse(g, "nearMaskNotLogical", "rukFindKcCluster must return a full logical array");
+        const std::size_t needed = side * side;
+        const std::size_t got = mxGetNumberOfElements(mask.get());
+        if (got < needed)
+            mask.refuse(g, "nearMaskTooShort",
+                        "rukFindKcCluster returned " + std::to_string(got) + " mask elements; nC*nC = " +
+                            std::to_string(needed) + " are needed");
+
+        fillNearTables(W.pr, W.n, views.get(), nC, mxGetLogicals(mask.get()), linkTab, oneWayTab, scratch.get());
+        mask.release();
+    });
+}

@@ -1,0 +1,225 @@
+// Table kernels against the literal loops of reference.h, bit for bit, on random
+// graphs and cluster lists: weights with ties, signed zeros, NaN and infinities;
+// clusters empty, repeated, overlapping, with fractional member numbers; graphs
+// small and large enough to cross any blocking.
+#include "linkage/reference.h"
+#include "linkage/linkscore.h"
+#include "linkage/seedtables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace linkseg;
+
+namespace {
+
+bool sameBits(double a, double b) {
+    if (std::isnan(a) && std::isnan(b)) return true;
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// First position where two tables differ (NaN matching NaN), or -1.
+long firstDifference(const std::vector<double>& got, const std::vector<double>& want) {
+    if (got.size() != want.size()) return 0;
+    for (std::size_t k = 0; k < got.size(); ++k)
+        if (!sameBits(got[k], want[k])) return static_cast<long>(k);
+    return -1;
+}
+
+struct Problem {
+    int n = 0;
+    std::vector<double> W;
+    std::vector<std::vector<double>> members;
+    std::vector<MemberVector> clusters;
+    int nC() const { return static_cast<int>(clusters.size()); }
+};
+
+// A random graph of order n and nC clusters. partition: the clusters split a
+// shuffled vertex list (as a segmentation gives); otherwise members are drawn
+// freely, with repeats, overlaps, empty clusters and fractional numbers.
+Problem randomProblem(std::mt19937& rng, int n, int nC, bool partition) {
+    Problem p;
+    p.n = n;
+    p.W.resize(static_cast<std::size_t>(n) * n);
+    const double ties[] = {0.0, -0.0, 1.0, 0.5, -0.25, 3.0};
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (double& w : p.W) {
+        const unsigned k = rng() % 64;
+        if (k < 16) w = ties[rng() % 6];
+        else if (k == 16) w = std::numeric_limits<double>::quiet_NaN();
+        else if (k == 17) w = (rng() % 2) ? INFINITY : -INFINITY;
+        else w = u(rng);
+    }
+    p.members.resize(static_cast<std::size_t>(nC));
+    std::uniform_real_distribution<double> frac(0.51, n + 0.49);
+    if (partition) {
+        std::vector<int> order(static_cast<std::size_t>(n));
+        for (int v = 0; v < n; ++v) order[static_cast<std::size_t>(v)] = v;
+        std::shuffle(order.begin(), order.end(), rng);
+        for (int v = 0; v < n && nC > 0; ++v)
+            p.members[static_cast<std::size_t>(v % nC)].push_back(order[static_cast<std::size_t>(v)] + 1.0);
+    } else {
+        for (auto& m : p.members) {
+            const int count = (rng() % 8 == 0) ? 0 : static_cast<int>(rng() % 14);
+            for (int k = 0; k < count; ++k) {
+                const unsigned kind = rng() % 4;
+                if (kind == 0 && !m.empty()) m.push_back(m[rng() % m.size()]);  // a vertex listed twice
+                else if (kind == 1) m.push_back(frac(rng));                      // 2.4 and the like
+                else m.push_back(static_cast<double>(1 + rng() % static_cast<unsigned>(n)));
+            }
+        }
+    }
+    for (auto& m : p.members) p.clusters.push_back({m.data(), static_cast<std::int32_t>(m.size())});
+    return p;
+}
+
+std::vector<double> scratchFor(const Problem& p) {
+    return std::vector<double>(scratchDoubles(p.n, p.clusters.data(), p.nC()) + 1);
+}
+
+// A mix of sizes: many small problems and a few large ones.
+template <class Check>
+void forRandomProblems(unsigned seed, Check check) {
+    std::mt19937 rng(seed);
+    for (int trial = 0; trial < 160; ++trial) {
+        const bool large = trial % 20 == 0;
+        const int n = large ? 300 + static_cast<int>(rng() % 200) : 1 + static_cast<int>(rng() % 50);
+        const int nC = large ? 30 + static_cast<int>(rng() % 30) : static_cast<int>(rng() % 16);
+        const Problem p = randomProblem(rng, n, nC, trial % 3 == 0);
+        check(p, rng, trial);
+    }
+}
+
+}  // namespace
+
+TEST(SeedTables, OneWayRowMatchesLiteralLoops) {
+    forRandomProblems(1, [](const Problem& p, std::mt19937& rng, int trial) {
+        if (p.nC() == 0) return;
+        auto scratch = scratchFor(p);
+        for (int rep = 0; rep < 3; ++rep) {
+            const int from = static_cast<int>(rng() % static_cast<unsigned>(p.nC()));
+            std::vector<double> got(static_cast<std::size_t>(p.nC()), 7.0), want(got.size());
+            scoreOneWayRow(p.W.data(), p.n, p.clusters.data(), p.nC(), from, got.data(), scratch.data());
+            reference::scoreOneWayRow(p.W.data(), p.n, p.clusters.data(), p.nC(), from, want.data());
+            ASSERT_EQ(firstDifference(got, want), -1) << "trial " << trial << " from " << from;
+        }
+    });
+}
+
+TEST(SeedTables, SeedTablesMatchLiteralLoops) {
+    forRandomProblems(2, [](const Problem& p, std::mt19937&, int trial) {
+        auto scratch = scratchFor(p);
+        const std::size_t cells = static_cast<std::size_t>(p.nC()) * p.nC();
+        for (int flag = 0; flag < 3; ++flag) {
+            const auto normalise = static_cast<unsigned char>(flag);
+            std::vector<double> link(cells, 7.0), oneWay(cells, 7.0), wantLink(cells), wantOneWay(cells);
+            fillSeedTables(p.W.data(), p.n, p.clusters.data(), p.nC(), normalise, link.data(), oneWay.data(),
+                           scratch.data());
+            reference::fillSeedTables(p.W.data(), p.n, p.clusters.data(), p.nC(), normalise, wantLink.data(),
+                                      wantOneWay.data());
+            ASSERT_EQ(firstDifference(link, wantLink), -1) << "trial " << trial;
+            ASSERT_EQ(firstDifference(oneWay, wantOneWay), -1) << "trial " << trial;
+            // Without the directed table the pair table is the same.
+            std::vector<double> alone(cells, 7.0);
+            fillSeedTables(p.W.data(), p.n, p.clusters.data(), p.nC(), normalise, alone.data(), nullptr,
+                           scratch.data());
+            ASSERT_EQ(firstDifference(alone, wantLink), -1) << "trial " << trial;
+        }
+    });
+}
+
+TEST(SeedTables, MeanLinkTableMatchesLiteralLoops) {
+    forRandomProblems(3, [](const Problem& p, std::mt19937&, int trial) {
+        auto scratch = scratchFor(p);
+        const std::size_t cells = static_cast<std::size_t>(p.nC()) * p.nC();
+        std::vector<double> got(cells, 7.0), want(cells);
+        fillMeanLinkTable(p.W.data(), p.n, p.clusters.data(), p.nC(), got.data(), scratch.data());
+        reference::fillMeanLinkTable(p.W.data(), p.n, p.clusters.data(), p.nC(), want.data());
+        ASSERT_EQ(firstDifference(got, want), -1) << "trial " << trial;
+    });
+}
+
+TEST(SeedTables, NearTablesMatchLiteralLoops) {
+    forRandomProblems(4, [](const Problem& p, std::mt19937& rng, int trial) {
+        auto scratch = scratchFor(p);
+        const std::size_t cells = static_cast<std::size_t>(p.nC()) * p.nC();
+        // Masks: random marks (every byte, diagonal and lower triangle too), all, none.
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<unsigned char> mask(cells);
+            for (auto& m : mask) m = kind == 0 ? static_cast<unsigned char>((rng() % 3 == 0) ? 1 + rng() % 255 : 0)
+                                               : static_cast<unsigned char>(kind == 1);
+            std::vector<double> start(cells);
+            reference::fillMeanLinkTable(p.W.data(), p.n, p.clusters.data(), p.nC(), start.data());
+            std::vector<double> link = start, oneWay(cells, 7.0), wantLink = start, wantOneWay(cells);
+            fillNearTables(p.W.data(), p.n, p.clusters.data(), p.nC(), mask.data(), link.data(), oneWay.data(),
+                           scratch.data());
+            reference::fillNearTables(p.W.data(), p.n, p.clusters.data(), p.nC(), mask.data(), wantLink.data(),
+                                      wantOneWay.data());
+            ASSERT_EQ(firstDifference(link, wantLink), -1) << "trial " << trial << " mask " << kind;
+            ASSERT_EQ(firstDifference(oneWay, wantOneWay), -1) << "trial " << trial << " mask " << kind;
+            std::vector<double> alone = start;
+            fillNearTables(p.W.data(), p.n, p.clusters.data(), p.nC(), mask.data(), alone.data(), nullptr,
+                           scratch.data());
+            ASSERT_EQ(firstDifference(alone, wantLink), -1) << "trial " << trial << " mask " << kind;
+        }
+    });
+}
+
+// The identities between the modules' kernels: every table entry is the pair
+// kernel's value for its pair.
+TEST(SeedTables, EntriesAreThePairKernels) {
+    std::mt19937 rng(5);
+    const Problem p = randomProblem(rng, 40, 9, false);
+    const int nC = p.nC();
+    auto scratch = scratchFor(p);
+    const std::size_t cells = static_cast<std::size_t>(nC) * nC;
+    std::vector<double> link(cells), oneWay(cells), mean(cells), row(static_cast<std::size_t>(nC));
+    fillSeedTables(p.W.data(), p.n, p.clusters.data(), nC, 1, link.data(), oneWay.data(), scratch.data());
+    fillMeanLinkTable(p.W.data(), p.n, p.clusters.data(), nC, mean.data(), scratch.data());
+    for (int r = 0; r < nC; ++r) {
+        scoreOneWayRow(p.W.data(), p.n, p.clusters.data(), nC, r, row.data(), scratch.data());
+        for (int c = 0; c < nC; ++c) {
+            const MemberVector a = p.clusters[static_cast<std::size_t>(r)], b = p.clusters[static_cast<std::size_t>(c)];
+            const std::size_t rc = static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * nC;
+            if (r == c) {
+                EXPECT_EQ(row[static_cast<std::size_t>(c)], kUnscored);
+                EXPECT_EQ(oneWay[rc], kUnscored);
+                EXPECT_EQ(link[rc], kUnscored);
+                EXPECT_EQ(mean[rc], kUnscored);
+                continue;
+            }
+            const double d = scoreOneWayLink(p.W.data(), p.n, a.members, a.count, b.members, b.count, 1);
+            EXPECT_TRUE(sameBits(row[static_cast<std::size_t>(c)], d));
+            EXPECT_TRUE(sameBits(oneWay[rc], d));
+            double parts[2];
+            if (r < c) {
+                EXPECT_TRUE(sameBits(link[rc], scorePairLink(p.W.data(), p.n, a.members, a.count, b.members,
+                                                             b.count, 1, parts)));
+                EXPECT_TRUE(sameBits(mean[rc], -scoreMeanLink(p.W.data(), p.n, a.members, a.count, b.members,
+                                                              b.count)));
+            } else {
+                EXPECT_EQ(link[rc], kUnscored);
+                EXPECT_TRUE(sameBits(mean[rc], mean[static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * nC]));
+            }
+        }
+    }
+}
+
+TEST(SeedTables, NoWeightBetweenClustersIsNegativeZero) {
+    std::vector<double> W(16, 0.0);
+    W[0 + 1 * 4] = 2.0;  // only within cluster {1, 2}
+    const double a[] = {1, 2}, b[] = {3, 4};
+    const MemberVector clusters[] = {{a, 2}, {b, 2}};
+    double table[4];
+    std::vector<double> scratch(scratchDoubles(4, clusters, 2) + 1);
+    fillMeanLinkTable(W.data(), 4, clusters, 2, table, scratch.data());
+    EXPECT_TRUE(std::signbit(table[2]) && table[2] == 0.0);
+    EXPECT_TRUE(std::signbit(table[1]) && table[1] == 0.0);
+    EXPECT_EQ(table[0], kUnscored);
+    EXPECT_EQ(table[3], kUnscored);
+}

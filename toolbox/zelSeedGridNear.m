@@ -1,0 +1,51 @@
+%ZELSEEDGRIDNEAR  Seed score tables over the pairs of near clusters.
+%   [LINKTAB, ONEWAYTAB] = zelSeedGridNear(GRAPHW, INITCLUSTERS, NEARPARAM)
+%   builds the tables of zelSeedGrid (always normalised) for the pairs of
+%   clusters that the function rukFindKcCluster marks as near.
+%
+%   First every pair is scored cheaply by its mean link: the mean over all
+%   member pairs of the two weights between them. The table of these means,
+%   negated (-0 for a pair without weight; the nearer the pair, the more
+%   negative) and with -1e10 on the diagonal, is passed to
+%   rukFindKcCluster(TABLE, NEARPARAM); its first output must be a full
+%   logical array of at least nC*nC elements, element (j, i) with j < i
+%   marking the pair of clusters j and i. The shipped rukFindKcCluster takes
+%   NEARPARAM as Kc and marks the Kc nearest clusters of every cluster; put
+%   your own function of that name first on the path to choose pairs
+%   otherwise.
+%
+%   Inputs
+%     GRAPHW        n-by-n full double matrix (its real part is read).
+%     INITCLUSTERS  cell array of nC clusters; element k holds the one-based
+%                   vertex numbers of cluster k, a double array of any shape; a
+%                   member x addresses vertex fix(x - 0.5) + 1.
+%     NEARPARAM     any value, handed to rukFindKcCluster unchanged.
+%   Outputs (nC-by-nC doubles; -1e10 marks entries without a score)
+%     LINKTAB       symmetric: for a marked pair of clusters j < i the two
+%                   directed scores, each divided by its from-cluster's squared
+%                   member count, added (as zelLinkScore's total); -1e10 for
+%                   unmarked pairs and on the diagonal.
+%     ONEWAYTAB     ONEWAYTAB(r, c): the directed score from cluster r to
+%                   cluster c for a marked pair, as zelOneWayScore; -1e10 for
+%                   unmarked pairs and on the diagonal.
+%
+%   Errors
+%     "Wrong number of input!"
+%     "graphW is not a square matrix!"
+%     "graphW must be a full double array"
+%     "initClusters is not a cell!"
+%     "cluster k of initClusters must be a full double array"
+%     "cluster k of initClusters holds a vertex number outside 1 ... n"
+%     "rukFindKcCluster failed: no near-cluster mask"
+%     "rukFindKcCluster returned no near-cluster mask"
+%     "rukFindKcCluster must return a full logical array"
+%     "rukFindKcCluster returned m mask elements; nC*nC = q are needed"
+%   An error raised inside rukFindKcCluster ends the call with that error.
+%   Identifiers are linkseg:zelSeedGridNear:<reason>.
+%
+%   Example:
+%     W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
+%     [linkTab, oneWayTab] = zelSeedGridNear(W, {[1 2], 3}, 1)
+%     % linkTab = [-1e10 16.25; 16.25 -1e10], oneWayTab = [-1e10 5.25; 11 -1e10]
+%
+%   See also rukFindKcCluster, zelSeedGrid, rukLeastNear.
