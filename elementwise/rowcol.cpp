@@ -28,7 +28,8 @@ struct Multiply {
 #endif
 };
 
-// Y(j, i) = Op(Op(vrow[i], X(j, i)), vcol[j]), column after column.
+// Y(j, i) = Op(Op(vrow[i], X(j, i)), vcol[j]), column after column. (Plain stores:
+// non-temporal ones measured slower than a cached copy on large results.)
 template <class Op>
 void applyRowCol(const double* X, const double* vrow, const double* vcol, double* Y, std::int32_t m32,
                  std::int32_t n32) {
@@ -40,12 +41,8 @@ void applyRowCol(const double* X, const double* vrow, const double* vcol, double
         std::ptrdiff_t j = 0;
 #if defined(__SSE2__)
         const __m128d rv = _mm_set1_pd(r);
-        for (; j + 4 <= m; j += 4) {
-            const __m128d a = Op::apply(Op::apply(rv, _mm_loadu_pd(x + j)), _mm_loadu_pd(vcol + j));
-            const __m128d b = Op::apply(Op::apply(rv, _mm_loadu_pd(x + j + 2)), _mm_loadu_pd(vcol + j + 2));
-            _mm_storeu_pd(y + j, a);
-            _mm_storeu_pd(y + j + 2, b);
-        }
+        for (; j + 2 <= m; j += 2)
+            _mm_storeu_pd(y + j, Op::apply(Op::apply(rv, _mm_loadu_pd(x + j)), _mm_loadu_pd(vcol + j)));
 #endif
         for (; j < m; ++j) y[j] = Op::apply(Op::apply(r, x[j]), vcol[j]);
     }

@@ -2,12 +2,14 @@
 // rich in ties, near-ties around the 1e-8 margin, NaN, infinities and signed zeros.
 #include "elementwise/rowcol.h"
 #include "elementwise/summax.h"
+#include "elementwise/summax_variants.h"
 #include "elementwise/reference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <random>
 #include <vector>
@@ -120,21 +122,40 @@ TEST(SumMax, TiesNaNAndSignedZeros) {
     for (double x : C) EXPECT_TRUE(sameBits(x, 0.0));
 }
 
-TEST(SumMax, MatchesLiteralLoopsBitForBit) {
+// Every variant this machine runs, and the dispatched entry points, on every size
+// up to 40 (all tile remainders) and on sizes past the block sizes.
+TEST(SumMax, EveryVariantMatchesLiteralLoopsBitForBit) {
+    using linkseg::summax::Isa;
+    std::vector<Isa> variants;
+    for (Isa isa : {Isa::Baseline, Isa::Avx, Isa::Avx512})
+        if (linkseg::summax::available(isa)) variants.push_back(isa);
+    std::cout << "variants checked:";
+    for (Isa isa : variants) std::cout << " " << linkseg::summax::name(isa);
+    std::cout << "\n";
+
     std::mt19937_64 rng(11);
     std::vector<std::int32_t> sizes;
     for (std::int32_t n = 0; n <= 40; ++n) sizes.push_back(n);
-    for (std::int32_t n : {47, 64, 67, 100, 131, 200, 263}) sizes.push_back(n);
+    for (std::int32_t n : {47, 64, 67, 100, 131, 200, 263, 300}) sizes.push_back(n);
     for (std::int32_t n : sizes) {
         const std::size_t nn = static_cast<std::size_t>(n) * n;
         const auto A = filled(nn, rng, pooled), B = filled(nn, rng, pooled);
-        std::vector<double> got(nn, 3.0), want(nn, -3.0);
+        std::vector<double> whole(nn), upper(nn), got(nn);
+        reference::sumMaxProduct(A.data(), B.data(), whole.data(), n);
+        reference::sumMaxProductUpper(A.data(), B.data(), upper.data(), n);
+        for (Isa isa : variants) {
+            std::fill(got.begin(), got.end(), 3.0);
+            linkseg::summax::product(isa, A.data(), B.data(), got.data(), n);
+            EXPECT_EQ(firstDifference(got, whole), -1) << linkseg::summax::name(isa) << " whole, n = " << n;
+            std::fill(got.begin(), got.end(), 3.0);
+            linkseg::summax::productUpper(isa, A.data(), B.data(), got.data(), n);
+            EXPECT_EQ(firstDifference(got, upper), -1) << linkseg::summax::name(isa) << " upper, n = " << n;
+        }
+        std::fill(got.begin(), got.end(), 3.0);
         linkseg::sumMaxProduct(A.data(), B.data(), got.data(), n);
-        reference::sumMaxProduct(A.data(), B.data(), want.data(), n);
-        EXPECT_EQ(firstDifference(got, want), -1) << "whole, n = " << n;
+        EXPECT_EQ(firstDifference(got, whole), -1) << "dispatched whole, n = " << n;
         std::fill(got.begin(), got.end(), 3.0);
         linkseg::sumMaxProductUpper(A.data(), B.data(), got.data(), n);
-        reference::sumMaxProductUpper(A.data(), B.data(), want.data(), n);
-        EXPECT_EQ(firstDifference(got, want), -1) << "upper, n = " << n;
+        EXPECT_EQ(firstDifference(got, upper), -1) << "dispatched upper, n = " << n;
     }
 }
