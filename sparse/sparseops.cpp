@@ -1,7 +1,11 @@
-// sparseops.cpp -- the sparse matrix utility kernels.
+// sparseops.cpp -- the sparse matrix utility kernels: the portable variants, the
+// run-time choice of variant, and the symmetric product.
 #include "sparse/sparseops.h"
 
+#include "sparse/sparseops_variants.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace linkseg {
 
@@ -16,7 +20,36 @@ inline bool keepComplex(double re, double im, double thres) {
     return std::sqrt(sq) > thres;
 }
 
-std::int32_t countValues(const double* pr, const double* pi, std::int32_t count, double thres) {
+const bool kAvx2 = sparsevariants::haveAvx2();
+
+// Copies the kept values among positions [from, to) of pr (and pi), rows given by
+// rowOf(p), to the output from position k on; returns the new k.
+template <class RowOf>
+std::size_t keepRange(const double* pr, const double* pi, std::size_t from, std::size_t to, double thres,
+                      const SparseOutput& out, std::size_t k, RowOf rowOf) {
+    if (pi) {
+        for (std::size_t p = from; p < to; ++p)
+            if (keepComplex(pr[p], pi[p], thres)) {
+                out.pr[k] = pr[p];
+                out.pi[k] = pi[p];
+                out.ir[k] = rowOf(p);
+                ++k;
+            }
+    } else {
+        for (std::size_t p = from; p < to; ++p)
+            if (keepReal(pr[p], thres)) {
+                out.pr[k] = pr[p];
+                out.ir[k] = rowOf(p);
+                ++k;
+            }
+    }
+    return k;
+}
+}  // namespace
+
+namespace sparsevariants {
+
+std::int32_t countValuesPortable(const double* pr, const double* pi, std::int32_t count, double thres) {
     std::int32_t kept = 0;
     if (pi) {
         for (std::int32_t k = 0; k < count; ++k) kept += keepComplex(pr[k], pi[k], thres);
@@ -25,92 +58,131 @@ std::int32_t countValues(const double* pr, const double* pi, std::int32_t count,
     }
     return kept;
 }
-}  // namespace
 
-std::int32_t countKept(const FullMatrix& a, double thres) {
-    return countValues(a.pr, a.pi, static_cast<std::int32_t>(static_cast<std::int64_t>(a.m) * a.n), thres);
-}
-
-std::int32_t countKept(const SparseMatrix& a, double thres) { return countValues(a.pr, a.pi, a.nzmax, thres); }
-
-void fillKept(const FullMatrix& a, double thres, const SparseOutput& out) {
+void fillFullPortable(const FullMatrix& a, double thres, const SparseOutput& out) {
     std::size_t k = 0;
     out.jc[0] = 0;
     for (std::int32_t c = 0; c < a.n; ++c) {
         const std::size_t base = words(c) * words(a.m);
-        for (std::int32_t r = 0; r < a.m; ++r) {
-            const std::size_t p = base + words(r);
-            if (a.pi ? keepComplex(a.pr[p], a.pi[p], thres) : keepReal(a.pr[p], thres)) {
-                out.pr[k] = a.pr[p];
-                if (a.pi) out.pi[k] = a.pi[p];
-                out.ir[k] = words(r);
-                ++k;
-            }
-        }
+        k = keepRange(a.pr, a.pi, base, base + words(a.m), thres, out, k,
+                      [base](std::size_t p) { return p - base; });
         out.jc[c + 1] = k;
     }
 }
 
-void fillKept(const SparseMatrix& a, double thres, const SparseOutput& out) {
+void fillSparsePortable(const SparseMatrix& a, double thres, const SparseOutput& out) {
     std::size_t k = 0;
     out.jc[0] = 0;
+    const std::size_t* ir = a.ir;
     for (std::int32_t c = 0; c < a.n; ++c) {
         const std::int32_t lo = position(a.jc[c]);
         const std::int32_t hi = position(a.jc[c + 1]);
-        for (std::int32_t p = lo; p < hi; ++p) {
-            if (a.pi ? keepComplex(a.pr[p], a.pi[p], thres) : keepReal(a.pr[p], thres)) {
-                out.pr[k] = a.pr[p];
-                if (a.pi) out.pi[k] = a.pi[p];
-                out.ir[k] = a.ir[p];
-                ++k;
-            }
-        }
+        if (lo < hi)
+            k = keepRange(a.pr, a.pi, words(lo), words(hi), thres, out, k, [ir](std::size_t p) { return ir[p]; });
         out.jc[c + 1] = k;
     }
 }
 
-void scaleRowsAndColumns(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
-                         const SparseOutput& out) {
-    for (std::int32_t c = 0; c < s.n; ++c) {
-        const std::int32_t lo = position(s.jc[c]);
-        const std::int32_t hi = position(s.jc[c + 1]);
-        out.jc[c] = s.jc[c];
-        for (std::int32_t k = lo; k < hi; ++k) {
-            const std::int32_t r = position(s.ir[k]);
-            out.ir[k] = s.ir[k];
-            double re = s.pr[k];
-            double im = s.pi ? s.pi[k] : 0.0;
-            if (rowFactors) {
-                re = re * rowFactors[r];
-                im = im * rowFactors[r];
-            }
-            if (colFactors) {
-                re = re * colFactors[c];
-                im = im * colFactors[c];
-            }
-            out.pr[k] = re;
-            if (s.pi) out.pi[k] = im;
+void scaleEntriesPortable(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
+                          const SparseOutput& out) {
+    const bool complex = s.pi != nullptr;
+    auto entry = [&](std::size_t k, double f, bool column) {
+        const std::size_t r = s.ir[k];
+        out.ir[k] = r;
+        double re = s.pr[k];
+        double im = complex ? s.pi[k] : 0.0;
+        if (rowFactors) {
+            re = re * rowFactors[position(r)];
+            im = im * rowFactors[position(r)];
         }
+        if (column) {
+            re = re * f;
+            im = im * f;
+        }
+        out.pr[k] = re;
+        if (complex) out.pi[k] = im;
+    };
+    if (!colFactors) {
+        for (std::size_t k = 0, used = s.jc[s.n]; k < used; ++k) entry(k, 1.0, false);
+        return;
     }
-    out.jc[s.n] = s.jc[s.n];
+    for (std::int32_t c = 0; c < s.n; ++c)
+        for (std::size_t k = s.jc[c], hi = s.jc[c + 1]; k < hi; ++k) entry(k, colFactors[c], true);
 }
 
+}  // namespace sparsevariants
+
+std::int32_t countKept(const FullMatrix& a, double thres) {
+    const auto count = static_cast<std::int32_t>(static_cast<std::int64_t>(a.m) * a.n);
+#if LINKSEG_SPARSE_AVX2
+    if (kAvx2) return sparsevariants::countValuesAvx2(a.pr, a.pi, count, thres);
+#endif
+    return sparsevariants::countValuesPortable(a.pr, a.pi, count, thres);
+}
+
+std::int32_t countKept(const SparseMatrix& a, double thres) {
+#if LINKSEG_SPARSE_AVX2
+    if (kAvx2) return sparsevariants::countValuesAvx2(a.pr, a.pi, a.nzmax, thres);
+#endif
+    return sparsevariants::countValuesPortable(a.pr, a.pi, a.nzmax, thres);
+}
+
+void fillKept(const FullMatrix& a, double thres, const SparseOutput& out) {
+#if LINKSEG_SPARSE_AVX2
+    if (kAvx2) return sparsevariants::fillFullAvx2(a, thres, out);
+#endif
+    sparsevariants::fillFullPortable(a, thres, out);
+}
+
+void fillKept(const SparseMatrix& a, double thres, const SparseOutput& out) {
+#if LINKSEG_SPARSE_AVX2
+    if (kAvx2) return sparsevariants::fillSparseAvx2(a, thres, out);
+#endif
+    sparsevariants::fillSparsePortable(a, thres, out);
+}
+
+// For a well-formed structure (jc[0] = 0, starts non-decreasing, rows below 2^31)
+// the per-column copies of jc in the documented loop are one copy of jc, and
+// without column factors the entries need no column structure at all.
+void scaleRowsAndColumns(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
+                         const SparseOutput& out) {
+    std::memcpy(out.jc, s.jc, (words(s.n) + 1) * sizeof(std::size_t));
+    if (!rowFactors && !colFactors) {
+        const std::size_t used = s.jc[s.n];
+        if (!used) return;
+        std::memcpy(out.ir, s.ir, used * sizeof(std::size_t));
+        std::memcpy(out.pr, s.pr, used * sizeof(double));
+        if (s.pi) std::memcpy(out.pi, s.pi, used * sizeof(double));
+        return;
+    }
+#if LINKSEG_SPARSE_AVX2
+    if (kAvx2) return sparsevariants::scaleEntriesAvx2(s, rowFactors, colFactors, out);
+#endif
+    sparsevariants::scaleEntriesPortable(s, rowFactors, colFactors, out);
+}
+
+// y[c] only changes while column c is visited (as the diagonal, or as the column
+// of an entry below it) or, as y[r], while an earlier column is; it is therefore
+// accumulated in a register through column c, the same additions in the same order.
 void multiplySymmetricLower(std::int32_t n, const double* pr, const std::size_t* ir, const std::size_t* jc,
                             const double* x, double* y) {
-    for (std::int32_t i = 0; i < n; ++i) y[i] = 0.0;
+    if (n > 0) std::memset(y, 0, words(n) * sizeof(double));
     for (std::int32_t c = 0; c < n; ++c) {
         const std::int32_t lo = position(jc[c]);
         const std::int32_t hi = position(jc[c + 1]);
+        const double xc = x[c];
+        double yc = y[c];
         for (std::int32_t k = lo; k < hi; ++k) {
             const double a = pr[k];
             const std::int32_t r = position(ir[k]);
             if (r == c) {
-                y[c] = x[c] * a + y[c];
+                yc = xc * a + yc;
             } else if (r > c) {
-                y[r] = x[c] * a + y[r];
-                y[c] = x[r] * a + y[c];
+                y[r] = xc * a + y[r];
+                yc = x[r] * a + yc;
             }
         }
+        y[c] = yc;
     }
 }
 

@@ -1,9 +1,11 @@
 // Sparse kernels against their literal references, bit for bit, on random inputs
 // full of ties with the threshold, NaN, signed zeros, infinities and complex parts
 // whose squares overflow or underflow; outputs are pre-filled with a marker so that
-// slots a kernel must not write are seen too.
+// slots a kernel must not write are seen too. Every instruction-set variant the
+// machine runs is checked, besides the kernels as they choose one.
 #include "reference.h"
 #include "sparse/sparseops.h"
+#include "sparse/sparseops_variants.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,28 @@ void expectSameOutput(const Output& got, const Output& want, const char* what, i
     EXPECT_EQ(got.jc, want.jc) << what << " jc, trial " << trial;
 }
 
+namespace sv = linkseg::sparsevariants;
+using CountFn = std::int32_t (*)(const double*, const double*, std::int32_t, double);
+using FillFullFn = void (*)(const FullMatrix&, double, const SparseOutput&);
+using FillSparseFn = void (*)(const SparseMatrix&, double, const SparseOutput&);
+using ScaleFn = void (*)(const SparseMatrix&, const double*, const double*, const SparseOutput&);
+struct Variant {
+    const char* name;
+    CountFn count;
+    FillFullFn fillFull;
+    FillSparseFn fillSparse;
+    ScaleFn scaleEntries;
+};
+std::vector<Variant> variants() {
+    std::vector<Variant> v = {{"portable", sv::countValuesPortable, sv::fillFullPortable, sv::fillSparsePortable,
+                               sv::scaleEntriesPortable}};
+#if LINKSEG_SPARSE_AVX2
+    if (sv::haveAvx2())
+        v.push_back({"avx2", sv::countValuesAvx2, sv::fillFullAvx2, sv::fillSparseAvx2, sv::scaleEntriesAvx2});
+#endif
+    return v;
+}
+
 std::int32_t randomSize(Source& src) {
     static const std::int32_t sizes[] = {0, 1, 2, 3, 5, 7, 8, 15, 16, 17, 31, 64, 100};
     return sizes[src.below(sizeof sizes / sizeof *sizes)];
@@ -119,13 +143,20 @@ TEST(SparseKernels, KeepFullMatchesLiteral) {
         for (double& v : im) v = src.value();
         const FullMatrix a{re.data(), complex ? im.data() : nullptr, m, n};
         const double thres = src.threshold();
-        const std::int32_t count = countKept(a, thres);
-        ASSERT_EQ(count, reference::countKept(a, thres)) << "trial " << trial;
+        const std::int32_t count = reference::countKept(a, thres);
+        ASSERT_EQ(countKept(a, thres), count) << "trial " << trial;
         const std::size_t capacity = static_cast<std::size_t>(count) + 2;
-        Output got(capacity, n), want(capacity, n);
-        fillKept(a, thres, got.view(complex));
+        Output want(capacity, n);
         reference::fillKept(a, thres, want.view(complex));
+        Output got(capacity, n);
+        fillKept(a, thres, got.view(complex));
         expectSameOutput(got, want, "full", trial);
+        for (const Variant& v : variants()) {
+            EXPECT_EQ(v.count(a.pr, a.pi, m * n, thres), count) << v.name << ", trial " << trial;
+            Output out(capacity, n);
+            v.fillFull(a, thres, out.view(complex));
+            expectSameOutput(out, want, v.name, trial);
+        }
     }
 }
 
@@ -136,13 +167,20 @@ TEST(SparseKernels, KeepSparseMatchesLiteral) {
         const bool complex = trial % 2;
         const SparseMatrix a = s.view(complex);
         const double thres = src.threshold();
-        const std::int32_t count = countKept(a, thres);
-        ASSERT_EQ(count, reference::countKept(a, thres)) << "trial " << trial;
+        const std::int32_t count = reference::countKept(a, thres);
+        ASSERT_EQ(countKept(a, thres), count) << "trial " << trial;
         const std::size_t capacity = static_cast<std::size_t>(count) + 2;
-        Output got(capacity, s.n), want(capacity, s.n);
-        fillKept(a, thres, got.view(complex));
+        Output want(capacity, s.n);
         reference::fillKept(a, thres, want.view(complex));
+        Output got(capacity, s.n);
+        fillKept(a, thres, got.view(complex));
         expectSameOutput(got, want, "sparse", trial);
+        for (const Variant& v : variants()) {
+            EXPECT_EQ(v.count(a.pr, a.pi, a.nzmax, thres), count) << v.name << ", trial " << trial;
+            Output out(capacity, s.n);
+            v.fillSparse(a, thres, out.view(complex));
+            expectSameOutput(out, want, v.name, trial);
+        }
     }
 }
 
@@ -176,6 +214,13 @@ TEST(SparseKernels, ScaleMatchesLiteralInEveryMode) {
         scaleRowsAndColumns(a, rf, cf, got.view(complex));
         reference::scaleRowsAndColumns(a, rf, cf, want.view(complex));
         expectSameOutput(got, want, "scale", trial);
+        for (const Variant& v : variants()) {  // the entries; jc is copied around them
+            if (!rf && !cf) continue;
+            Output out(static_cast<std::size_t>(s.nzmax), s.n);
+            out.jc = want.jc;
+            v.scaleEntries(a, rf, cf, out.view(complex));
+            expectSameOutput(out, want, v.name, trial);
+        }
     }
 }
 
