@@ -22,8 +22,9 @@ struct Sse2Ops {
     static V set1(double x) { return _mm_set1_pd(x); }
     static V zero() { return _mm_setzero_pd(); }
     static V add(V s, V t) { return _mm_add_pd(s, t); }
-    // MAXPD(a, b) is a > b ? a : b. It differs from a >= b ? a : b only on a tie of
-    // zeros of opposite signs, and a sum that starts at +0 is never -0, so adding
+    // MAXPD(a, b) is a > b ? a : b (b when either is NaN). It differs from
+    // a >= b ? a : b only on a tie of zeros of opposite signs, and in round-to-
+    // nearest (the hosts' mode) a sum that starts at +0 is never -0, so adding
     // either zero leaves the same bits.
     static V peak(V a, V b) { return _mm_max_pd(a, b); }
     // a when a - b >= eps (false for a NaN difference), else b.
@@ -51,6 +52,9 @@ void productUpperBaseline(const double* A, const double* B, double* C, std::int3
 }
 
 bool available(Isa isa) {
+#if defined(LINKSEG_SUMMAX_AVX) || defined(LINKSEG_SUMMAX_AVX512)
+    __builtin_cpu_init();  // idempotent; safe even if called before constructors ran
+#endif
     switch (isa) {
     case Isa::Baseline: return true;
 #if defined(LINKSEG_SUMMAX_AVX)
