@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace mxhost;
@@ -166,6 +168,26 @@ Array decodeArray(Reader& in, int depth) {
     }
 }
 
+// With LINKSEG_FUZZ_STATS set, how many calls returned and how many ended with
+// which message, printed at exit: shows which paths a corpus reaches.
+struct Stats {
+    long calls = 0, returned = 0;
+    std::vector<std::pair<std::string, long>> messages;
+    void add(const CallResult& r) {
+        ++calls;
+        if (r.ok) { ++returned; return; }
+        for (auto& m : messages)
+            if (m.first == r.message) { ++m.second; return; }
+        messages.emplace_back(r.message, 1);
+    }
+    ~Stats() {
+        if (!std::getenv("LINKSEG_FUZZ_STATS")) return;
+        std::fprintf(stderr, "%s: %ld calls, %ld returned\n", LINKSEG_FUZZ_MODULE, calls, returned);
+        for (auto& m : messages) std::fprintf(stderr, "  %8ld  %s\n", m.second, m.first.c_str());
+    }
+};
+Stats g_stats;
+
 [[noreturn]] void finding(const char* what, const CallResult& r) {
     std::fprintf(stderr, "FINDING in %s: %s (message \"%s\")\n", LINKSEG_FUZZ_MODULE, what, r.message.c_str());
     std::abort();
@@ -203,6 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         views.push_back(inputs.back().get());
     }
     CallResult r = module.call(nlhs, views, faults);
+    g_stats.add(r);
     if (r.escapedException) finding("a C++ exception escaped the module", r);
     if (!r.ok && r.message.empty()) finding("the call ended without a message", r);
     if (r.wroteBeyondSlots) finding("an output slot past max(nlhs,1) was written", r);
