@@ -30,6 +30,7 @@
 %     "W must be a square matrix"
 %     "W is too large: sizes of 2^31 or more are not supported"
 %     "x must have at least as many elements as W has columns"
+%     "Out of memory: cannot create the output matrix"
 %   Identifiers are linkseg:mirrormatvec:<reason>.
 %
 %   Example:
