@@ -125,19 +125,22 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         threshold = saturate32(truncateWide(std::ceil(f * 32767.0)));
     }
 
-    // The scratch table, sized so that no run can outgrow it. An image with no
-    // pixels needs none.
+    // Without sampling every run is its clipped rectangle: the outputs are written
+    // directly and no scratch is taken. Sampling lists the runs in a scratch table
+    // sized so that no run can outgrow it. An image with no pixels needs neither.
     std::uint32_t* table = nullptr;
-    std::uint32_t total = 0;
-    if (npix > 0) {
+    std::uint64_t total = 0;
+    if (npix > 0 && !sampling) {
+        total = countGridPairs(nr, nc, a, b);
+    } else if (npix > 0) {
         const std::int64_t rows = countGridTableRows(nr, nc, a, b, maxPartners);
         const std::uint64_t cells = static_cast<std::uint64_t>(rows + 1) * static_cast<std::uint64_t>(npix);
         table = static_cast<std::uint32_t*>(zeroedCells(cells));
         if (!table) g.fail("outOfMemory", kNoScratch);
-        total = listGridPairs(nr, nc, a, b, sampling ? 1 : 0, threshold, maxPartners, table, &gen);
+        total = listGridPairs(nr, nc, a, b, 1, threshold, maxPartners, table, &gen);
     }
 
-    mxArray* pairIdx = uint32Column(total);
+    mxArray* pairIdx = uint32Column(static_cast<std::size_t>(total));
     mxArray* pairStart = pairIdx ? uint32Column(static_cast<std::size_t>(npix) + 1) : nullptr;
     if (!pairStart) {
         // Nothing is handed back; release what this call took before ending it.
@@ -151,6 +154,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (table) {
         packIndexPair(table, npix, idx, start);
         mxFree(table);
+    } else if (npix > 0) {
+        writeGridRectangles(nr, nc, a, b, idx, start);
     } else {
         start[0] = 0;
     }

@@ -1,6 +1,10 @@
 // gridpairs.cpp -- the grid neighbour pair kernels.
 #include "imagegraph/gridpairs.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace linkseg {
 
 namespace {
@@ -20,6 +24,26 @@ inline std::uint64_t sumLinesAround(std::int64_t n, std::int64_t radius) {
     if (n <= 0) return 0;
     const std::uint64_t r = static_cast<std::uint64_t>(radius < n - 1 ? radius : n - 1);
     return static_cast<std::uint64_t>(n) * (2 * r + 1) - r * (r + 1);
+}
+// Writes base, base+1, ..., base+len-1. Four at a time; the last four may overlap
+// the ones before, so nothing outside the segment is touched.
+inline void writeSequence(std::uint32_t* out, std::uint32_t base, std::int32_t len) {
+#if defined(__SSE2__)
+    if (len >= 4) {
+        const __m128i step = _mm_set_epi32(3, 2, 1, 0);
+        std::int32_t k = 0;
+        for (; k + 4 <= len; k += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                             _mm_add_epi32(_mm_set1_epi32(static_cast<int>(base + static_cast<std::uint32_t>(k))), step));
+        if (k < len) {
+            k = len - 4;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                             _mm_add_epi32(_mm_set1_epi32(static_cast<int>(base + static_cast<std::uint32_t>(k))), step));
+        }
+        return;
+    }
+#endif
+    for (std::int32_t k = 0; k < len; ++k) out[k] = base + static_cast<std::uint32_t>(k);
 }
 }  // namespace
 
@@ -55,6 +79,26 @@ std::int64_t countGridTableRows(std::int32_t nr, std::int32_t nc, std::int32_t a
     std::int64_t rows = earlier + 1;
     if (maxPartners > rows) rows = maxPartners;
     return rows > npix ? npix : rows;
+}
+
+void writeGridRectangles(std::int32_t nr, std::int32_t nc, std::int32_t a, std::int32_t b,
+                         std::uint32_t* pairIdx, std::uint32_t* pairStart) {
+    std::uint32_t o = 0;
+    for (std::int32_t c = 0; c < nc; ++c) {
+        const std::int32_t firstCol = c > b ? c - b : 0;
+        const std::int32_t lastCol = b > nc - 1 - c ? nc - 1 : c + b;
+        for (std::int32_t r = 0; r < nr; ++r) {
+            const std::int32_t firstRow = r > a ? r - a : 0;
+            const std::int32_t lastRow = a > nr - 1 - r ? nr - 1 : r + a;
+            const std::int32_t height = lastRow - firstRow + 1;
+            pairStart[c * nr + r] = o;
+            for (std::int32_t k = firstCol; k <= lastCol; ++k) {
+                writeSequence(pairIdx + o, static_cast<std::uint32_t>(k * nr + firstRow), height);
+                o += static_cast<std::uint32_t>(height);
+            }
+        }
+    }
+    pairStart[static_cast<std::size_t>(nr) * static_cast<std::size_t>(nc)] = o;
 }
 
 std::uint32_t listGridPairs(std::int32_t nr, std::int32_t nc, std::int32_t a, std::int32_t b,

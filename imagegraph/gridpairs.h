@@ -41,6 +41,15 @@ std::uint64_t countGridPairs(std::int32_t nr, std::int32_t nc, std::int32_t a, s
 std::int64_t countGridTableRows(std::int32_t nr, std::int32_t nc, std::int32_t a, std::int32_t b,
                                 std::int32_t maxPartners);
 
+// The full pattern (no sampling) written straight into the outputs: the run of
+// pixel (r, c) is the clipped rectangle, column after column, each column's rows
+// ascending. Same result as listGridPairs with sampling off followed by
+// packIndexPair, without the table.
+//   pairIdx    out  countGridPairs(nr, nc, a, b) entries
+//   pairStart  out  N+1 run starts
+void writeGridRectangles(std::int32_t nr, std::int32_t nc, std::int32_t a, std::int32_t b,
+                         std::uint32_t* pairIdx, std::uint32_t* pairStart);
+
 // Fills the scratch table with every pixel's run, visiting pixels in column-major
 // order and each pixel's forward candidates (rest of its column, then the next
 // columns up to c+b, rows r-a ... r+a, clipped) in order.

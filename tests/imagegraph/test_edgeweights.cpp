@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -163,4 +164,47 @@ TEST(EdgeWeights, MatchesLiteralWalkBitForBit) {
                     ASSERT_TRUE(sameBits(x, y)) << j << "->" << i;
                 }
     }
+}
+
+TEST(EdgeWeights, LongWalksWhoseRoundingDependsOnTheStartColumn) {
+    // At offset (22, 15) the half-way column of step 11 is formed as
+    // 7.999999999999999, and adding the start column can round it up to the next
+    // integer: the walk then depends on where it starts. Every start column is
+    // checked against the literal walk, in both directions and mirrored.
+    const std::int32_t nr = 60, nc = 70, N = nr * nc;
+    std::vector<double> mag(N), phase(N);
+    std::mt19937 rng(9);
+    for (std::int32_t p = 0; p < N; ++p) {
+        mag[p] = static_cast<double>(rng() % 16);
+        phase[p] = static_cast<double>(rng() % 2);
+    }
+    std::vector<std::uint32_t> idx, start{0};
+    for (std::int32_t j = 0; j < N; ++j) {
+        const std::int32_t r = j % nr, c = j / nr;
+        std::vector<std::uint32_t> run;
+        for (std::int32_t dr : {-22, 22, -15, 15})
+            for (std::int32_t dc : {-15, 15, -22, 22}) {
+                const std::int32_t ri = r + dr, ci = c + dc;
+                if ((dr == 22 || dr == -22) == (dc == 22 || dc == -22)) continue;
+                if (ri >= 0 && ri < nr && ci >= 0 && ci < nc) run.push_back(static_cast<std::uint32_t>(ci * nr + ri));
+            }
+        std::sort(run.begin(), run.end());
+        idx.insert(idx.end(), run.begin(), run.end());
+        start.push_back(static_cast<std::uint32_t>(idx.size()));
+    }
+    Weights got = weigh(mag, phase, nr, nc, idx, start, 3.0);
+    Weights want = weigh(mag, phase, nr, nc, idx, start, 3.0, true);
+    ASSERT_EQ(got.ir, want.ir);
+    for (std::size_t k = 0; k < got.pr.size(); ++k) ASSERT_TRUE(sameBits(got.pr[k], want.pr[k])) << k;
+    // The start column does decide the walk here: at row 11 the walk from column 0
+    // enters column 0 + 7, the walk from column 1 enters column 1 + 8.
+    auto entersAtRow11 = [&](std::int32_t cj, std::int32_t column) {
+        std::vector<double> ones(N, 1.0), marks(N, 0.0);
+        marks[column * nr + 11] = 1.0;
+        return findStrongestCrossing(ones.data(), marks.data(), nr, cj * nr, (cj + 15) * nr + 22) > 0.0;
+    };
+    EXPECT_TRUE(entersAtRow11(0, 7));
+    EXPECT_FALSE(entersAtRow11(0, 8));
+    EXPECT_TRUE(entersAtRow11(1, 9));
+    EXPECT_FALSE(entersAtRow11(1, 8));
 }

@@ -154,7 +154,16 @@ TEST(Gridlinks, OutputSlots) {
         EXPECT_EQ(r.arraysLeftOver, 0u) << nlhs;
         EXPECT_EQ(r.callocsLeftOver, 0u) << nlhs;
         EXPECT_EQ(rows(r.out(0)), 49u);
+        // Without sampling the outputs are all the memory taken.
+        EXPECT_EQ(r.callocs, 0) << nlhs;
+        EXPECT_EQ(r.arraysCreated, 2) << nlhs;
     }
+    // Sampling takes one scratch table and releases it.
+    auto half = scalar(0.5);
+    CallResult r = m.call(2, {three.get(), one.get(), half.get()});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.callocs, 1);
+    EXPECT_EQ(r.callocsLeftOver, 0u);
 }
 
 TEST(Gridlinks, RefusesWithItsMessages) {

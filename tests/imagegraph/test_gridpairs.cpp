@@ -21,8 +21,9 @@ struct Listing {
     std::uint32_t longest = 0;
 };
 
-// The module's computation with the production kernels, as the gateway runs it.
-Listing production(std::int32_t nr, std::int32_t nc, std::int32_t a, std::int32_t b, double f = 1.0,
+// The scratch-table listing with the production kernels, as the gateway runs it
+// when sampling.
+Listing tableListing(std::int32_t nr, std::int32_t nc, std::int32_t a, std::int32_t b, double f = 1.0,
                    std::uint32_t seed = 1) {
     const std::int32_t N = nr * nc;
     const bool sampling = f < 1.0;
@@ -46,6 +47,30 @@ Listing production(std::int32_t nr, std::int32_t nc, std::int32_t a, std::int32_
     out.pairStart.resize(static_cast<std::size_t>(N) + 1);
     packIndexPair(table.data(), N, out.pairIdx.data(), out.pairStart.data());
     return out;
+}
+
+// The rectangles written straight into the outputs, as the gateway runs it without
+// sampling.
+Listing rectangles(std::int32_t nr, std::int32_t nc, std::int32_t a, std::int32_t b) {
+    Listing out;
+    const std::int32_t N = nr * nc;
+    // One guard cell on each side: nothing may be written outside the outputs.
+    std::vector<std::uint32_t> idx(countGridPairs(nr, nc, a, b) + 2, 0xABCDEF01u),
+        start(static_cast<std::size_t>(N) + 3, 0xABCDEF01u);
+    writeGridRectangles(nr, nc, a, b, idx.data() + 1, start.data() + 1);
+    EXPECT_EQ(idx.front(), 0xABCDEF01u);
+    EXPECT_EQ(idx.back(), 0xABCDEF01u);
+    EXPECT_EQ(start.front(), 0xABCDEF01u);
+    EXPECT_EQ(start.back(), 0xABCDEF01u);
+    out.pairIdx.assign(idx.begin() + 1, idx.end() - 1);
+    out.pairStart.assign(start.begin() + 1, start.end() - 1);
+    return out;
+}
+
+// The module's computation with the production kernels.
+Listing production(std::int32_t nr, std::int32_t nc, std::int32_t a, std::int32_t b, double f = 1.0,
+                   std::uint32_t seed = 1) {
+    return f < 1.0 ? tableListing(nr, nc, a, b, f, seed) : rectangles(nr, nc, a, b);
 }
 
 std::vector<std::uint32_t> run(const Listing& l, std::uint32_t p) {
@@ -194,6 +219,8 @@ TEST(GridPairs, TableRowsBoundEveryRun) {
 TEST(GridPairs, MatchesLiteralListingBitForBit) {
     std::mt19937 rng(11);
     for (int trial = 0; trial < 400; ++trial) {
+        // Sizes up to 14 by 14 (rows of 1 to 14 cover every remainder of the vector
+        // writes), radii up to 6 (beyond some images).
         const std::int32_t nr = 1 + static_cast<std::int32_t>(rng() % 14), nc = 1 + static_cast<std::int32_t>(rng() % 14);
         const std::int32_t a = static_cast<std::int32_t>(rng() % 7), b = static_cast<std::int32_t>(rng() % 7);
         const double fractions[] = {1.0, 2.5, 0.999, 0.75, 0.5, 0.2, 0.05, 0.0, -0.5};
@@ -204,5 +231,22 @@ TEST(GridPairs, MatchesLiteralListingBitForBit) {
         reference::Pairs want = reference::gridPairs(nr, nc, a, b, f, seed, nr * nc);
         ASSERT_EQ(got.pairStart, want.pairStart) << nr << "x" << nc << " radius " << a << "," << b << " f " << f;
         ASSERT_EQ(got.pairIdx, want.pairIdx) << nr << "x" << nc << " radius " << a << "," << b << " f " << f;
+        // The table listing without sampling gives the rectangles too.
+        if (f >= 1.0) {
+            Listing table = tableListing(nr, nc, a, b, f, seed);
+            ASSERT_EQ(table.pairStart, want.pairStart);
+            ASSERT_EQ(table.pairIdx, want.pairIdx);
+        }
     }
+}
+
+TEST(GridPairs, LongColumnSegmentsMatchLiteral) {
+    // Column segments longer than the vector width, and rows that clip them.
+    for (std::int32_t a : {7, 8, 15, 31})
+        for (std::int32_t nr : {70, 33, 5}) {
+            Listing got = rectangles(nr, 9, a, 2);
+            reference::Pairs want = reference::gridPairs(nr, 9, a, 2, 1.0, 0, std::min(nr, 2 * a + 1) * 5);
+            ASSERT_EQ(got.pairStart, want.pairStart) << nr << " rows, radius " << a;
+            ASSERT_EQ(got.pairIdx, want.pairIdx) << nr << " rows, radius " << a;
+        }
 }
