@@ -6,8 +6,10 @@
 // order. Square tables are nC-by-nC, column-major, entry (r, c) at r + c*nC.
 // The caller guarantees that every member addresses a vertex 0 ... n-1.
 //
-// Where a kernel takes scratch, it is scratchDoubles(n, clusters, nC) doubles,
-// owned by the caller; its contents on entry do not matter.
+// Every kernel takes scratch: scratchBytes(n, clusters, nC) bytes of untyped memory
+// (from malloc, calloc or the host's allocator), aligned as malloc aligns, owned by
+// the caller; its contents on entry do not matter. For a list whose clusters split
+// the vertices it is about three vectors of graph order.
 #ifndef LINKSEG_SEEDTABLES_H
 #define LINKSEG_SEEDTABLES_H
 
@@ -18,17 +20,17 @@
 
 namespace linkseg {
 
-// Doubles of scratch the table kernels need for this graph and cluster list.
-std::size_t scratchDoubles(std::int32_t n, const MemberVector* clusters, std::int32_t nC);
+// Bytes of scratch the table kernels need for this graph and cluster list.
+std::size_t scratchBytes(std::int32_t n, const MemberVector* clusters, std::int32_t nC);
 
 // Directed scores from cluster p to every cluster, normalised.
 //   clusters, nC  in   the cluster list
 //   p             in   the from-cluster, 0 ... nC-1
 //   row           out  nC doubles: row[i] = scoreOneWayLink(cluster p -> cluster i,
 //                      normalised); row[p] = kUnscored
-//   scratch       tmp  scratchDoubles(...) doubles
+//   scratch       tmp  scratchBytes(...) bytes
 void scoreOneWayRow(const double* W, std::int32_t n, const MemberVector* clusters, std::int32_t nC,
-                    std::int32_t p, double* row, double* scratch);
+                    std::int32_t p, double* row, void* scratch);
 
 // The seed tables over all pairs j < i.
 //   normalise  in   non-zero: divide each directed score by its from-cluster's count squared
@@ -36,17 +38,17 @@ void scoreOneWayRow(const double* W, std::int32_t n, const MemberVector* cluster
 //                   as B; every other entry kUnscored
 //   oneWayTab  out  (r, c), r != c: D(cluster r -> cluster c); diagonal kUnscored.
 //                   May be null: then only linkTab is filled.
-//   scratch    tmp  scratchDoubles(...) doubles
+//   scratch    tmp  scratchBytes(...) bytes
 void fillSeedTables(const double* W, std::int32_t n, const MemberVector* clusters, std::int32_t nC,
-                    unsigned char normalise, double* linkTab, double* oneWayTab, double* scratch);
+                    unsigned char normalise, double* linkTab, double* oneWayTab, void* scratch);
 
 // The negated mean-link table.
 //   table    out  (r, c), r != c: -scoreMeanLink(cluster min(r,c) as A, cluster
 //                 max(r,c) as B), the sign flipped exactly (0 becomes -0.0);
 //                 diagonal kUnscored
-//   scratch  tmp  scratchDoubles(...) doubles
+//   scratch  tmp  scratchBytes(...) bytes
 void fillMeanLinkTable(const double* W, std::int32_t n, const MemberVector* clusters, std::int32_t nC,
-                       double* table, double* scratch);
+                       double* table, void* scratch);
 
 // The seed tables over the marked pairs, normalised.
 //   nearMask   in      nC*nC bytes, column-major; only (j, i) with j < i is read,
@@ -57,9 +59,9 @@ void fillMeanLinkTable(const double* W, std::int32_t n, const MemberVector* clus
 //                      else kUnscored; the diagonal is left as it was
 //   oneWayTab  out     (r, c), r != c: D(cluster r -> cluster c) normalised if the
 //                      pair is marked, else kUnscored; diagonal kUnscored. May be null.
-//   scratch    tmp     scratchDoubles(...) doubles
+//   scratch    tmp     scratchBytes(...) bytes
 void fillNearTables(const double* W, std::int32_t n, const MemberVector* clusters, std::int32_t nC,
-                    const unsigned char* nearMask, double* linkTab, double* oneWayTab, double* scratch);
+                    const unsigned char* nearMask, double* linkTab, double* oneWayTab, void* scratch);
 
 }  // namespace linkseg
 

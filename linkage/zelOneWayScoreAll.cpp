@@ -38,7 +38,7 @@ void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
         HostScratch<MemberVector> views(g, static_cast<std::size_t>(nC));
         viewClusters(clusters, views.get());
-        HostScratch<double> scratch(g, scratchDoubles(W.n, views.get(), nC));
+        HostScratch<unsigned char> scratch(g, scratchBytes(W.n, views.get(), nC));
 
         plhs[OUT_ROW] = g.newDouble(1, static_cast<std::size_t>(nC));
         if (nC > 0) scoreOneWayRow(W.pr, W.n, views.get(), nC, p, mxGetPr(plhs[OUT_ROW]), scratch.get());

@@ -63,7 +63,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
         HostScratch<MemberVector> views(g, static_cast<std::size_t>(nC));
         viewClusters(clusters, views.get());
-        HostScratch<double> scratch(g, scratchDoubles(W.n, views.get(), nC));
+        HostScratch<unsigned char> scratch(g, scratchBytes(W.n, views.get(), nC));
 
         const std::size_t side = static_cast<std::size_t>(nC);
         plhs[OUT_LINKTAB] = g.newDouble(side, side);

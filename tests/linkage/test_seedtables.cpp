@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -78,9 +79,17 @@ Problem randomProblem(std::mt19937& rng, int n, int nC, bool partition) {
     return p;
 }
 
-std::vector<double> scratchFor(const Problem& p) {
-    return std::vector<double>(scratchDoubles(p.n, p.clusters.data(), p.nC()) + 1);
-}
+// The kernels' scratch, untyped as the host's allocator gives it; filled with
+// garbage so that nothing relies on its contents.
+struct Scratch {
+    explicit Scratch(std::size_t bytes) : p(std::malloc(bytes)) { std::memset(p, 0xA5, bytes); }
+    ~Scratch() { std::free(p); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    void* data() const { return p; }
+    void* p;
+};
+Scratch scratchFor(const Problem& p) { return Scratch(scratchBytes(p.n, p.clusters.data(), p.nC())); }
 
 // A mix of sizes: many small problems and a few large ones.
 template <class Check>
@@ -109,6 +118,18 @@ TEST(SeedTables, OneWayRowMatchesLiteralLoops) {
             ASSERT_EQ(firstDifference(got, want), -1) << "trial " << trial << " from " << from;
         }
     });
+    // A few small clusters in a large graph: the row is gathered member by member.
+    std::mt19937 rng(6);
+    for (int trial = 0; trial < 10; ++trial) {
+        const Problem p = randomProblem(rng, 1000, 2 + trial % 4, false);
+        auto scratch = scratchFor(p);
+        for (int from = 0; from < p.nC(); ++from) {
+            std::vector<double> got(static_cast<std::size_t>(p.nC()), 7.0), want(got.size());
+            scoreOneWayRow(p.W.data(), p.n, p.clusters.data(), p.nC(), from, got.data(), scratch.data());
+            reference::scoreOneWayRow(p.W.data(), p.n, p.clusters.data(), p.nC(), from, want.data());
+            ASSERT_EQ(firstDifference(got, want), -1) << "sparse trial " << trial << " from " << from;
+        }
+    }
 }
 
 TEST(SeedTables, SeedTablesMatchLiteralLoops) {
@@ -216,7 +237,7 @@ TEST(SeedTables, NoWeightBetweenClustersIsNegativeZero) {
     const double a[] = {1, 2}, b[] = {3, 4};
     const MemberVector clusters[] = {{a, 2}, {b, 2}};
     double table[4];
-    std::vector<double> scratch(scratchDoubles(4, clusters, 2) + 1);
+    Scratch scratch(scratchBytes(4, clusters, 2));
     fillMeanLinkTable(W.data(), 4, clusters, 2, table, scratch.data());
     EXPECT_TRUE(std::signbit(table[2]) && table[2] == 0.0);
     EXPECT_TRUE(std::signbit(table[1]) && table[1] == 0.0);
