@@ -73,11 +73,19 @@ std::size_t countOf(const std::vector<mwSize>& dims) {
     return n;
 }
 
-// Counts a creation; true when this one is to fail.
-bool creationFails() {
+// Counts a creation of `bytes` bytes; true when this one is to fail.
+bool creationFails(double bytes) {
     if (!g_call.active || g_call.suspended) return false;
     ++g_call.arraysCreated;
+    if (g_call.faults.allocationLimit && bytes > static_cast<double>(g_call.faults.allocationLimit)) return true;
     return g_call.faults.failArrayCreation == g_call.arraysCreated;
+}
+double bytesOf(double count, mxClassID cls, bool complex) {
+    return count * static_cast<double>(elementSize(cls)) * (complex ? 2.0 : 1.0);
+}
+double sparseBytes(mwSize n, mwSize nzmax, mxClassID cls, bool complex) {
+    return (static_cast<double>(n) + 1.0) * sizeof(mwIndex) + static_cast<double>(nzmax) * sizeof(mwIndex) +
+           bytesOf(static_cast<double>(nzmax), cls, complex);
 }
 
 mxArray* track(mxArray* a) {
@@ -278,7 +286,7 @@ mwSize mxGetNzmax(const mxArray* a) { return a->nzmax; }
 
 // ---- creation ----
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c) {
-    if (creationFails()) return nullptr;
+    if (creationFails(bytesOf(static_cast<double>(m) * static_cast<double>(n), mxDOUBLE_CLASS, c == mxCOMPLEX))) return nullptr;
     return track(newFull({m, n}, mxDOUBLE_CLASS, c == mxCOMPLEX));
 }
 mxArray* mxCreateDoubleScalar(double v) {
@@ -287,32 +295,34 @@ mxArray* mxCreateDoubleScalar(double v) {
     return a;
 }
 mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity c) {
-    if (creationFails()) return nullptr;
+    if (creationFails(bytesOf(static_cast<double>(m) * static_cast<double>(n), cls, c == mxCOMPLEX))) return nullptr;
     return track(newFull({m, n}, cls, c == mxCOMPLEX));
 }
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID cls, mxComplexity c) {
-    if (creationFails()) return nullptr;
+    double count = 1;
+    for (mwSize k = 0; k < ndim; ++k) count *= static_cast<double>(dims[k]);
+    if (creationFails(bytesOf(count, cls, c == mxCOMPLEX))) return nullptr;
     return track(newFull(std::vector<mwSize>(dims, dims + ndim), cls, c == mxCOMPLEX));
 }
 mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n) {
-    if (creationFails()) return nullptr;
+    if (creationFails(static_cast<double>(m) * static_cast<double>(n))) return nullptr;
     return track(newFull({m, n}, mxLOGICAL_CLASS, false));
 }
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity c) {
-    if (creationFails()) return nullptr;
+    if (creationFails(sparseBytes(n, nzmax, mxDOUBLE_CLASS, c == mxCOMPLEX))) return nullptr;
     return track(newSparse(m, n, nzmax, mxDOUBLE_CLASS, c == mxCOMPLEX));
 }
 mxArray* mxCreateSparseLogicalMatrix(mwSize m, mwSize n, mwSize nzmax) {
-    if (creationFails()) return nullptr;
+    if (creationFails(sparseBytes(n, nzmax, mxLOGICAL_CLASS, false))) return nullptr;
     return track(newSparse(m, n, nzmax, mxLOGICAL_CLASS, false));
 }
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n) {
-    if (creationFails()) return nullptr;
+    if (creationFails(bytesOf(static_cast<double>(m) * static_cast<double>(n), mxCELL_CLASS, false))) return nullptr;
     return track(newFull({m, n}, mxCELL_CLASS, false));
 }
 mxArray* mxCreateString(const char* s) {
-    if (creationFails()) return nullptr;
     std::size_t n = std::strlen(s);
+    if (creationFails(bytesOf(static_cast<double>(n), mxCHAR_CLASS, false))) return nullptr;
     mxArray* a = newFull({1, n}, mxCHAR_CLASS, false);
     for (std::size_t i = 0; i < n; ++i) static_cast<mxChar*>(a->re)[i] = static_cast<unsigned char>(s[i]);
     return track(a);
@@ -328,6 +338,9 @@ void* mxCalloc(size_t n, size_t size) {
     if (g_call.active && !g_call.suspended) {
         ++g_call.callocs;
         if (g_call.faults.failCalloc == g_call.callocs) return nullptr;
+        if (g_call.faults.allocationLimit &&
+            static_cast<double>(n) * static_cast<double>(size) > static_cast<double>(g_call.faults.allocationLimit))
+            return nullptr;
     }
     if (size && n > SIZE_MAX / size) return nullptr;
     void* p = std::calloc(n ? n : 1, size ? size : 1);

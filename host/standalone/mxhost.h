@@ -59,6 +59,10 @@ struct Faults {
     long failArrayCreation = 0;  // 1-based: the k-th mxCreate* of the call returns null
     long failCalloc = 0;         // 1-based: the k-th mxCalloc/mxMalloc of the call returns null
     bool failCalls = false;      // every mexCallMATLAB reports a non-zero status
+    // Creations and mxCalloc blocks larger than this many bytes return null, as a
+    // host short of memory would (0: no limit). Lets fuzzing ask for huge but
+    // valid results without exhausting the machine.
+    std::size_t allocationLimit = 0;
 };
 
 struct CallResult {

@@ -213,6 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int nrhs = in.byte() % 7;
     int nlhs = in.byte() % 5;
     Faults faults;
+    faults.allocationLimit = std::size_t{64} << 20;   // larger results fail as on a host short of memory
     std::uint8_t f = in.byte();
     if (f >= 200) faults.failArrayCreation = 1 + f % 4;
     else if (f >= 180) faults.failCalloc = 1 + f % 3;
