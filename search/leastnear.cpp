@@ -1,8 +1,12 @@
-// leastnear.cpp -- the full-block and near-cluster least-entry scans.
+// leastnear.cpp -- the full-block and near-cluster least-entry scans. Each
+// column is searched for the next entry (or listed candidate) strictly below the
+// best so far; that is exactly where the plain loop would take its next update,
+// so the result is the same, while entries that cannot improve it are passed
+// over in whole vectors.
 #include "search/leastnear.h"
 
-#include "host/convert.h"
 #include "host/views.h"
+#include "search/scan.h"
 
 #include <cstddef>
 
@@ -10,16 +14,15 @@ namespace linkseg {
 
 void findLeastInBlock(const double* T, std::int32_t M, std::int32_t n, double* best,
                       std::int32_t* bestRow, std::int32_t* bestCol) {
+    const scan::Scanners& s = scan::scanners();
     double b = -kUnscored;
     std::int32_t br = 0, bc = 0;
     for (std::int32_t j = 0; j < n; ++j) {
         const double* col = T + static_cast<std::size_t>(j) * static_cast<std::size_t>(M);
-        for (std::int32_t i = 0; i < n; ++i) {
-            if (b > col[i]) {
-                b = col[i];
-                br = i;
-                bc = j;
-            }
+        for (std::int32_t i = s.below(col, 0, n, b); i < n; i = s.below(col, i + 1, n, b)) {
+            b = col[i];
+            br = i;
+            bc = j;
         }
     }
     *best = b;
@@ -29,19 +32,19 @@ void findLeastInBlock(const double* T, std::int32_t M, std::int32_t n, double* b
 
 void findLeastAmongNear(const double* T, std::int32_t M, std::int32_t n, const double* L,
                         std::int32_t K, double* best, std::int32_t* bestRow, std::int32_t* bestCol) {
+    const scan::Scanners& s = scan::scanners();
+    const std::size_t m = static_cast<std::size_t>(M), kk = static_cast<std::size_t>(K);
     double b = -kUnscored;
     std::int32_t br = 0, bc = 0;
     for (std::int32_t i = 0; i < n; ++i) {
-        const double* col = T + static_cast<std::size_t>(i) * static_cast<std::size_t>(M);
-        const double* cand = L + static_cast<std::size_t>(i) * static_cast<std::size_t>(K);
-        for (std::int32_t k = 0; k < K; ++k) {
-            const std::int64_t r = indexFromOneBasedWide(cand[k]);
-            if (r < 0 || r >= n) continue;
-            if (b > col[r]) {
-                b = col[r];
-                br = static_cast<std::int32_t>(r);
-                bc = i;
-            }
+        const double* col = T + static_cast<std::size_t>(i) * m;
+        const double* cand = L + static_cast<std::size_t>(i) * kk;
+        for (std::int32_t k = s.nearBelow(cand, 0, K, col, n, b); k < K; k = s.nearBelow(cand, k + 1, K, col, n, b)) {
+            // The scanner checked the row: trunc(cand[k] - 0.5) lies in 0 ... n-1.
+            const std::int32_t r = static_cast<std::int32_t>(cand[k] - 0.5);
+            b = col[r];
+            br = r;
+            bc = i;
         }
     }
     *best = b;

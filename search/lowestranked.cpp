@@ -1,28 +1,37 @@
-// lowestranked.cpp -- per-line lowest-k selection: each line is copied into one
-// scratch line and partially sorted there (a heap of the first k, every later
-// entry passed through it, then a heap sort), and its first k entries copied out.
+// lowestranked.cpp -- per-line lowest-k selection.
+//
+// Each line keeps its k first entries so far in the line's own place in the
+// output, so no scratch memory is taken. For small k they are kept sorted: the
+// first k entries of the line are sorted by insertion, and every later entry
+// that comes before the last one kept is inserted in its place, the last one
+// dropping out. For larger k they are kept in a max-heap (the last entry on top):
+// the first k build the heap, every later entry that comes before the top
+// replaces it and sinks, and a heap sort finally puts them in order, the standard
+// partial sort done in place and without first copying the line. Both orders are
+// strict weak orders in which only NaNs are equivalent, so the k entries and
+// their order are those of any correct selection.
+//
+// Entries that cannot come before the last one kept are passed over in blocks by
+// the scanners: columns are read in memory order against one bound; rows are
+// taken together, a block of rows at a time, each column of X in memory order
+// against the rows' bounds, which lie side by side in one column of Y.
 #include "search/lowestranked.h"
+
+#include "search/scan.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <memory>
+#include <cstring>
 
 namespace linkseg {
 
 namespace {
 
-// Ascending value; equal values by position; NaN after every number.
-bool entryBefore(const RankedEntry& a, const RankedEntry& b) {
-    if (a.value < b.value) return true;
-    if (a.value > b.value) return false;
-    const bool an = std::isnan(a.value), bn = std::isnan(b.value);
-    if (an != bn) return bn;
-    return a.position < b.position;
-}
+inline std::size_t sz(std::int32_t v) { return static_cast<std::size_t>(v); }
 
 // Ascending value, -0 before +0; NaN after every number.
-bool valueBefore(double a, double b) {
+inline bool valueBefore(double a, double b) {
     if (a < b) return true;
     if (a > b) return false;
     const bool an = std::isnan(a), bn = std::isnan(b);
@@ -30,64 +39,271 @@ bool valueBefore(double a, double b) {
     return !an && std::signbit(a) && !std::signbit(b);
 }
 
-inline std::size_t sz(std::int32_t v) { return static_cast<std::size_t>(v); }
+// Ascending value, equal values by ascending position; NaN after every number,
+// NaNs by position. Positions are whole numbers held in doubles.
+inline bool entryBefore(double a, double pa, double b, double pb) {
+    if (a < b) return true;
+    if (a > b) return false;
+    const bool an = std::isnan(a), bn = std::isnan(b);
+    if (an != bn) return bn;
+    return pa < pb;
+}
 
-// Line t of X: column t (stride 1, length M) or row t (stride M, length N).
-struct Lines {
-    std::size_t lineStep, entryStep;  // in X
-    std::size_t outLineStep, outEntryStep;  // in Y and P
-    std::int32_t count, length;
-};
+// A heap of k values at h[0], h[s], h[2s], ...: no entry comes before a child.
 
-Lines byColumn(std::int32_t k, std::int32_t M, std::int32_t N) { return {sz(M), 1, sz(k), 1, N, M}; }
-Lines byRow(std::int32_t M, std::int32_t N) { return {1, sz(M), 1, sz(M), M, N}; }
+// Puts v into the hole at i and sinks it below every child it comes before.
+void sinkValue(double* h, std::size_t s, std::int32_t k, std::int32_t i, double v) {
+    for (;;) {
+        std::int32_t c = 2 * i + 1;
+        if (c >= k) break;
+        if (c + 1 < k && valueBefore(h[sz(c) * s], h[sz(c + 1) * s])) ++c;
+        if (!valueBefore(v, h[sz(c) * s])) break;
+        h[sz(i) * s] = h[sz(c) * s];
+        i = c;
+    }
+    h[sz(i) * s] = v;
+}
 
-void selectValues(const double* X, double* Y, std::int32_t k, const Lines& g) {
-    if (g.count <= 0) return;
-    std::unique_ptr<double[]> s(new double[sz(g.length)]);
-    for (std::int32_t t = 0; t < g.count; ++t) {
-        const double* x = X + sz(t) * g.lineStep;
-        for (std::int32_t j = 0; j < g.length; ++j) s[sz(j)] = x[sz(j) * g.entryStep];
-        std::partial_sort(s.get(), s.get() + k, s.get() + g.length, valueBefore);
-        double* y = Y + sz(t) * g.outLineStep;
-        for (std::int32_t j = 0; j < k; ++j) y[sz(j) * g.outEntryStep] = s[sz(j)];
+void makeValueHeap(double* h, std::size_t s, std::int32_t k) {
+    for (std::int32_t i = k / 2 - 1; i >= 0; --i) sinkValue(h, s, k, i, h[sz(i) * s]);
+}
+
+void sortValueHeap(double* h, std::size_t s, std::int32_t k) {
+    for (std::int32_t end = k - 1; end > 0; --end) {
+        const double v = h[sz(end) * s];
+        h[sz(end) * s] = h[0];
+        sinkValue(h, s, end, 0, v);
     }
 }
 
-void selectEntries(const double* X, double* Y, double* P, std::int32_t k, const Lines& g) {
-    if (g.count <= 0) return;
-    std::unique_ptr<RankedEntry[]> s(new RankedEntry[sz(g.length)]);
-    for (std::int32_t t = 0; t < g.count; ++t) {
-        const double* x = X + sz(t) * g.lineStep;
-        for (std::int32_t j = 0; j < g.length; ++j) s[sz(j)] = RankedEntry{x[sz(j) * g.entryStep], j + 1};
-        std::partial_sort(s.get(), s.get() + k, s.get() + g.length, entryBefore);
-        double* y = Y + sz(t) * g.outLineStep;
-        double* p = P + sz(t) * g.outLineStep;
-        for (std::int32_t j = 0; j < k; ++j) {
-            y[sz(j) * g.outEntryStep] = s[sz(j)].value;
-            p[sz(j) * g.outEntryStep] = static_cast<double>(s[sz(j)].position);
-        }
+// The same over entries: values at h, positions at p, both with stride s.
+void sinkEntry(double* h, double* p, std::size_t s, std::int32_t k, std::int32_t i, double v, double pv) {
+    for (;;) {
+        std::int32_t c = 2 * i + 1;
+        if (c >= k) break;
+        const std::size_t a = sz(c) * s;
+        if (c + 1 < k && entryBefore(h[a], p[a], h[a + s], p[a + s])) ++c;
+        const std::size_t at = sz(c) * s;
+        if (!entryBefore(v, pv, h[at], p[at])) break;
+        h[sz(i) * s] = h[at];
+        p[sz(i) * s] = p[at];
+        i = c;
     }
+    h[sz(i) * s] = v;
+    p[sz(i) * s] = pv;
+}
+
+void makeEntryHeap(double* h, double* p, std::size_t s, std::int32_t k) {
+    for (std::int32_t i = k / 2 - 1; i >= 0; --i) sinkEntry(h, p, s, k, i, h[sz(i) * s], p[sz(i) * s]);
+}
+
+void sortEntryHeap(double* h, double* p, std::size_t s, std::int32_t k) {
+    for (std::int32_t end = k - 1; end > 0; --end) {
+        const std::size_t e = sz(end) * s;
+        const double v = h[e], pv = p[e];
+        h[e] = h[0];
+        p[e] = p[0];
+        sinkEntry(h, p, s, end, 0, v, pv);
+    }
+}
+
+// Up to this k the entries are kept sorted; beyond it, in a heap.
+constexpr std::int32_t kSortedUpTo = 32;
+
+// valueBefore(x, b) for an x that is not NaN: one comparison in the usual case.
+inline bool numberBefore(double x, double b) {
+    if (!(x >= b)) return true;  // x < b, or b is NaN
+    if (x > b) return false;
+    return std::signbit(x) && !std::signbit(b);  // equal: only -0 before +0
+}
+
+// Sorted slots h[0], h[s], ... h[(k-1)s].
+
+void sortValuesByInsertion(double* h, std::size_t s, std::int32_t k) {
+    for (std::int32_t i = 1; i < k; ++i) {
+        const double v = h[sz(i) * s];
+        std::int32_t j = i;
+        for (; j > 0 && valueBefore(v, h[sz(j - 1) * s]); --j) h[sz(j) * s] = h[sz(j - 1) * s];
+        h[sz(j) * s] = v;
+    }
+}
+
+// Inserts v, which is not NaN and comes before the last slot, dropping the last.
+void insertValue(double* h, std::size_t s, std::int32_t k, double v) {
+    std::int32_t j = k - 1;
+    for (; j > 0 && numberBefore(v, h[sz(j - 1) * s]); --j) h[sz(j) * s] = h[sz(j - 1) * s];
+    h[sz(j) * s] = v;
+}
+
+void sortEntriesByInsertion(double* h, double* p, std::size_t s, std::int32_t k) {
+    for (std::int32_t i = 1; i < k; ++i) {
+        const double v = h[sz(i) * s], pv = p[sz(i) * s];
+        std::int32_t j = i;
+        for (; j > 0 && entryBefore(v, pv, h[sz(j - 1) * s], p[sz(j - 1) * s]); --j) {
+            h[sz(j) * s] = h[sz(j - 1) * s];
+            p[sz(j) * s] = p[sz(j - 1) * s];
+        }
+        h[sz(j) * s] = v;
+        p[sz(j) * s] = pv;
+    }
+}
+
+// Inserts (v, pv), with v not NaN and pv after every position kept: it goes
+// before exactly the slots whose value it is below, or that hold NaN.
+void insertEntry(double* h, double* p, std::size_t s, std::int32_t k, double v, double pv) {
+    std::int32_t j = k - 1;
+    for (; j > 0 && !(v >= h[sz(j - 1) * s]); --j) {
+        h[sz(j) * s] = h[sz(j - 1) * s];
+        p[sz(j) * s] = p[sz(j - 1) * s];
+    }
+    h[sz(j) * s] = v;
+    p[sz(j) * s] = pv;
+}
+
+// The j-th entry of a line in random order comes before the k-th kept one with
+// chance k/(j+1): while that is high, a plain test of each entry beats asking
+// the scanner for the next one. (Only the speed depends on this.)
+inline std::int32_t denseUpTo(std::int32_t k, std::int32_t L) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(L, 8 * static_cast<std::int64_t>(k)));
+}
+
+// Rows ranked together: enough that each column's slice is a long run in memory,
+// few enough that their heaps (k values, and k positions, per row) stay in cache.
+std::int32_t rowBlock(std::int32_t M, std::int32_t k, bool positions) {
+    const std::int64_t budget = 256 * 1024;  // bytes of heaps per block
+    std::int64_t rows = budget / (static_cast<std::int64_t>(k) * (positions ? 16 : 8));
+    rows = std::max<std::int64_t>(64, rows - rows % 8);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(rows, M));
 }
 
 }  // namespace
 
 void selectLowestByColumn(const double* X, double* Y, std::int32_t k, std::int32_t M, std::int32_t N) {
-    selectValues(X, Y, k, byColumn(k, M, N));
-}
-
-void selectLowestByRow(const double* X, double* Y, std::int32_t k, std::int32_t M, std::int32_t N) {
-    selectValues(X, Y, k, byRow(M, N));
+    const scan::Scanners& s = scan::scanners();
+    const bool sorted = k <= kSortedUpTo;
+    for (std::int32_t t = 0; t < N; ++t) {
+        const double* x = X + sz(t) * sz(M);
+        double* y = Y + sz(t) * sz(k);
+        std::memcpy(y, x, sz(k) * sizeof(double));
+        // Candidates come from atOrBelow, so none is NaN.
+        if (sorted) {
+            sortValuesByInsertion(y, 1, k);
+            double& last = y[k - 1];
+            const std::int32_t dense = denseUpTo(k, M);
+            for (std::int32_t i = k; i < dense; ++i)
+                if (valueBefore(x[i], last)) insertValue(y, 1, k, x[i]);
+            for (std::int32_t i = s.atOrBelow(x, dense, M, last); i < M; i = s.atOrBelow(x, i + 1, M, last))
+                if (numberBefore(x[i], last)) insertValue(y, 1, k, x[i]);
+        } else {
+            makeValueHeap(y, 1, k);
+            for (std::int32_t i = s.atOrBelow(x, k, M, y[0]); i < M; i = s.atOrBelow(x, i + 1, M, y[0]))
+                if (numberBefore(x[i], y[0])) sinkValue(y, 1, k, 0, x[i]);
+            sortValueHeap(y, 1, k);
+        }
+    }
 }
 
 void selectLowestByColumnWithPositions(const double* X, double* Y, double* P, std::int32_t k,
                                        std::int32_t M, std::int32_t N) {
-    selectEntries(X, Y, P, k, byColumn(k, M, N));
+    const scan::Scanners& s = scan::scanners();
+    const bool sorted = k <= kSortedUpTo;
+    for (std::int32_t t = 0; t < N; ++t) {
+        const double* x = X + sz(t) * sz(M);
+        double* y = Y + sz(t) * sz(k);
+        double* p = P + sz(t) * sz(k);
+        for (std::int32_t j = 0; j < k; ++j) {
+            y[j] = x[j];
+            p[j] = static_cast<double>(j + 1);
+        }
+        // A later entry comes before a kept one exactly when strictly below it
+        // (or a number against a NaN): equal values keep line order. That is
+        // what strictlyBelow finds, so every candidate goes in.
+        if (sorted) {
+            sortEntriesByInsertion(y, p, 1, k);
+            const double& last = y[k - 1];
+            const std::int32_t dense = denseUpTo(k, M);
+            for (std::int32_t i = k; i < dense; ++i)
+                if (x[i] < last || (last != last && x[i] == x[i])) insertEntry(y, p, 1, k, x[i], static_cast<double>(i + 1));
+            for (std::int32_t i = s.strictlyBelow(x, dense, M, last); i < M; i = s.strictlyBelow(x, i + 1, M, last))
+                insertEntry(y, p, 1, k, x[i], static_cast<double>(i + 1));
+        } else {
+            makeEntryHeap(y, p, 1, k);
+            for (std::int32_t i = s.strictlyBelow(x, k, M, y[0]); i < M; i = s.strictlyBelow(x, i + 1, M, y[0]))
+                sinkEntry(y, p, 1, k, 0, x[i], static_cast<double>(i + 1));
+            sortEntryHeap(y, p, 1, k);
+        }
+    }
+}
+
+void selectLowestByRow(const double* X, double* Y, std::int32_t k, std::int32_t M, std::int32_t N) {
+    if (M <= 0) return;
+    const scan::Scanners& s = scan::scanners();
+    const bool sorted = k <= kSortedUpTo;
+    const std::size_t m = sz(M);
+    std::memcpy(Y, X, m * sz(k) * sizeof(double));  // X's first k columns: Y's layout exactly
+    // The rows' bounds: the last kept slots (a column of Y), or the heap tops (the first).
+    const double* bound = sorted ? Y + sz(k - 1) * m : Y;
+    const std::int32_t block = rowBlock(M, k, false);
+    for (std::int32_t t0 = 0; t0 < M; t0 += block) {
+        const std::int32_t t1 = std::min(M, t0 + block);
+        for (std::int32_t t = t0; t < t1; ++t) {
+            if (sorted) sortValuesByInsertion(Y + t, m, k);
+            else makeValueHeap(Y + t, m, k);
+        }
+        const std::int32_t dense = sorted ? denseUpTo(k, N) : k;
+        for (std::int32_t j = k; j < dense; ++j) {
+            const double* x = X + sz(j) * m;
+            for (std::int32_t t = t0; t < t1; ++t)
+                if (valueBefore(x[t], bound[t])) insertValue(Y + t, m, k, x[t]);
+        }
+        for (std::int32_t j = dense; j < N; ++j) {
+            const double* x = X + sz(j) * m;
+            for (std::int32_t t = s.atOrBelowEach(x, bound, t0, t1); t < t1; t = s.atOrBelowEach(x, bound, t + 1, t1)) {
+                if (!numberBefore(x[t], bound[t])) continue;
+                if (sorted) insertValue(Y + t, m, k, x[t]);
+                else sinkValue(Y + t, m, k, 0, x[t]);
+            }
+        }
+        if (!sorted)
+            for (std::int32_t t = t0; t < t1; ++t) sortValueHeap(Y + t, m, k);
+    }
 }
 
 void selectLowestByRowWithPositions(const double* X, double* Y, double* P, std::int32_t k,
                                     std::int32_t M, std::int32_t N) {
-    selectEntries(X, Y, P, k, byRow(M, N));
+    if (M <= 0) return;
+    const scan::Scanners& s = scan::scanners();
+    const bool sorted = k <= kSortedUpTo;
+    const std::size_t m = sz(M);
+    std::memcpy(Y, X, m * sz(k) * sizeof(double));
+    for (std::int32_t j = 0; j < k; ++j) std::fill(P + sz(j) * m, P + sz(j + 1) * m, static_cast<double>(j + 1));
+    const double* bound = sorted ? Y + sz(k - 1) * m : Y;
+    const std::int32_t block = rowBlock(M, k, true);
+    for (std::int32_t t0 = 0; t0 < M; t0 += block) {
+        const std::int32_t t1 = std::min(M, t0 + block);
+        for (std::int32_t t = t0; t < t1; ++t) {
+            if (sorted) sortEntriesByInsertion(Y + t, P + t, m, k);
+            else makeEntryHeap(Y + t, P + t, m, k);
+        }
+        const std::int32_t dense = sorted ? denseUpTo(k, N) : k;
+        for (std::int32_t j = k; j < dense; ++j) {
+            const double* x = X + sz(j) * m;
+            const double pj = static_cast<double>(j + 1);
+            for (std::int32_t t = t0; t < t1; ++t)
+                if (x[t] < bound[t] || (bound[t] != bound[t] && x[t] == x[t])) insertEntry(Y + t, P + t, m, k, x[t], pj);
+        }
+        for (std::int32_t j = dense; j < N; ++j) {
+            const double* x = X + sz(j) * m;
+            const double pj = static_cast<double>(j + 1);
+            for (std::int32_t t = s.strictlyBelowEach(x, bound, t0, t1); t < t1;
+                 t = s.strictlyBelowEach(x, bound, t + 1, t1)) {
+                if (sorted) insertEntry(Y + t, P + t, m, k, x[t], pj);
+                else sinkEntry(Y + t, P + t, m, k, 0, x[t], pj);
+            }
+        }
+        if (!sorted)
+            for (std::int32_t t = t0; t < t1; ++t) sortEntryHeap(Y + t, P + t, m, k);
+    }
 }
 
 }  // namespace linkseg

@@ -32,8 +32,8 @@ struct RankedEntry {
 //   Y     out  the lowest entries, k-by-N (ByColumn) or M-by-k (ByRow), all written
 //   P     out  (WithPositions) the positions of those entries as doubles, same shape
 //   k     in   entries kept per line
-// and takes one scratch line from the runtime heap, released before it returns;
-// when the scratch cannot be had it throws std::bad_alloc and writes nothing.
+// and takes no scratch memory: each line's entries are selected in its own place
+// in the output.
 void selectLowestByColumn(const double* X, double* Y, std::int32_t k, std::int32_t M, std::int32_t N);
 void selectLowestByRow(const double* X, double* Y, std::int32_t k, std::int32_t M, std::int32_t N);
 void selectLowestByColumnWithPositions(const double* X, double* Y, double* P, std::int32_t k,

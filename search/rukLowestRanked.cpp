@@ -53,9 +53,9 @@ void convertToDouble(const mxArray* X, double* out, std::size_t count) {
     }
 }
 
-// Runs the kernel the call asks for, converting X first when it is not double.
-// Every buffer taken here or in the kernel is released before this returns;
-// false when one could not be had (the outputs are then incomplete).
+// Runs the kernel the call asks for, converting X first, into a buffer from the
+// runtime heap, when it is not double (the kernels take no memory of their own).
+// The buffer is released before this returns; false when it could not be had.
 bool rank(const mxArray* X, double* Y, double* P, std::int32_t k, std::int32_t d, std::int32_t M,
           std::int32_t N) {
     try {
@@ -111,6 +111,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     if (mxIsSparse(X)) g.fail("sparse", "First argument must be a full numeric matrix.");
     if (!rank(X, mxGetPr(plhs[OUT_Y]), P ? mxGetPr(P) : nullptr, k32, d32, M, N))
-        g.fail("outOfMemory", "Out of memory: cannot take the buffers for ranking");
+        g.fail("outOfMemory", "Out of memory: cannot convert the first argument to double");
     if (P) plhs[OUT_P] = P;
 }

@@ -31,7 +31,7 @@
 %     "too many output!" (more than two outputs requested)
 %     "First argument must be a full numeric matrix." (sparse X)
 %     "First argument is too large: sizes of 2^31 or more are not supported"
-%     "Out of memory: cannot take the buffers for ranking"
+%     "Out of memory: cannot convert the first argument to double"
 %   Identifiers are linkseg:rukLowestRanked:<reason>.
 %
 %   Example:

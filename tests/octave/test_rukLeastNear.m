@@ -19,6 +19,7 @@ expect_same ([v a b], [1e10 1 1], 'n = 0 with a near table');
 
 % A symmetric score table with flipped signs and each cluster's K nearest
 % clusters (by score) as the near-cluster table, as an agglomerative run keeps it.
+rand ('seed', 21);
 n = 12; K = 4;
 S = rand (n); S = round (40 * (S + S.')) / 8; S(logical (eye (n))) = -1e10;
 A = -S;                                    % least entry = highest score

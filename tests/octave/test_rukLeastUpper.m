@@ -25,23 +25,27 @@ expect_same ([v r c], [1 1 2], '2.49');
 
 % Hand-over of a pair score table (scores above the diagonal, -1e10 on and below
 % it) with its signs flipped: the least entry is the pair with the highest score,
-% and no unscored pair is ever reported. An agglomerative run shrinks the live size.
+% and no unscored pair is ever reported. An agglomerative run shrinks the live
+% size. One table built by hand with many ties, and zelSeedGrid's own.
+rand ('seed', 11);
+tables = {-1e10 * ones(10)};
+tables{1}(logical (triu (ones (10), 1))) = round (100 * rand (45, 1)) / 4;
 if (exist ('zelSeedGrid') == 3)
   W = rand (30); W(W < 0.6) = 0;
   clusters = arrayfun (@(k) (3*k-2):(3*k), 1:10, 'UniformOutput', false);
-  linkTab = zelSeedGrid (W, clusters, true);
-else
-  linkTab = -1e10 * ones (10);
-  linkTab(logical (triu (ones (10), 1))) = round (100 * rand (45, 1)) / 4;  % many ties
+  tables{2} = zelSeedGrid (W, clusters, true);
 end
-for n = 10:-1:2
-  [v, r, c] = rukLeastUpper (-linkTab, n);
-  live = -linkTab(1:n, 1:n);
-  live(! triu (true (n), 1)) = Inf;
-  [want, at] = min (live(:));  % first minimum in column-major order
-  [wr, wc] = ind2sub ([n n], at);
-  expect_same ([v r c], [want wr wc], sprintf ('flipped table, n = %d', n));
-  assert (r < c);
+for t = 1:numel (tables)
+  linkTab = tables{t};
+  for n = 10:-1:2
+    [v, r, c] = rukLeastUpper (-linkTab, n);
+    live = -linkTab(1:n, 1:n);
+    live(! triu (true (n), 1)) = Inf;
+    [want, at] = min (live(:));  % first minimum in column-major order
+    [wr, wc] = ind2sub ([n n], at);
+    expect_same ([v r c], [want wr wc], sprintf ('flipped table %d, n = %d', t, n));
+    assert (r < c);
+  end
 end
 
 % A literal loop as reference, on a random table with ties.
@@ -55,6 +59,7 @@ function [best, br, bc] = literal_upper (T, n)
     end
   end
 end
+rand ('seed', 12);
 R = randi (5, 40) - 3; R(R == 2) = NaN;
 [v, r, c] = rukLeastUpper (R, 37);
 [bv, br, bc] = literal_upper (R, 37);

@@ -8,6 +8,7 @@ expect_same (Y, [1; 1; 2], 'values, k = 3'); expect_same (P, [2; 4; 3], 'positio
 
 % Against sort, which users would otherwise call: same values, same positions
 % (sort is stable and puts NaN last, as the module does), by columns and by rows.
+rand ('seed', 31);
 X = randi (6, 50, 40) - 3; X(X == 3) = NaN; X(1, :) = -Inf;
 X0 = X;
 for k = [1 5 50]

@@ -2,17 +2,24 @@
 // caller sees (and inlines) these definitions.
 #include "refusing_heap.h"
 
+#include "mxhost.h"
+
 #include <cstdlib>
 #include <new>
 
 namespace {
 std::size_t g_limit = 0;
+bool g_moduleOnly = false;
+bool refuse(std::size_t n) { return g_limit && n >= g_limit && (!g_moduleOnly || mxhost::inModuleCall()); }
+}  // namespace
+
+void refuseHeapFrom(std::size_t bytes, bool onlyWhileAModuleRuns) {
+    g_limit = bytes;
+    g_moduleOnly = onlyWhileAModuleRuns;
 }
 
-void refuseHeapFrom(std::size_t bytes) { g_limit = bytes; }
-
 void* operator new(std::size_t n) {
-    if (g_limit && n >= g_limit) throw std::bad_alloc();
+    if (refuse(n)) throw std::bad_alloc();
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }

@@ -6,7 +6,8 @@
 
 #include <cstddef>
 
-// 0 lifts the limit.
-void refuseHeapFrom(std::size_t bytes);
+// 0 lifts the limit. With onlyWhileAModuleRuns the limit holds only while a
+// module's mexFunction runs, so the host's own bookkeeping is never refused.
+void refuseHeapFrom(std::size_t bytes, bool onlyWhileAModuleRuns = false);
 
 #endif

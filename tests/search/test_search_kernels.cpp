@@ -1,11 +1,16 @@
 // Search kernels: the worked cases of scan order, ties, bounds and candidate
-// conversion, and differential checks of every kernel against the literal loops
-// of reference.h (and of the ranking kernels against a plain full sort) on random
-// tables with many ties, NaN, infinities and signed zeros.
+// conversion, and differential checks of every kernel, at every instruction-set
+// level this machine runs, against the literal loops of reference.h (and of the
+// ranking kernels against a plain full sort) on random tables with many ties,
+// NaN, infinities and signed zeros. The kernels take no heap memory: every call
+// here runs with the heap refusing all requests.
 #include "search/leastnear.h"
 #include "search/leastupper.h"
 #include "search/lowestranked.h"
 #include "search/reference.h"
+#include "search/scan.h"
+
+#include "refusing_heap.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +29,22 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
+// The instruction-set levels this machine runs; forcing each in turn.
+std::vector<scan::Level> levels() {
+    std::vector<scan::Level> l = {scan::Level::Baseline};
+    if (scan::bestLevel() == scan::Level::Avx2) l.push_back(scan::Level::Avx2);
+    return l;
+}
+const char* nameOf(scan::Level l) { return l == scan::Level::Avx2 ? "avx2" : "baseline"; }
+
+// Runs f with the heap refusing every request.
+template <class F>
+void withoutHeap(F f) {
+    refuseHeapFrom(1);
+    f();
+    refuseHeapFrom(0);
+}
+
 bool sameBits(double a, double b) {
     if (std::isnan(a) && std::isnan(b)) return true;
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -38,17 +59,17 @@ std::ostream& operator<<(std::ostream& o, const Least& l) { return o << "(" << l
 
 Least upper(const std::vector<double>& T, std::int32_t M, std::int32_t n) {
     Least r{0, -1, -1};
-    findLeastUpper(T.data(), M, n, &r.value, &r.row, &r.col);
+    withoutHeap([&] { findLeastUpper(T.data(), M, n, &r.value, &r.row, &r.col); });
     return r;
 }
 Least block(const std::vector<double>& T, std::int32_t M, std::int32_t n) {
     Least r{0, -1, -1};
-    findLeastInBlock(T.data(), M, n, &r.value, &r.row, &r.col);
+    withoutHeap([&] { findLeastInBlock(T.data(), M, n, &r.value, &r.row, &r.col); });
     return r;
 }
 Least near(const std::vector<double>& T, std::int32_t M, std::int32_t n, const std::vector<double>& L, std::int32_t K) {
     Least r{0, -1, -1};
-    findLeastAmongNear(T.data(), M, n, L.data(), K, &r.value, &r.row, &r.col);
+    withoutHeap([&] { findLeastAmongNear(T.data(), M, n, L.data(), K, &r.value, &r.row, &r.col); });
     return r;
 }
 
@@ -169,6 +190,9 @@ std::vector<double> randomMatrix(std::mt19937& rng, std::int32_t m, std::int32_t
 }  // namespace
 
 TEST(LeastEntry, MatchesTheLiteralLoopsOnRandomTables) {
+  for (scan::Level level : levels()) {
+    ASSERT_TRUE(scan::forceLevel(level));
+    SCOPED_TRACE(nameOf(level));
     std::mt19937 rng(20240611);
     for (int trial = 0; trial < 400; ++trial) {
         std::int32_t M = std::uniform_int_distribution<std::int32_t>(0, 70)(rng);
@@ -194,6 +218,8 @@ TEST(LeastEntry, MatchesTheLiteralLoopsOnRandomTables) {
         reference::findLeastAmongNear(T.data(), M, n, L.data(), K, &want.value, &want.row, &want.col);
         EXPECT_EQ(near(T, M, n, L, K), want) << "near, trial " << trial;
     }
+  }
+  scan::forceLevel(scan::bestLevel());
 }
 
 namespace {
@@ -209,13 +235,15 @@ Ranked ranked(const std::vector<double>& X, std::int32_t M, std::int32_t N, std:
     const std::size_t guard = 3;
     std::vector<double> Y(count + 2 * guard, -123.0), P(count + 2 * guard, -456.0);
     const std::vector<double> before = X;
-    if (positions) {
-        if (d == 1) selectLowestByColumnWithPositions(X.data(), Y.data() + guard, P.data() + guard, k, M, N);
-        else selectLowestByRowWithPositions(X.data(), Y.data() + guard, P.data() + guard, k, M, N);
-    } else {
-        if (d == 1) selectLowestByColumn(X.data(), Y.data() + guard, k, M, N);
-        else selectLowestByRow(X.data(), Y.data() + guard, k, M, N);
-    }
+    withoutHeap([&] {
+        if (positions) {
+            if (d == 1) selectLowestByColumnWithPositions(X.data(), Y.data() + guard, P.data() + guard, k, M, N);
+            else selectLowestByRowWithPositions(X.data(), Y.data() + guard, P.data() + guard, k, M, N);
+        } else {
+            if (d == 1) selectLowestByColumn(X.data(), Y.data() + guard, k, M, N);
+            else selectLowestByRow(X.data(), Y.data() + guard, k, M, N);
+        }
+    });
     for (std::size_t g = 0; g < guard; ++g) {
         EXPECT_EQ(Y[g], -123.0);
         EXPECT_EQ(Y[guard + count + g], -123.0);
@@ -338,6 +366,9 @@ Ranked fullSort(const std::vector<double>& X, std::int32_t M, std::int32_t N, st
 }  // namespace
 
 TEST(LowestRanked, MatchesTheLiteralLoopsAndAFullSort) {
+  for (scan::Level level : levels()) {
+    ASSERT_TRUE(scan::forceLevel(level));
+    SCOPED_TRACE(nameOf(level));
     std::mt19937 rng(77);
     for (int trial = 0; trial < 300; ++trial) {
         const std::int32_t M = std::uniform_int_distribution<std::int32_t>(1, 60)(rng);
@@ -371,4 +402,6 @@ TEST(LowestRanked, MatchesTheLiteralLoopsAndAFullSort) {
             }
         }
     }
+  }
+  scan::forceLevel(scan::bestLevel());
 }
