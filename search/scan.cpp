@@ -150,20 +150,23 @@ LINKSEG_AVX2 std::int32_t strictlyBelowEachAvx2(const double* x, const double* b
     return strictlyBelowEachPlain(x, bound, skipBlocks(Each<_CMP_LT_OQ>{x, bound}, from, to), to);
 }
 
-// Four candidates at a time: rows converted, out-of-range ones masked off, the
-// table entries of the others gathered and compared with the bound.
+// Four candidates at a time: converted and range-checked together; the table
+// entries of those in range read one by one (a gather is slower here) and
+// compared with the bound together.
 LINKSEG_AVX2 std::int32_t nearBelowAvx2(const double* cand, std::int32_t from, std::int32_t to, const double* col,
                                         std::int32_t n, double bound) {
     const __m256d half = _mm256_set1_pd(0.5), low = _mm256_set1_pd(-1.0);
     const __m256d high = _mm256_set1_pd(static_cast<double>(n)), b = _mm256_set1_pd(bound);
+    alignas(16) std::int32_t r[4];
     std::int32_t k = from;
     for (; k + 4 <= to; k += 4) {
         const __m256d t = _mm256_sub_pd(_mm256_loadu_pd(cand + k), half);
         const __m256d valid = _mm256_and_pd(_mm256_cmp_pd(t, low, _CMP_GT_OQ), _mm256_cmp_pd(t, high, _CMP_LT_OQ));
-        if (!_mm256_movemask_pd(valid)) continue;
-        const __m128i r = _mm256_cvttpd_epi32(_mm256_and_pd(t, valid));  // masked lanes convert 0
-        const __m256d v = _mm256_mask_i32gather_pd(b, col, r, valid, 8);  // masked lanes keep the bound
-        if (_mm256_movemask_pd(_mm256_cmp_pd(v, b, _CMP_LT_OQ))) break;
+        // Lanes out of range convert 0 and read col[0] (n >= 1 whenever a column
+        // is scanned); the mask drops them.
+        _mm_store_si128(reinterpret_cast<__m128i*>(r), _mm256_cvttpd_epi32(_mm256_and_pd(t, valid)));
+        const __m256d v = _mm256_set_pd(col[r[3]], col[r[2]], col[r[1]], col[r[0]]);
+        if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(v, b, _CMP_LT_OQ), valid))) break;
     }
     return nearBelowPlain(cand, k, to, col, n, bound);
 }
