@@ -5,6 +5,9 @@
 #   make test    build, then run every test through ctest: the main tree (C++ and
 #                Octave tests), the 32-bit tree, and the C++ tests again under
 #                AddressSanitizer and UndefinedBehaviorSanitizer
+#   make demo    both workflows (image segmentation, graph clustering), pictures into
+#                $(BUILD_DIR)/demo; make demo IMAGE=file segments your image
+#   make package the Octave package dist/linkseg-<version>.tar.gz
 # BUILD_DIR (default build) lets several trees live side by side.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -68,6 +71,19 @@ fuzz: build-fuzz
 memcheck: build
 	@LINKSEG_EXTRA_PACKAGES=valgrind bash scripts/install-deps
 	@bash scripts/run-memcheck $(B) $(JOBS)
+
+# The Octave package dist/linkseg-<version>.tar.gz (pkg install it, then pkg load linkseg).
+.PHONY: package demo
+package:
+	@bash scripts/make-package $(abspath dist)
+
+# Both workflows end to end, each stage printed with its time; the pictures go to
+# $(BUILD_DIR)/demo/. IMAGE=file segments that image instead of the synthetic one.
+# One BLAS thread: the demo's dense products are small, and more threads only contend.
+IMAGE ?=
+demo: build
+	@OPENBLAS_NUM_THREADS=1 octave-cli --no-gui --norc --no-history --quiet --no-window-system \
+	  --eval "addpath('$(B)/octave'); linkseg_demo('outdir', '$(B)/demo', 'image', '$(IMAGE)');"
 
 clean:
 	rm -rf $(B)

@@ -1,0 +1,74 @@
+% linkseg_demo at a small size, as make demo runs it: every stage is printed
+% with its time, both pictures are written, the clustering recovers the rings
+% and the segmentation the drawn regions; a user's image file is segmented
+% too; bad options end with their messages.
+confirm_recursive_rmdir (false);
+out = tempname ();
+printed = evalc ('r = linkseg_demo (''outdir'', out, ''imageSize'', 48, ''points'', 600);');
+
+stages = {'gridlinks', 'edgecrossweight', 'dropsmall', 'sidescale', 'eigs', 'k-means', ...
+          'linewise_apply', 'rukLowestRanked', 'kNN graph', 'zelSeedGridNear', 'merging'};
+for s = stages
+  assert (! isempty (regexp (printed, ['\n  ' regexptranslate('escape', s{1}) ' .*\[[0-9.]+ s\]'], 'once')), ...
+          'stage %s is not printed with its time:\n%s', s{1}, printed);
+end
+assert (! isempty (regexp (printed, 'sigma = [0-9.]+ \(derived\)', 'once')), 'the scale edgecrossweight derives is shown');
+assert (! isempty (strfind (printed, fullfile (out, 'segments.png'))), 'where segments.png is');
+assert (! isempty (strfind (printed, fullfile (out, 'clusters.png'))), 'where clusters.png is');
+assert (! isempty (regexp (printed, 'normalised mutual information with the rings: [0-9.]+', 'once')));
+
+% Both pictures: colour images, the segmentation three panels of the image.
+seg = imread (r.files.segments);
+clu = imread (r.files.clusters);
+assert (strcmp (r.files.segments, fullfile (out, 'segments.png')) && strcmp (r.files.clusters, fullfile (out, 'clusters.png')));
+assert (size (seg, 3) == 3 && size (clu, 3) == 3, 'pictures must be colour images');
+assert (size (seg, 2) > 3 * 48 && size (seg, 1) > 48, 'segments.png is %s', mat2str (size (seg)));
+assert (numel (unique (reshape (seg, [], 3), 'rows')) > 3 && numel (unique (reshape (clu, [], 3), 'rows')) > 3, ...
+        'the pictures are not drawn');
+
+% What was found.
+assert (r.nmi > 0.9, 'the clustering agrees with the rings only by NMI %.3f', r.nmi);
+assert (numel (unique (r.clusters)) == 3 && numel (r.clusters) == 600);
+assert (isequal (size (r.segments), [48 48]) && numel (unique (r.segments)) == 5);
+assert (r.segmentsNmi > 0.6, 'the segments agree with the drawn regions only by NMI %.3f', r.segmentsNmi);
+for f = fieldnames (r.times)'
+  assert (isscalar (r.times.(f{1})) && r.times.(f{1}) >= 0);
+end
+% Nothing printed when quiet; the same result (the demo is deterministic).
+quiet = evalc ('q = linkseg_demo (''outdir'', out, ''imageSize'', 48, ''points'', 600, ''quiet'', true);');
+assert (isempty (quiet), 'quiet printed: %s', quiet);
+assert (isequal (q.clusters, r.clusters) && isequal (q.segments, r.segments));
+
+% A user's image file: two halves, one dark, one light, larger than the
+% demo's limit, so it is reduced (to at most 128 pixels a side).
+picture = fullfile (out, 'halves.png');
+img = repmat (uint8 (40), 300, 200, 3);
+img(:, 101:200, :) = 210;
+img(:, 101:200, 2) = 90;
+imwrite (img, picture);
+u = linkseg_demo ('outdir', out, 'image', picture, 'segments', 2, 'points', 300, 'quiet', true);
+assert (isequal (size (u.segments), [100 66]), 'reduced image %s', mat2str (size (u.segments)));
+assert (isnan (u.segmentsNmi));
+left = mode (u.segments(:, 1:30)(:));
+right = mode (u.segments(:, 37:end)(:));
+assert (left != right && mean (u.segments(:, 1:30)(:) == left) > 0.95 && mean (u.segments(:, 37:end)(:) == right) > 0.95, ...
+        'the two halves are not told apart');
+
+% Bad options, each with its message; Octave stays up.
+expect_error (@() linkseg_demo ('bogus', 1), 'linkseg_demo: unknown option bogus', 'linkseg:linkseg_demo:badOption');
+expect_error (@() linkseg_demo ('points'), 'linkseg_demo: options come as name, value pairs');
+expect_error (@() linkseg_demo ('points', 2.5), 'linkseg_demo: points must be a whole number of at least 30');
+expect_error (@() linkseg_demo ('imageSize', 4), 'linkseg_demo: imageSize must be a whole number of at least 8');
+expect_error (@() linkseg_demo ('outdir', 7), 'linkseg_demo: outdir must be a text');
+expect_error (@() linkseg_demo ('imageSize', 8, 'segments', 20, 'outdir', out), ...
+              'linkseg_demo: 20 segments are too many for 64 pixels');
+missing = fullfile (out, 'no such picture.png');
+try
+  linkseg_demo ('outdir', out, 'image', missing, 'quiet', true);
+  error ('test_demo:noError', 'an unreadable image must end the demo');
+catch err
+  want = ['linkseg_demo: cannot read the image ' missing ': '];
+  assert (strncmp (err.message, want, numel (want)), 'message: %s', err.message);
+  assert (strcmp (err.identifier, 'linkseg:linkseg_demo:badImage'));
+end
+rmdir (out, 's');

@@ -1,0 +1,78 @@
+% Every help file in toolbox/ answers `help` with its H1 line, and its
+% "Example:" block (the lines starting "%     " after "%   Example:", up to a
+% line that is just "%") runs as written, each file's in a clean workspace.
+% A help file of a module that is not built yet is skipped (said so below).
+% Examples run from the top of the source tree, where make_modules finds the
+% sources also when the build tree lies elsewhere.
+root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
+toolbox = fullfile (root, 'toolbox');
+files = dir (fullfile (toolbox, '*.m'));
+assert (numel (files) > 0, 'no help files in %s', toolbox);
+
+function code = example_of (text)
+  % The example's lines, without their comment lead; '' when there is none.
+  lines = strsplit (text, "\n");
+  code = '';
+  inBlock = false;
+  for i = 1:numel (lines)
+    line = regexprep (lines{i}, '\r$', '');
+    if ! inBlock
+      inBlock = ! isempty (regexp (line, '^%   Example:\s*$', 'once'));
+      continue;
+    end
+    if ! isempty (regexp (line, '^%\s*$', 'once')) || isempty (regexp (line, '^\s*%', 'once'))
+      break;
+    end
+    if strncmp (line, '%     ', 6)
+      code = [code, line(7:end), "\n"];
+    end
+  end
+end
+
+function out = run_clean (varargin)
+  % evalc in a workspace of its own: nothing but varargin is defined here.
+  out = evalc (varargin{1});
+end
+
+failures = {};
+ran = 0;
+skipped = {};
+home = pwd;
+saved = path ();
+cd (root);
+for f = 1:numel (files)
+  [~, name] = fileparts (files(f).name);
+  text = fileread (fullfile (toolbox, files(f).name));
+  hasCode = ! isempty (regexp (text, '^\s*[^%\s]', 'once', 'lineanchors'));
+  if ! hasCode && exist (name) != 3
+    skipped{end+1} = name;
+    continue;
+  end
+  h = help (name);
+  if isempty (regexp (h, ['^\s*' upper(name) '\s'], 'once'))
+    failures{end+1} = sprintf ('%s: help does not start with its H1 line "%s ..."', files(f).name, upper (name));
+  end
+  code = example_of (text);
+  if isempty (strtrim (code))
+    failures{end+1} = sprintf ('%s: no "Example:" block', files(f).name);
+    continue;
+  end
+  try
+    run_clean (code);
+    ran = ran + 1;
+  catch err
+    failures{end+1} = sprintf ('%s: the example fails: %s', files(f).name, err.message);
+  end
+  cd (root);
+  path (saved);
+end
+cd (home);
+
+printf ('help examples: %d ran', ran);
+if ! isempty (skipped)
+  printf ('; skipped (module not built): %s', strjoin (skipped, ' '));
+end
+printf ('\n');
+if ! isempty (failures)
+  error ('test_help_examples:failed', '%s', strjoin (failures, "\n"));
+end

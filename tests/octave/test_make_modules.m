@@ -1,0 +1,125 @@
+% make_modules as a user runs it in Octave: it builds every module with mex,
+% the modules it builds are the ones the CMake build makes and answer alike,
+% and it finds its sources and the gateways without a hand-kept list.
+root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
+cmakeDir = fileparts (which ('zelLinkScore'));
+assert (exist ('zelLinkScore') == 3, 'the CMake-built modules must be on the path');
+confirm_recursive_rmdir (false);
+
+% 1. The whole toolkit into a fresh folder.
+out = tempname ();
+printed = evalc ('built = make_modules (out, root);');
+mexes = dir (fullfile (cmakeDir, '*.mex'));
+want = sort (regexprep ({mexes.name}, '\.mex$', ''));
+assert (isequal (sort (built), want), 'make_modules built %s; CMake builds %s', ...
+        strjoin (sort (built), ' '), strjoin (want, ' '));
+for i = 1:numel (want)
+  assert (isfile (fullfile (out, [want{i} '.mex'])), 'no %s.mex in %s', want{i}, out);
+end
+assert (! isempty (strfind (printed, sprintf ('built %d modules', numel (want)))), 'report: %s', printed);
+assert (! isempty (strfind (printed, out)), 'the report names the output folder');
+
+% The modules from make_modules give the same answers as the CMake build, bit
+% for bit, including an error path (and Octave stays up).
+W = rand (30); W(3, 7) = 0;
+C = {[1 2 3], 4:9, [10 30 11], 12:29};
+x = rand (40, 1);
+S = sprand (40, 40, 0.2); S = S + S';
+calls = {@() zelLinkScore (W, [1 5 9], 2:4), ...
+         @() zelSeedGridNear (W, C, 2), ...
+         @() rukLowestRanked (W, 3, 2), ...
+         @() mirrormatvec (x, tril (S)), ...
+         @() peaktotal (W, W')};
+[pi1, ps1] = gridlinks (size (W), 2);
+calls{end+1} = @() edgecrossweight (W, round (4 * W), pi1, ps1, 0.3);
+counts = [3 2 2 1 1 1];
+function r = outputs (f, n)
+  r = cell (1, n);
+  [r{:}] = f ();
+end
+reference = cell (size (calls));
+for c = 1:numel (calls)
+  reference{c} = outputs (calls{c}, counts(c));
+end
+addpath (out);
+clear (want{:});   % resolve the modules again, now from out
+assert (strcmp (fileparts (which ('zelLinkScore')), out), 'the new modules come first on the path');
+for c = 1:numel (calls)
+  got = outputs (calls{c}, counts(c));
+  for k = 1:counts(c)
+    expect_same (got{k}, reference{c}{k}, sprintf ('%s output %d', func2str (calls{c}), k));
+  end
+end
+expect_error (@() zelLinkScore (ones (2, 3), 1, 1), 'graphW is not a square matrix!', ...
+              'linkseg:zelLinkScore:notSquare');
+expect_same (zelLinkScore ([0 1; 1 0], 1, 2), 2, 'after the error');
+rmpath (out);
+clear (want{:});
+rmdir (out, 's');
+
+% 2. Discovery in a small source tree: make_modules found by walking up from
+% its own folder; a gateway is a .cpp that defines mexFunction (a kernel that
+% only mentions it is a kernel), and a source with compile options of its own
+% in CMakeLists.txt is left out (it would not compile here).
+tree = tempname ();
+mkdir (fullfile (tree, 'host'));
+mkdir (fullfile (tree, 'toolbox'));
+mkdir (fullfile (tree, 'tiny'));
+copyfile (fullfile (root, 'host', '*.h'), fullfile (tree, 'host'));
+copyfile (fullfile (root, 'host', 'gateway.cpp'), fullfile (tree, 'host'));
+copyfile (fullfile (root, 'toolbox', 'make_modules.m'), fullfile (tree, 'toolbox'));
+function write (file, text)
+  fid = fopen (file, 'w');
+  fputs (fid, text);
+  fclose (fid);
+end
+write (fullfile (tree, 'tiny', 'twice.h'), "double twiceOf(double x);\n");
+write (fullfile (tree, 'tiny', 'twice.cpp'), ...
+       "// The kernel behind tinyTwice; mexFunction(...) lives in the gateway.\n#include \"tiny/twice.h\"\ndouble twiceOf(double x) { return 2 * x; }\n");
+write (fullfile (tree, 'tiny', 'tinyTwice.cpp'), ...
+       ["#include \"host/gateway.h\"\n#include \"tiny/twice.h\"\n", ...
+        "void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {\n", ...
+        "  linkseg::Gateway gw(\"tinyTwice\");\n", ...
+        "  gw.requireInputs(nrhs, 1, \"one input\");\n", ...
+        "  plhs[0] = gw.newDouble(1, 1);\n", ...
+        "  *mxGetPr(plhs[0]) = twiceOf(gw.firstDouble(prhs[0], \"x\"));\n}\n"]);
+write (fullfile (tree, 'tiny', 'twice_fast.cpp'), "#error this variant needs its own options\n");
+write (fullfile (tree, 'tiny', 'CMakeLists.txt'), ...
+       "set_source_files_properties(twice_fast.cpp\n  PROPERTIES COMPILE_OPTIONS \"-mfancy\")\n");
+tinyOut = fullfile (tree, 'modules');
+addpath (fullfile (tree, 'toolbox'));
+old = cd (tempdir ());
+printed = evalc ('tinyBuilt = make_modules (tinyOut);');
+cd (old);
+rmpath (fullfile (tree, 'toolbox'));
+assert (isequal (tinyBuilt, {'tinyTwice'}), 'tiny tree built: %s', strjoin (tinyBuilt, ' '));
+assert (! isempty (strfind (printed, tree)), 'the report names the source tree it found');
+addpath (tinyOut);
+expect_same (tinyTwice (21), 42, 'tiny module');
+expect_error (@() tinyTwice (), 'one input', 'linkseg:tinyTwice:wrongInputCount');
+rmpath (tinyOut);
+
+% 3. What make_modules refuses, each with its message.
+empty = tempname ();
+mkdir (empty);
+expect_error (@() make_modules (out, empty), ['make_modules: ' empty ' holds no host/gateway.h'], ...
+              'linkseg:make_modules:noSources');
+mkdir (fullfile (empty, 'host'));
+copyfile (fullfile (root, 'host', 'gateway.h'), fullfile (empty, 'host'));
+expect_error (@() make_modules (out, empty), ['make_modules: ' empty ' holds no module gateways'], ...
+              'linkseg:make_modules:noModules');
+expect_error (@() make_modules (3), 'make_modules: OUTDIR must be a text', 'linkseg:make_modules:badArgument');
+expect_error (@() make_modules (out, {root}), 'make_modules: SRCDIR must be a text', ...
+              'linkseg:make_modules:badArgument');
+assert (! exist (out, 'dir'), 'a refused call creates nothing');
+write (fullfile (tree, 'tiny', 'broken.cpp'), "int broken( {\n");
+want = ['make_modules: building ' fullfile(tree, 'tiny', 'broken.cpp') ' failed: '];
+try
+  evalc ('make_modules (tinyOut, tree);');
+  error ('test_make_modules:noError', 'a source that does not compile must end the build');
+catch err
+  assert (strncmp (err.message, want, numel (want)), 'message "%s", expected it to start "%s"', err.message, want);
+  assert (strcmp (err.identifier, 'linkseg:make_modules:buildFailed'), 'identifier %s', err.identifier);
+end
+rmdir (tree, 's');
+rmdir (empty, 's');
