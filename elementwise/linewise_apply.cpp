@@ -16,7 +16,6 @@
 #include "elementwise/rowcol.h"
 
 #include <cstdint>
-#include <new>
 
 using namespace linkseg;
 
@@ -65,10 +64,5 @@ void run(const Gateway& g, int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("linewise_apply");
-    try {
-        run(g, nlhs, plhs, nrhs, prhs);
-    } catch (const std::bad_alloc&) {
-        g.fail("outOfMemory", "Out of memory");
-    }
+    run(Gateway("linewise_apply"), nlhs, plhs, nrhs, prhs);
 }

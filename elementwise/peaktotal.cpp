@@ -10,18 +10,12 @@
 #include "elementwise/summax.h"
 #include "elementwise/summax_gateway.h"
 
-#include <new>
-
 using namespace linkseg;
 
 void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const Gateway g("peaktotal");
-    try {
-        const SquarePair p = squarePair(g, nrhs, prhs);
-        mxArray* c = g.newDouble(static_cast<std::size_t>(p.n), static_cast<std::size_t>(p.n));
-        plhs[0] = c;
-        sumMaxProduct(p.A.pr, p.B.pr, mxGetPr(c), p.n);
-    } catch (const std::bad_alloc&) {
-        g.fail("outOfMemory", "Out of memory");
-    }
+    const SquarePair p = squarePair(g, nrhs, prhs);
+    mxArray* c = g.newDouble(static_cast<std::size_t>(p.n), static_cast<std::size_t>(p.n));
+    plhs[0] = c;
+    sumMaxProduct(p.A.pr, p.B.pr, mxGetPr(c), p.n);
 }

@@ -3,6 +3,7 @@
 #include "host/gateway.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace linkseg {
@@ -96,27 +97,39 @@ std::int32_t Gateway::oneBasedIndex(const mxArray* a, std::int32_t limit, const 
     return static_cast<std::int32_t>(r);
 }
 
+namespace {
+// A creation that reports failure by a null, whichever way the host signals it.
+template <class Create>
+mxArray* createOrNull(Create create) {
+    try {
+        return create();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+}  // namespace
+
 mxArray* Gateway::newDouble(std::size_t m, std::size_t n) const {
-    mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
+    mxArray* a = createOrNull([&] { return mxCreateDoubleMatrix(m, n, mxREAL); });
     if (!a) fail("outOfMemory", "Out of memory: cannot create the output matrix");
     return a;
 }
 
 mxArray* Gateway::newSparse(std::size_t m, std::size_t n, std::size_t nzmax, bool complex,
                             const char* message) const {
-    mxArray* a = mxCreateSparse(m, n, nzmax, complex ? mxCOMPLEX : mxREAL);
+    mxArray* a = createOrNull([&] { return mxCreateSparse(m, n, nzmax, complex ? mxCOMPLEX : mxREAL); });
     if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the sparse output");
     return a;
 }
 
 mxArray* Gateway::newUint32(std::size_t m, std::size_t n, const char* message) const {
-    mxArray* a = mxCreateNumericMatrix(m, n, mxUINT32_CLASS, mxREAL);
+    mxArray* a = createOrNull([&] { return mxCreateNumericMatrix(m, n, mxUINT32_CLASS, mxREAL); });
     if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the index output");
     return a;
 }
 
 mxArray* Gateway::newLogical(std::size_t m, std::size_t n) const {
-    mxArray* a = mxCreateLogicalMatrix(m, n);
+    mxArray* a = createOrNull([&] { return mxCreateLogicalMatrix(m, n); });
     if (!a) fail("outOfMemory", "Out of memory: cannot create the logical output");
     return a;
 }

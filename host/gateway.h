@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace linkseg {
 
@@ -60,7 +61,8 @@ public:
     // A one-based number converted to a zero-based index within 0 ... limit-1.
     std::int32_t oneBasedIndex(const mxArray* a, std::int32_t limit, const char* what) const;
 
-    // Output creation; a null from the host ends the call with a clear message.
+    // Output creation; a null from the host (or a std::bad_alloc it throws) ends
+    // the call with a clear message, or the one given.
     mxArray* newDouble(std::size_t m, std::size_t n) const;
     mxArray* newSparse(std::size_t m, std::size_t n, std::size_t nzmax, bool complex,
                        const char* message = nullptr) const;
@@ -84,6 +86,48 @@ private:
     const mxArray* cell_;
     std::int32_t nC_;
 };
+
+// Scratch memory from the host's allocator (mxCalloc, zero-filled), released when
+// the gateway returns or its call ends with an error. A count that overflows or a
+// null from the host ends the call with the message given.
+template <class T>
+class HostScratch {
+public:
+    HostScratch(const Gateway& g, std::size_t count,
+                const char* message = "Out of memory: cannot allocate scratch memory")
+        : p_(nullptr) {
+        if (count == 0) return;
+        if (count <= SIZE_MAX / sizeof(T)) {
+            try {
+                p_ = static_cast<T*>(mxCalloc(count, sizeof(T)));
+            } catch (const std::bad_alloc&) {
+                p_ = nullptr;
+            }
+        }
+        if (!p_) g.fail("outOfMemory", message);
+    }
+    ~HostScratch() {
+        if (p_) mxFree(p_);
+    }
+    HostScratch(const HostScratch&) = delete;
+    HostScratch& operator=(const HostScratch&) = delete;
+    T* get() const { return p_; }
+
+private:
+    T* p_;
+};
+
+// Runs a gateway body so that an allocation failure inside C++ code
+// (std::bad_alloc) ends the call with a message rather than leaving the module
+// as an exception, which some hosts do not survive.
+template <class Body>
+void runGuarded(const Gateway& g, Body body) {
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        g.fail("outOfMemory", "Out of memory: cannot complete the call");
+    }
+}
 
 // A gateway writes only the slots the host provides: 0 ... max(nlhs, 1) - 1.
 inline bool wantsOutput(int nlhs, int k) { return k < (nlhs > 1 ? nlhs : 1); }

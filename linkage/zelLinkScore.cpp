@@ -8,6 +8,7 @@
 //   AtoB    D(A -> B) / numel(A)^2
 //   BtoA    D(B -> A) / numel(B)^2
 #include "host/gateway.h"
+#include "linkage/linkage_gateway.h"
 #include "linkage/linkscore.h"
 
 using namespace linkseg;
@@ -21,10 +22,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const Gateway g("zelLinkScore");
     g.requireInputsAtLeast(nrhs, IN_END, "Three inputs are needed: graphW, A and B");
 
-    const mxArray* graphW = prhs[IN_GRAPHW];
-    if (mxGetNumberOfDimensions(graphW) != 2 || mxGetN(graphW) != mxGetM(graphW))
-        g.fail("notSquare", "graphW is not a square matrix!");
-    const FullMatrix W = g.fullMatrix(graphW, "graphW");
+    requireSquare(g, prhs[IN_GRAPHW]);
+    const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
     const MemberVector A = g.memberVector(prhs[IN_A], W.n, "member vector A");
     const MemberVector B = g.memberVector(prhs[IN_B], W.n, "member vector B");
 
