@@ -9,6 +9,13 @@
 %   from the build's octave/ folder), then above the current folder.
 %   BUILT = make_modules(...) also returns the names of the modules built.
 %
+%   Inputs
+%     OUTDIR  char row vector, the folder for the modules; '' or none: the
+%             folder of make_modules.m.
+%     SRCDIR  char row vector, the source tree; '' or none: looked for.
+%   Output
+%     BUILT   1-by-M cell array of char, the modules built, by folder.
+%
 %   Nothing is listed by hand: in every folder of SRCDIR beside host/, a .cpp
 %   file that defines mexFunction is the gateway of the module it is named
 %   after, and the folder's other .cpp files are its kernels (compiled once
@@ -76,7 +83,7 @@ function built = make_modules (outdir, srcdir)
     % mkoctfile takes its compiler flags from the environment.
     oldFlags = getenv ('CXXFLAGS');
     setenv ('CXXFLAGS', '-O2 -std=c++17 -ffp-contract=off');
-    restoreFlags = onCleanup (@() setenv ('CXXFLAGS', oldFlags));
+    restoreFlags = onCleanup (@() restore_flags (oldFlags));
     flags = {['-I' srcdir]};
   else
     flags = matlab_flags (srcdir);
@@ -257,6 +264,16 @@ function link_module (octave, flags, gateway, objects, outdir, name)
     end
   catch err
     error ('linkseg:make_modules:buildFailed', 'make_modules: building %s failed: %s', gateway, err.message);
+  end
+end
+
+% An empty CXXFLAGS would give mkoctfile no flags at all: unset it instead,
+% so that mkoctfile's own defaults apply again.
+function restore_flags (old)
+  if isempty (old)
+    unsetenv ('CXXFLAGS');
+  else
+    setenv ('CXXFLAGS', old);
   end
 end
 

@@ -35,6 +35,14 @@ function out = run_clean (varargin)
 end
 
 failures = {};
+% Every built module has its help file.
+built = dir (fullfile (fileparts (which ('zelLinkScore')), '*.mex'));
+for b = 1:numel (built)
+  name = regexprep (built(b).name, '\.mex$', '');
+  if ! isfile (fullfile (toolbox, [name '.m']))
+    failures{end+1} = sprintf ('%s: built, but toolbox/%s.m is missing', name, name);
+  end
+end
 ran = 0;
 skipped = {};
 home = pwd;

@@ -8,7 +8,10 @@ confirm_recursive_rmdir (false);
 
 % 1. The whole toolkit into a fresh folder.
 out = tempname ();
+setenv ('CXXFLAGS', '-O1 -g');
 printed = evalc ('built = make_modules (out, root);');
+assert (strcmp (getenv ('CXXFLAGS'), '-O1 -g'), 'make_modules leaves CXXFLAGS as it found it');
+unsetenv ('CXXFLAGS');
 mexes = dir (fullfile (cmakeDir, '*.mex'));
 want = sort (regexprep ({mexes.name}, '\.mex$', ''));
 assert (isequal (sort (built), want), 'make_modules built %s; CMake builds %s', ...
@@ -90,6 +93,7 @@ tinyOut = fullfile (tree, 'modules');
 addpath (fullfile (tree, 'toolbox'));
 old = cd (tempdir ());
 printed = evalc ('tinyBuilt = make_modules (tinyOut);');
+assert (isempty (getenv ('CXXFLAGS')), 'an unset CXXFLAGS stays unset');
 cd (old);
 rmpath (fullfile (tree, 'toolbox'));
 assert (isequal (tinyBuilt, {'tinyTwice'}), 'tiny tree built: %s', strjoin (tinyBuilt, ' '));
