@@ -134,20 +134,24 @@ mxArray* Gateway::newLogical(std::size_t m, std::size_t n) const {
     return a;
 }
 
-ClusterList::ClusterList(const Gateway& g, const mxArray* cell, std::int32_t n, const char* notCellMessage)
-    : cell_(cell), nC_(0) {
+ClusterList::ClusterList(const Gateway& g, const mxArray* cell, std::int32_t n, const char* notCellMessage,
+                         bool checkAll)
+    : cell_(cell), n_(n), nC_(0) {
     if (!mxIsCell(cell)) g.fail("notCell", notCellMessage);
     nC_ = g.narrow(mxGetNumberOfElements(cell), "initClusters");
-    for (std::int32_t k = 0; k < nC_; ++k) {
-        const mxArray* e = mxGetCell(cell, static_cast<mwIndex>(k));
-        if (!e) continue;  // an element never set (MATLAB's cell()) is an empty cluster
-        std::string what = "cluster " + std::to_string(k + 1) + " of initClusters";
-        if (!mxIsDouble(e) || mxIsSparse(e)) {
-            std::string m = what + " must be a full double array";
-            g.fail("clusterNotDouble", m.c_str());
-        }
-        g.memberVector(e, n, what.c_str());
+    if (checkAll)
+        for (std::int32_t k = 0; k < nC_; ++k) checkedCluster(g, k);
+}
+
+MemberVector ClusterList::checkedCluster(const Gateway& g, std::int32_t k) const {
+    const mxArray* e = mxGetCell(cell_, static_cast<mwIndex>(k));
+    if (!e) return MemberVector{nullptr, 0};  // an element never set (MATLAB's cell()) is an empty cluster
+    std::string what = "cluster " + std::to_string(k + 1) + " of initClusters";
+    if (!mxIsDouble(e) || mxIsSparse(e)) {
+        std::string m = what + " must be a full double array";
+        g.fail("clusterNotDouble", m.c_str());
     }
+    return g.memberVector(e, n_, what.c_str());
 }
 
 MemberVector ClusterList::cluster(std::int32_t k) const {

@@ -73,17 +73,22 @@ private:
     const char* module_;
 };
 
-// A cell array of clusters: element k is cluster k. Checked once, as a whole,
-// before any output is created: a cell, at most 2^31-1 elements, each element
-// double data whose every member addresses a vertex 0 ... n-1.
+// A cell array of clusters: element k is cluster k. Checked before any output is
+// created: a cell with at most 2^31-1 elements and, for every cluster the gateway
+// reads, double data whose every member addresses a vertex 0 ... n-1. A gateway
+// that reads every cluster checks them all at once; one that reads a few passes
+// checkAll = false and takes each through checkedCluster().
 class ClusterList {
 public:
-    ClusterList(const Gateway& g, const mxArray* cell, std::int32_t n, const char* notCellMessage);
+    ClusterList(const Gateway& g, const mxArray* cell, std::int32_t n, const char* notCellMessage,
+                bool checkAll = true);
     std::int32_t size() const { return nC_; }
-    MemberVector cluster(std::int32_t k) const;
+    MemberVector cluster(std::int32_t k) const;                             // already checked
+    MemberVector checkedCluster(const Gateway& g, std::int32_t k) const;    // checks k first
 
 private:
     const mxArray* cell_;
+    std::int32_t n_;
     std::int32_t nC_;
 };
 

@@ -9,8 +9,10 @@
 //   score         D(from -> to) / numel(from)^2, 1-by-1
 //
 // Checks, in order: input count; both cluster numbers readable; graphW square and
-// full double; initClusters a cell of double clusters with members in 1 ... n; both
-// cluster numbers within 1 ... nC. Nothing is created before they pass.
+// full double; initClusters a cell; both cluster numbers within 1 ... nC; the two
+// clusters read double data with members in 1 ... n (the others are never read, so
+// a call in a merge loop costs the two clusters, not the whole list). Nothing is
+// created before they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
 #include "linkage/linkscore.h"
@@ -30,13 +32,13 @@ void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const double toNumber = g.firstDouble(prhs[IN_TO], "toCluster");
         requireSquare(g, prhs[IN_GRAPHW]);
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
-        const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
+        const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!", false);
         const std::int32_t p = clusterIndex(g, fromNumber, clusters.size(), "fromCluster");
         const std::int32_t q = clusterIndex(g, toNumber, clusters.size(), "toCluster");
+        const MemberVector from = clusters.checkedCluster(g, p);
+        const MemberVector to = clusters.checkedCluster(g, q);
 
         plhs[OUT_SCORE] = g.newDouble(1, 1);
-        const MemberVector from = clusters.cluster(p);
-        const MemberVector to = clusters.cluster(q);
         mxGetPr(plhs[OUT_SCORE])[0] =
             scoreOneWayLink(W.pr, W.n, from.members, from.count, to.members, to.count, 1);
     });

@@ -32,6 +32,8 @@
 %     "cluster k of initClusters must be a full double array"
 %     "cluster k of initClusters holds a vertex number outside 1 ... n"
 %     "fromCluster must be a number within 1 ... nC" (likewise toCluster)
+%   Only the two clusters scored are checked (and read), so a call inside a
+%   merge loop costs those two clusters, not the whole list.
 %   Identifiers are linkseg:zelOneWayScore:<reason>.
 %
 %   Example:

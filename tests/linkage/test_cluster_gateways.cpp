@@ -358,9 +358,9 @@ TEST(ClusterGateways, OneWayScoreChecksInOrder) {
         {{sp.get(), C.get(), one.get(), two.get()}, "notFullDouble", "graphW must be a full double array"},
         {{single.get(), C.get(), one.get(), two.get()}, "notFullDouble", "graphW must be a full double array"},
         {{W.get(), notCell.get(), three.get(), two.get()}, "notCell", "initClusters is not a cell!"},
-        {{W.get(), intCluster.get(), three.get(), two.get()}, "clusterNotDouble",
+        {{W.get(), intCluster.get(), one.get(), two.get()}, "clusterNotDouble",
          "cluster 2 of initClusters must be a full double array"},
-        {{W.get(), outside.get(), three.get(), two.get()}, "vertexOutOfRange",
+        {{W.get(), outside.get(), one.get(), two.get()}, "vertexOutOfRange",
          "cluster 2 of initClusters holds a vertex number outside 1 ... 3"},
         {{W.get(), below.get(), one.get(), two.get()}, "vertexOutOfRange",
          "cluster 1 of initClusters holds a vertex number outside 1 ... 3"},
@@ -370,6 +370,24 @@ TEST(ClusterGateways, OneWayScoreChecksInOrder) {
         {{W.get(), C.get(), minusHalf.get(), two.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
         {{W.get(), C.get(), one.get(), nan.get()}, "indexOutOfRange", "toCluster must be a number within 1 ... 2"},
     });
+}
+
+// zelOneWayScore reads two clusters and checks only those: a merge loop calling it
+// pays for the pair, not for the whole list.
+TEST(ClusterGateways, OneWayScoreChecksOnlyTheClustersItReads) {
+    auto W = exampleW();
+    std::vector<Array> e;
+    e.push_back(rowVector({1, 2}));
+    e.push_back(string("not a cluster"));
+    e.push_back(scalar(3));
+    auto C = cell(1, 3, std::move(e));
+    auto one = scalar(1), two = scalar(2), three = scalar(3);
+    Module m("zelOneWayScore");
+    CallResult r = m.call(1, {W.get(), C.get(), one.get(), three.get()});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(values(r.out(0)), std::vector<double>{5.25});
+    r = m.call(1, {W.get(), C.get(), one.get(), two.get()});
+    EXPECT_EQ(r.message, "cluster 2 of initClusters must be a full double array");
 }
 
 TEST(ClusterGateways, OneWayScoreAllChecksInOrder) {
