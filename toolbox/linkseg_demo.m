@@ -59,8 +59,10 @@
 %   come through unchanged.
 %
 %   Example:
-%     r = linkseg_demo ('outdir', tempname (), 'imageSize', 48, 'points', 600, 'quiet', true);
+%     outdir = tempname ();
+%     r = linkseg_demo ('outdir', outdir, 'imageSize', 48, 'points', 600, 'quiet', true);
 %     fprintf ('NMI: rings %.3f, drawn regions %.3f\n', r.nmi, r.segmentsNmi);
+%     rmdir (outdir, 's');
 %
 %   See also gridlinks, edgecrossweight, zelSeedGridNear, rukLeastNear.
 function r = linkseg_demo (varargin)

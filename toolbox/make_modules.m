@@ -49,6 +49,7 @@
 %     addpath (outdir);
 %     total = zelLinkScore ([0 1; 1 0], 1, 2)   % 2
 %     rmpath (outdir);
+%     rmdir (outdir, 's');                  % Octave may ask before removing
 %
 %   See also mex, mkoctfile.
 function built = make_modules (outdir, srcdir)

@@ -1,7 +1,7 @@
 % Every help file in toolbox/ answers `help` with its H1 line, and its
 % "Example:" block (the lines starting "%     " after "%   Example:", up to a
 % line that is just "%") runs as written, each file's in a clean workspace.
-% A help file of a module that is not built yet is skipped (said so below).
+% A comment-only help file must have its module built beside it.
 % Examples run from the top of the source tree, where make_modules finds the
 % sources also when the build tree lies elsewhere.
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
@@ -44,8 +44,8 @@ for b = 1:numel (built)
   end
 end
 ran = 0;
-skipped = {};
 home = pwd;
+confirm_recursive_rmdir (false);  % examples may remove the folders they made
 saved = path ();
 cd (root);
 for f = 1:numel (files)
@@ -53,7 +53,7 @@ for f = 1:numel (files)
   text = fileread (fullfile (toolbox, files(f).name));
   hasCode = ! isempty (regexp (text, '^\s*[^%\s]', 'once', 'lineanchors'));
   if ! hasCode && exist (name) != 3
-    skipped{end+1} = name;
+    failures{end+1} = sprintf ('%s: a help file whose module is not built', files(f).name);
     continue;
   end
   h = help (name);
@@ -76,11 +76,7 @@ for f = 1:numel (files)
 end
 cd (home);
 
-printf ('help examples: %d ran', ran);
-if ! isempty (skipped)
-  printf ('; skipped (module not built): %s', strjoin (skipped, ' '));
-end
-printf ('\n');
+printf ('help examples: %d ran\n', ran);
 if ! isempty (failures)
   error ('test_help_examples:failed', '%s', strjoin (failures, "\n"));
 end
