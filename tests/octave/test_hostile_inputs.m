@@ -103,4 +103,4 @@ for c = 1:rows (calls)
 end
 expect_same (zelLinkScore (W, [1 2], 3), 65/4, 'zelLinkScore');
 expect_same (peaktotal ([1 5; 2 0], [3 1; 4 6]), [8 7; 7 8], 'peaktotal');
-printf ('%d hostile calls survived\n', tried);
+printf ('\n%d hostile calls survived\n', tried);  % after the scales edgecrossweight prints
