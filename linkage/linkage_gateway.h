@@ -1,9 +1,10 @@
 // linkage_gateway.h -- helpers the cluster-list gateways share: the square-matrix
-// check, cluster numbers and the views of a cluster list.
+// check, cluster numbers, the table kernels' views and scratch, and the seed tables.
 #ifndef LINKSEG_LINKAGE_GATEWAY_H
 #define LINKSEG_LINKAGE_GATEWAY_H
 
 #include "host/gateway.h"
+#include "linkage/seedtables.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +29,36 @@ inline std::int32_t clusterIndex(const Gateway& g, double number, std::int32_t n
     return static_cast<std::int32_t>(k);
 }
 
-// The views of every cluster of a checked list, in list order.
-inline void viewClusters(const ClusterList& list, MemberVector* views) {
-    for (std::int32_t k = 0; k < list.size(); ++k) views[k] = list.cluster(k);
+// What the table kernels work on: the views of every cluster of a checked list, in
+// list order, and their scratch, both from the host's allocator.
+class ClusterTables {
+public:
+    ClusterTables(const Gateway& g, const ClusterList& list, std::int32_t n)
+        : views_(g, static_cast<std::size_t>(list.size())), scratch_(g, scratchFor(list, n, views_.get())) {}
+    const MemberVector* views() const { return views_.get(); }
+    void* scratch() const { return scratch_.get(); }
+
+private:
+    static std::size_t scratchFor(const ClusterList& list, std::int32_t n, MemberVector* views) {
+        for (std::int32_t k = 0; k < list.size(); ++k) views[k] = list.cluster(k);
+        return scratchBytes(n, views, list.size());
+    }
+    HostScratch<MemberVector> views_;  // declared first: scratch_ is sized from it
+    HostScratch<unsigned char> scratch_;
+};
+
+// The two nC-by-nC seed tables in output slots 1 and 2; the second only when the
+// host provides its slot (then *oneWayTab stays null).
+inline void createSeedTables(const Gateway& g, int nlhs, mxArray* plhs[], std::int32_t nC, double** linkTab,
+                             double** oneWayTab) {
+    const std::size_t side = static_cast<std::size_t>(nC);
+    plhs[0] = g.newDouble(side, side);
+    *linkTab = mxGetPr(plhs[0]);
+    *oneWayTab = nullptr;
+    if (wantsOutput(nlhs, 1)) {
+        plhs[1] = g.newDouble(side, side);
+        *oneWayTab = mxGetPr(plhs[1]);
+    }
 }
 
 }  // namespace linkseg

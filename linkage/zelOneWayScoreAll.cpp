@@ -36,11 +36,9 @@ void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
 
-        HostScratch<MemberVector> views(g, static_cast<std::size_t>(nC));
-        viewClusters(clusters, views.get());
-        HostScratch<unsigned char> scratch(g, scratchBytes(W.n, views.get(), nC));
+        const ClusterTables work(g, clusters, W.n);
 
         plhs[OUT_ROW] = g.newDouble(1, static_cast<std::size_t>(nC));
-        if (nC > 0) scoreOneWayRow(W.pr, W.n, views.get(), nC, p, mxGetPr(plhs[OUT_ROW]), scratch.get());
+        if (nC > 0) scoreOneWayRow(W.pr, W.n, work.views(), nC, p, mxGetPr(plhs[OUT_ROW]), work.scratch());
     });
 }

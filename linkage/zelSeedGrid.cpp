@@ -21,7 +21,7 @@ using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_NORMALISE, IN_END };
-enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB };
+enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB };  // the slots createSeedTables fills
 
 // The first element of a logical or numeric array, non-zero meaning set. For a
 // sparse array the first element is (1,1), stored or not.
@@ -51,18 +51,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
         const std::int32_t nC = clusters.size();
 
-        HostScratch<MemberVector> views(g, static_cast<std::size_t>(nC));
-        viewClusters(clusters, views.get());
-        HostScratch<unsigned char> scratch(g, scratchBytes(W.n, views.get(), nC));
-
-        const std::size_t side = static_cast<std::size_t>(nC);
-        plhs[OUT_LINKTAB] = g.newDouble(side, side);
-        double* oneWayTab = nullptr;
-        if (wantsOutput(nlhs, OUT_ONEWAYTAB)) {
-            plhs[OUT_ONEWAYTAB] = g.newDouble(side, side);
-            oneWayTab = mxGetPr(plhs[OUT_ONEWAYTAB]);
-        }
-        fillSeedTables(W.pr, W.n, views.get(), nC, normalise ? 1 : 0, mxGetPr(plhs[OUT_LINKTAB]), oneWayTab,
-                       scratch.get());
+        const ClusterTables work(g, clusters, W.n);
+        double *linkTab, *oneWayTab;
+        createSeedTables(g, nlhs, plhs, nC, &linkTab, &oneWayTab);
+        fillSeedTables(W.pr, W.n, work.views(), nC, normalise ? 1 : 0, linkTab, oneWayTab, work.scratch());
     });
 }

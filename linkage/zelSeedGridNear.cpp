@@ -27,7 +27,7 @@ using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_NEARPARAM, IN_END };
-enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB };
+enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB };  // the slots createSeedTables fills
 
 // Frees the array rukFindKcCluster returned, however the gateway is left.
 class ReturnedArray {
@@ -61,19 +61,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
         const std::int32_t nC = clusters.size();
 
-        HostScratch<MemberVector> views(g, static_cast<std::size_t>(nC));
-        viewClusters(clusters, views.get());
-        HostScratch<unsigned char> scratch(g, scratchBytes(W.n, views.get(), nC));
-
-        const std::size_t side = static_cast<std::size_t>(nC);
-        plhs[OUT_LINKTAB] = g.newDouble(side, side);
-        double* oneWayTab = nullptr;
-        if (wantsOutput(nlhs, OUT_ONEWAYTAB)) {
-            plhs[OUT_ONEWAYTAB] = g.newDouble(side, side);
-            oneWayTab = mxGetPr(plhs[OUT_ONEWAYTAB]);
-        }
-        double* linkTab = mxGetPr(plhs[OUT_LINKTAB]);
-        fillMeanLinkTable(W.pr, W.n, views.get(), nC, linkTab, scratch.get());
+        const ClusterTables work(g, clusters, W.n);
+        double *linkTab, *oneWayTab;
+        createSeedTables(g, nlhs, plhs, nC, &linkTab, &oneWayTab);
+        fillMeanLinkTable(W.pr, W.n, work.views(), nC, linkTab, work.scratch());
 
         // The function reads its inputs only; the host passes them as non-const.
         mxArray* in[2] = {plhs[OUT_LINKTAB], const_cast<mxArray*>(prhs[IN_NEARPARAM])};
@@ -84,14 +75,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (!mask.get()) mask.refuse(g, "noNearMask", "rukFindKcCluster returned no near-cluster mask");
         if (!mxIsLogical(mask.get()) || mxIsSparse(mask.get()))
             mask.refuse(g, "nearMaskNotLogical", "rukFindKcCluster must return a full logical array");
-        const std::size_t needed = side * side;
+        const std::size_t needed = static_cast<std::size_t>(nC) * static_cast<std::size_t>(nC);
         const std::size_t got = mxGetNumberOfElements(mask.get());
         if (got < needed)
             mask.refuse(g, "nearMaskTooShort",
                         "rukFindKcCluster returned " + std::to_string(got) + " mask elements; nC*nC = " +
                             std::to_string(needed) + " are needed");
 
-        fillNearTables(W.pr, W.n, views.get(), nC, mxGetLogicals(mask.get()), linkTab, oneWayTab, scratch.get());
+        fillNearTables(W.pr, W.n, work.views(), nC, mxGetLogicals(mask.get()), linkTab, oneWayTab, work.scratch());
         mask.release();
     });
 }
