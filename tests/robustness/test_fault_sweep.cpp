@@ -4,42 +4,16 @@
 // with a message (no escaped exception, nothing written past the slots), and the
 // same call without the fault must still succeed afterwards.
 #include "mxhost.h"
+#include "support/refusing_heap.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
 using namespace mxhost;
-
-// ---- heap hook: fail the module's own allocations of kBig bytes or more ----
-namespace {
-std::atomic<bool> g_failBigNew{false};
-constexpr std::size_t kBig = std::size_t{1} << 20;
-bool refuse(std::size_t n) { return g_failBigNew && n >= kBig && inModuleCall(); }
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (refuse(n)) throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (refuse(n)) return nullptr;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -183,15 +157,15 @@ TEST_F(FaultSweep, NearClusterFunctionFailureIsAnError) {
 
 TEST_F(FaultSweep, RankingBufferThatCannotBeHadIsAnError) {
     // An int32 column of 200000 entries is converted to doubles in a heap buffer
-    // well over the hook's limit.
+    // well over the refused size.
     std::vector<std::int32_t> x(200000);
     for (std::size_t k = 0; k < x.size(); ++k) x[k] = static_cast<std::int32_t>((k * 7919) % 1000);
     Array X = numeric(mxINT32_CLASS, {x.size(), 1}, x.data()), k3 = scalar(3), d1 = scalar(1);
     Module m("rukLowestRanked");
     for (int nlhs : {1, 2}) {
-        g_failBigNew = true;
+        refuseHeapFrom(std::size_t{1} << 20, true);  // the module's own allocations of 1 MiB or more
         CallResult r = m.call(nlhs, {X.get(), k3.get(), d1.get()});
-        g_failBigNew = false;
+        refuseHeapFrom(0);
         expectCleanFailure(r, "rukLowestRanked without its buffer, nlhs " + std::to_string(nlhs));
         std::printf("rukLowestRanked buffer failure: %s\n", r.message.c_str());
         EXPECT_TRUE(m.call(nlhs, {X.get(), k3.get(), d1.get()}).ok);

@@ -3,7 +3,7 @@
 // identifiers, inputs left untouched, failing output creations and a heap that
 // refuses large blocks.
 #include "mxhost.h"
-#include "refusing_heap.h"
+#include "support/refusing_heap.h"
 
 #include <gtest/gtest.h>
 

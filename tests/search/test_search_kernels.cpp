@@ -10,7 +10,7 @@
 #include "search/reference.h"
 #include "search/scan.h"
 
-#include "refusing_heap.h"
+#include "support/refusing_heap.h"
 
 #include <gtest/gtest.h>
 
