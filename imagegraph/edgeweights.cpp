@@ -6,49 +6,44 @@
 
 namespace linkseg {
 
+namespace {
+// The walk along its major axis: major runs from m0 in steps of s for `steps`
+// steps; the minor coordinate is ((major - m0) * slope + 0.5) + n0, truncated;
+// pixel (major, minor) is at major * majorStride + minor * minorStride. Rows are
+// the major axis when the segment is at least as tall as it is wide.
+double walkStrongest(const double* mag, const double* phase, std::int32_t j, std::int32_t m0, std::int32_t n0,
+                     std::int32_t s, std::int32_t steps, double slope, std::int32_t majorStride,
+                     std::int32_t minorStride) {
+    double B = 0.0;
+    std::int32_t prev = j;
+    double prevPhase = phase[j];
+    for (std::int32_t t = 1; t <= steps; ++t) {
+        const std::int32_t major = m0 + t * s;
+        const std::int32_t minor = static_cast<std::int32_t>((static_cast<double>(major - m0) * slope + 0.5) + n0);
+        const std::int32_t q = major * majorStride + minor * minorStride;
+        const double ph = phase[q];
+        if (!(ph == prevPhase)) {
+            const double strength = mag[prev] + mag[q];
+            if (strength > B) B = strength;
+        }
+        prev = q;
+        prevPhase = ph;
+    }
+    return B;
+}
+}  // namespace
+
 double findStrongestCrossing(const double* mag, const double* phase, std::int32_t nr, std::int32_t j,
                              std::int32_t i) {
     const std::int32_t rj = j % nr, cj = j / nr;
     const std::int32_t ri = i % nr, ci = i / nr;
     const double dRow = static_cast<double>(ri - rj);
     const double dCol = static_cast<double>(ci - cj);
-    double B = 0.0;
-    std::int32_t prev = j;
-    double prevPhase = phase[j];
-    if (std::fabs(dRow) >= std::fabs(dCol)) {
-        const std::int32_t s = ri >= rj ? 1 : -1;
-        const double slope = dCol / dRow;
-        const std::int32_t steps = ri >= rj ? ri - rj : rj - ri;
-        for (std::int32_t t = 1; t <= steps; ++t) {
-            const std::int32_t r = rj + t * s;
-            const std::int32_t c = static_cast<std::int32_t>((static_cast<double>(r - rj) * slope + 0.5) + cj);
-            const std::int32_t q = c * nr + r;
-            const double ph = phase[q];
-            if (!(ph == prevPhase)) {
-                const double strength = mag[prev] + mag[q];
-                if (strength > B) B = strength;
-            }
-            prev = q;
-            prevPhase = ph;
-        }
-    } else {
-        const std::int32_t s = ci >= cj ? 1 : -1;
-        const double slope = dRow / dCol;
-        const std::int32_t steps = ci >= cj ? ci - cj : cj - ci;
-        for (std::int32_t t = 1; t <= steps; ++t) {
-            const std::int32_t c = cj + t * s;
-            const std::int32_t r = static_cast<std::int32_t>((static_cast<double>(c - cj) * slope + 0.5) + rj);
-            const std::int32_t q = c * nr + r;
-            const double ph = phase[q];
-            if (!(ph == prevPhase)) {
-                const double strength = mag[prev] + mag[q];
-                if (strength > B) B = strength;
-            }
-            prev = q;
-            prevPhase = ph;
-        }
-    }
-    return B;
+    if (std::fabs(dRow) >= std::fabs(dCol))
+        return walkStrongest(mag, phase, j, rj, cj, ri >= rj ? 1 : -1, ri >= rj ? ri - rj : rj - ri, dCol / dRow, 1,
+                             nr);
+    return walkStrongest(mag, phase, j, cj, rj, ci >= cj ? 1 : -1, ci >= cj ? ci - cj : cj - ci, dRow / dCol, nr,
+                         1);
 }
 
 namespace {
