@@ -36,9 +36,9 @@ void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
 
-        const ClusterTables work(g, clusters, W.n);
+        const ClusterTables work(g, clusters, W.n, 1);
 
         plhs[OUT_ROW] = g.newDouble(1, static_cast<std::size_t>(nC));
-        if (nC > 0) scoreOneWayRow(W.pr, W.n, work.views(), nC, p, mxGetPr(plhs[OUT_ROW]), work.scratch());
+        if (nC > 0) scoreOneWayRow(W.pr, W.n, work.members(), nC, p, mxGetPr(plhs[OUT_ROW]), work.scratch());
     });
 }

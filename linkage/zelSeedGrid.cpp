@@ -51,9 +51,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
         const std::int32_t nC = clusters.size();
 
-        const ClusterTables work(g, clusters, W.n);
+        const ClusterTables work(g, clusters, W.n, seedBlock(W.n, nC));
         double *linkTab, *oneWayTab;
         createSeedTables(g, nlhs, plhs, nC, &linkTab, &oneWayTab);
-        fillSeedTables(W.pr, W.n, work.views(), nC, normalise ? 1 : 0, linkTab, oneWayTab, work.scratch());
+        fillSeedTables(W.pr, W.n, work.members(), nC, normalise ? 1 : 0, linkTab, oneWayTab, work.block(),
+                       work.scratch());
     });
 }

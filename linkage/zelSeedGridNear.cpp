@@ -61,10 +61,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
         const std::int32_t nC = clusters.size();
 
-        const ClusterTables work(g, clusters, W.n);
+        const ClusterTables work(g, clusters, W.n, 0);
         double *linkTab, *oneWayTab;
         createSeedTables(g, nlhs, plhs, nC, &linkTab, &oneWayTab);
-        fillMeanLinkTable(W.pr, W.n, work.views(), nC, linkTab, work.scratch());
+        fillMeanLinkTable(W.pr, W.n, work.members(), nC, linkTab, work.scratch());
 
         // The function reads its inputs only; the host passes them as non-const.
         mxArray* in[2] = {plhs[OUT_LINKTAB], const_cast<mxArray*>(prhs[IN_NEARPARAM])};
@@ -82,7 +82,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                         "rukFindKcCluster returned " + std::to_string(got) + " mask elements; nC*nC = " +
                             std::to_string(needed) + " are needed");
 
-        fillNearTables(W.pr, W.n, work.views(), nC, mxGetLogicals(mask.get()), linkTab, oneWayTab, work.scratch());
+        fillNearTables(W.pr, W.n, work.members(), nC, mxGetLogicals(mask.get()), linkTab, oneWayTab);
         mask.release();
     });
 }
