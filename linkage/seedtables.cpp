@@ -6,11 +6,11 @@
 // directed kernels build them once per from-cluster for every vertex they need:
 //
 //   C_X   column sums: each needed column of W is read once while in cache and
-//         gives C_X(v) for every cluster X of a block (four columns at a time,
-//         one chain per column); a block's sums fit a few MB, so W is read once
-//         per block of clusters instead of once per pair.
+//         gives C_X(v) for every cluster X of a block (two columns and two
+//         clusters at a time, one chain each); a block's sums fit 8 MB, so W is
+//         read once per block of clusters instead of once per pair.
 //   R_X   the sum of X's whole columns, added in member order (or gathered at the
-//         needed vertices when they are few).
+//         needed vertices when they are few): W is read once more in all.
 //   D     P_X(v) = R_X(v) * C_X(v) once per vertex, then for every Y the chain
 //         acc += P_X(y) over Y's members in order.
 //
@@ -150,32 +150,72 @@ std::int32_t listVertices(std::int32_t n, const ClusterMembers* clusters, std::i
     return listed;
 }
 
-// colSums[q*n + v] = C_X(v) for X = clusters[blk[q]] and every listed vertex v:
-// K listed columns at a time, starting at list[k], each gathered at every block
-// cluster's members in member order (one chain per column).
-template <int K>
-inline void columnGroup(const double* W, std::int32_t n, const ClusterMembers* clusters, const std::int32_t* blk,
-                        std::int32_t bs, const std::int32_t* list, double* colSums) {
-    const double* c[K];
-    for (int j = 0; j < K; ++j) c[j] = column(W, n, list[j]);
-    for (std::int32_t q = 0; q < bs; ++q) {
-        const ClusterMembers m = clusters[blk[q]];
-        double s[K];
-        for (int j = 0; j < K; ++j) s[j] = 0.0;
-        for (std::int32_t a = 0; a < m.count; ++a) {
-            const std::int32_t r = m.vertex[a];
-            for (int j = 0; j < K; ++j) s[j] += c[j][r];
+// C_X(v) for Q clusters X (m[0 .. Q-1]) and K columns (col[j] of vertex v[j]),
+// into out[q][v[j]]: Q*K chains, each over its cluster's members in order.
+template <int K, int Q>
+inline void sumGroup(const double* const* col, const std::int32_t* v, const ClusterMembers* m, double* const* out) {
+    double s[Q][K];
+    std::int32_t common = m[0].count;
+    for (int q = 0; q < Q; ++q) {
+        common = std::min(common, m[q].count);
+        for (int j = 0; j < K; ++j) s[q][j] = 0.0;
+    }
+    for (std::int32_t a = 0; a < common; ++a)
+        for (int q = 0; q < Q; ++q) {
+            const std::int32_t r = m[q].vertex[a];
+            for (int j = 0; j < K; ++j) s[q][j] += col[j][r];
         }
-        double* out = colSums + static_cast<std::size_t>(q) * static_cast<std::size_t>(n);
-        for (int j = 0; j < K; ++j) out[list[j]] = s[j];
+    for (int q = 0; q < Q; ++q) {
+        for (std::int32_t a = common; a < m[q].count; ++a)
+            for (int j = 0; j < K; ++j) s[q][j] += col[j][m[q].vertex[a]];
+        for (int j = 0; j < K; ++j) out[q][v[j]] = s[q][j];
     }
 }
+
+// The listed columns v[0 .. K-1] for every cluster of the block, two at a time.
+template <int K>
+inline void sumColumns(const double* W, std::int32_t n, const ClusterMembers* clusters, const std::int32_t* blk,
+                       std::int32_t bs, const std::int32_t* v, double* colSums) {
+    const double* col[K];
+    for (int j = 0; j < K; ++j) col[j] = column(W, n, v[j]);
+    const std::size_t stride = static_cast<std::size_t>(n);
+    std::int32_t q = 0;
+    for (; q + 1 < bs; q += 2) {
+        const ClusterMembers m[2] = {clusters[blk[q]], clusters[blk[q + 1]]};
+        double* const out[2] = {colSums + static_cast<std::size_t>(q) * stride,
+                                colSums + static_cast<std::size_t>(q + 1) * stride};
+        sumGroup<K, 2>(col, v, m, out);
+    }
+    if (q < bs) {
+        const ClusterMembers m[1] = {clusters[blk[q]]};
+        double* const out[1] = {colSums + static_cast<std::size_t>(q) * stride};
+        sumGroup<K, 1>(col, v, m, out);
+    }
+}
+
+// colSums[q*n + v] = C_X(v) for X = clusters[blk[q]] and every listed vertex v:
+// the listed columns in increasing order, two at a time, each pair gathered at the
+// members of every block cluster (two clusters at a time) while it is in cache.
+// The pair two ahead is fetched meanwhile: whole columns when the block's members
+// touch most of a column, else at those members.
 void columnSums(const double* W, std::int32_t n, const ClusterMembers* clusters, const std::int32_t* blk,
                 std::int32_t bs, const std::int32_t* list, std::int32_t listed, double* colSums) {
-    constexpr int kGroup = 4;
+    std::size_t blockMembers = 0;
+    for (std::int32_t q = 0; q < bs; ++q) blockMembers += static_cast<std::size_t>(clusters[blk[q]].count);
+    const bool whole = blockMembers * 8 >= static_cast<std::size_t>(n);
+    constexpr std::int32_t kAhead = 4;
     std::int32_t k = 0;
-    for (; k + kGroup <= listed; k += kGroup) columnGroup<kGroup>(W, n, clusters, blk, bs, list + k, colSums);
-    for (; k < listed; ++k) columnGroup<1>(W, n, clusters, blk, bs, list + k, colSums);
+    for (; k + 1 < listed; k += 2) {
+        for (std::int32_t j = k + kAhead; j < k + kAhead + 2 && j < listed; ++j) {
+            const double* ahead = column(W, n, list[j]);
+            if (whole)
+                prefetchColumn(ahead, n);
+            else
+                for (std::int32_t q = 0; q < bs; ++q) prefetchRows(ahead, clusters[blk[q]].vertex, clusters[blk[q]].count);
+        }
+        sumColumns<2>(W, n, clusters, blk, bs, list + k, colSums);
+    }
+    if (k < listed) sumColumns<1>(W, n, clusters, blk, bs, list + k, colSums);
 }
 
 // sums[v] += col[v] for v < n, two lanes at a time (each lane one IEEE addition,
@@ -193,6 +233,33 @@ inline void addColumn(double* sums, const double* col, std::int32_t n) {
     for (; v < n; ++v) sums[v] += col[v];
 }
 
+// The same for four columns in one sweep: sums[v] += c0[v], then c1[v], c2[v], c3[v].
+inline void addFourColumns(double* sums, const double* c0, const double* c1, const double* c2, const double* c3,
+                           std::int32_t n) {
+    std::int32_t v = 0;
+    for (; v + 1 < n; v += 2) {
+        Lanes s, x;
+        std::memcpy(&s, sums + v, sizeof s);
+        std::memcpy(&x, c0 + v, sizeof x);
+        s += x;
+        std::memcpy(&x, c1 + v, sizeof x);
+        s += x;
+        std::memcpy(&x, c2 + v, sizeof x);
+        s += x;
+        std::memcpy(&x, c3 + v, sizeof x);
+        s += x;
+        std::memcpy(sums + v, &s, sizeof s);
+    }
+    for (; v < n; ++v) {
+        double t = sums[v];
+        t += c0[v];
+        t += c1[v];
+        t += c2[v];
+        t += c3[v];
+        sums[v] = t;
+    }
+}
+
 // D(X -> Y) for the cluster X whose column sums are colSum and every cluster Y != X,
 // handed to store(Y, D) in cluster order. R_X goes into sums, then P_X over it.
 template <class Store>
@@ -200,10 +267,13 @@ void scoresFrom(const double* W, std::int32_t n, const ClusterMembers* clusters,
                 const std::int32_t* list, std::int32_t listed, const double* colSum, double* sums, Store store) {
     const ClusterMembers m = clusters[x];
     if (static_cast<std::int64_t>(listed) * 4 >= n) {
-        // Most vertices are needed: whole columns, added in member order.
+        // Most vertices are needed: whole columns, added in member order, four a sweep.
         std::fill(sums, sums + n, 0.0);
-        for (std::int32_t a = 0; a < m.count; ++a) addColumn(sums, column(W, n, m.vertex[a]), n);
-
+        std::int32_t a = 0;
+        for (; a + 3 < m.count; a += 4)
+            addFourColumns(sums, column(W, n, m.vertex[a]), column(W, n, m.vertex[a + 1]),
+                           column(W, n, m.vertex[a + 2]), column(W, n, m.vertex[a + 3]), n);
+        for (; a < m.count; ++a) addColumn(sums, column(W, n, m.vertex[a]), n);
     } else {
         for (std::int32_t k = 0; k < listed; ++k) sums[list[k]] = 0.0;
         for (std::int32_t a = 0; a < m.count; ++a) {
