@@ -194,25 +194,34 @@ inline void sumColumns(const double* W, std::int32_t n, const ClusterMembers* cl
 }
 
 // colSums[q*n + v] = C_X(v) for X = clusters[blk[q]] and every listed vertex v:
-// the listed columns in increasing order, two at a time, each pair gathered at the
-// members of every block cluster (two clusters at a time) while it is in cache.
-// The pair two ahead is fetched meanwhile: whole columns when the block's members
-// touch most of a column, else at those members.
+// the listed columns in increasing order, two at a time (four for a block of one),
+// each group gathered at the members of every block cluster (two clusters at a
+// time) while it is in cache. The columns two groups ahead are fetched meanwhile:
+// whole when the block's members touch most of a column, else at those members.
 void columnSums(const double* W, std::int32_t n, const ClusterMembers* clusters, const std::int32_t* blk,
                 std::int32_t bs, const std::int32_t* list, std::int32_t listed, double* colSums) {
     std::size_t blockMembers = 0;
     for (std::int32_t q = 0; q < bs; ++q) blockMembers += static_cast<std::size_t>(clusters[blk[q]].count);
     const bool whole = blockMembers * 8 >= static_cast<std::size_t>(n);
-    constexpr std::int32_t kAhead = 4;
-    std::int32_t k = 0;
-    for (; k + 1 < listed; k += 2) {
-        for (std::int32_t j = k + kAhead; j < k + kAhead + 2 && j < listed; ++j) {
+    auto fetch = [&](std::int32_t from, std::int32_t count) {
+        for (std::int32_t j = from; j < from + count && j < listed; ++j) {
             const double* ahead = column(W, n, list[j]);
             if (whole)
                 prefetchColumn(ahead, n);
             else
                 for (std::int32_t q = 0; q < bs; ++q) prefetchRows(ahead, clusters[blk[q]].vertex, clusters[blk[q]].count);
         }
+    };
+    std::int32_t k = 0;
+    if (bs == 1) {
+        // One cluster: four columns at a time for four chains.
+        for (; k + 3 < listed; k += 4) {
+            fetch(k + 8, 4);
+            sumColumns<4>(W, n, clusters, blk, bs, list + k, colSums);
+        }
+    }
+    for (; k + 1 < listed; k += 2) {
+        fetch(k + 4, 2);
         sumColumns<2>(W, n, clusters, blk, bs, list + k, colSums);
     }
     if (k < listed) sumColumns<1>(W, n, clusters, blk, bs, list + k, colSums);
