@@ -61,7 +61,7 @@ constexpr std::size_t kAlign = 64;
 inline std::size_t roundUp(std::size_t b) { return (b + kAlign - 1) / kAlign * kAlign; }
 
 struct Layout {
-    std::size_t list, flag, sums, members, block, cols, total;
+    std::size_t list, flag, sums, members, acc, block, cols, total;
 };
 Layout layoutFor(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC, std::int32_t block) {
     std::size_t maxCount = 1;
@@ -73,7 +73,8 @@ Layout layoutFor(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC
     l.flag = l.list + roundUp(order * sizeof(std::int32_t));
     l.sums = l.flag + roundUp(order);
     l.members = l.sums + roundUp(order * sizeof(double));
-    l.block = l.members + roundUp(b * sizeof(std::int32_t));
+    l.acc = l.members + roundUp(b * sizeof(std::int32_t));
+    l.block = l.acc + roundUp(b * sizeof(double));
     l.cols = l.block + roundUp(b * order * sizeof(double));
     l.total = l.cols + roundUp(maxCount * sizeof(const double*));
     return l;
@@ -84,6 +85,7 @@ struct Work {
     unsigned char* flag;  // n
     double* sums;         // n: R_X, then P_X
     std::int32_t* blk;    // block: the clusters of the current block
+    double* acc;          // block: running directed scores
     double* colSums;      // block * n: C_X of the block's clusters, cluster after cluster
     const double** cols;  // one column pointer per member of the largest cluster
 };
@@ -95,6 +97,7 @@ Work workIn(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC, std
     w.flag = base + l.flag;
     w.sums = reinterpret_cast<double*>(base + l.sums);
     w.blk = reinterpret_cast<std::int32_t*>(base + l.members);
+    w.acc = reinterpret_cast<double*>(base + l.acc);
     w.colSums = reinterpret_cast<double*>(base + l.block);
     w.cols = reinterpret_cast<const double**>(base + l.cols);
     return w;
@@ -304,6 +307,158 @@ void scoresFrom(const double* W, std::int32_t n, const ClusterMembers* clusters,
     }
 }
 
+// ---- one sweep over W for clusters that share no vertex ----
+//
+// The columns are visited cluster after cluster (Z = 0, 1, ...), each cluster's in
+// member order. A block of from-clusters X = b0 ... b1-1 keeps one vector each,
+// slot_X, indexed by the position of a vertex in that visiting order (so that the
+// visit walks it in order): at the vertices of the clusters before X it collects
+// C_X (gathered while those columns pass), at the vertices after X it keeps R_X
+// once X's own columns have passed (summed then, from the same columns, in rowSum).
+// So while cluster Z's columns pass, D(X -> Z) for X < Z adds R_X(z) * C_X(z) in
+// Z's member order, and once they have passed, D(Z -> Y) for Y < Z adds
+// R_Z(y) * C_Z(y) over Y's members: every chain in its documented order, and W is
+// read once per block instead of once more for the sums of whole columns.
+
+// For the block clusters X in [x0, x1) (each != the visited cluster) and the K
+// visited columns col[j], at positions at + j: gathers C_X there, two clusters at a
+// time, then either adds slot_X[at + j] * C_X to acc[X - b0] in column order
+// (Consume: X before the visited cluster) or keeps C_X in slot_X[at + j].
+template <int K, bool Consume>
+void visitColumns(const double* const* col, std::size_t at, const ClusterMembers* clusters, std::int32_t b0,
+                  std::int32_t x0, std::int32_t x1, double* slots, std::size_t stride, double* acc) {
+    auto finish = [&](std::int32_t x, const double* s) {
+        double* slot = slots + static_cast<std::size_t>(x - b0) * stride + at;
+        if (Consume) {
+            double t = acc[x - b0];
+            for (int j = 0; j < K; ++j) t += slot[j] * s[j];
+            acc[x - b0] = t;
+        } else {
+            for (int j = 0; j < K; ++j) slot[j] = s[j];
+        }
+    };
+    std::int32_t x = x0;
+    for (; x + 1 < x1; x += 2) {
+        const ClusterMembers m[2] = {clusters[x], clusters[x + 1]};
+        double s[2][K];
+        for (int q = 0; q < 2; ++q)
+            for (int j = 0; j < K; ++j) s[q][j] = 0.0;
+        const std::int32_t common = std::min(m[0].count, m[1].count);
+        for (std::int32_t a = 0; a < common; ++a)
+            for (int q = 0; q < 2; ++q) {
+                const std::int32_t r = m[q].vertex[a];
+                for (int j = 0; j < K; ++j) s[q][j] += col[j][r];
+            }
+        for (int q = 0; q < 2; ++q) {
+            for (std::int32_t a = common; a < m[q].count; ++a)
+                for (int j = 0; j < K; ++j) s[q][j] += col[j][m[q].vertex[a]];
+            finish(x + q, s[q]);
+        }
+    }
+    if (x < x1) {
+        const ClusterMembers m = clusters[x];
+        double s[K];
+        for (int j = 0; j < K; ++j) s[j] = 0.0;
+        for (std::int32_t a = 0; a < m.count; ++a)
+            for (int j = 0; j < K; ++j) s[j] += col[j][m.vertex[a]];
+        finish(x, s);
+    }
+}
+
+// One sweep for the block [b0, b1). order lists every cluster's members, cluster
+// after cluster (count `members`, no vertex twice); dense: rowSum is summed over
+// whole columns, else only at the listed vertices.
+template <class Store>
+void sweepBlock(const double* W, std::int32_t n, const ClusterMembers* clusters, std::int32_t nC, std::int32_t b0,
+                std::int32_t b1, const std::int32_t* order, std::int32_t members, bool dense, const Work& w,
+                Store store) {
+    const std::size_t stride = static_cast<std::size_t>(n);
+    double* rowSum = w.sums;
+    std::size_t blockMembers = 0;
+    for (std::int32_t x = b0; x < b1; ++x) blockMembers += static_cast<std::size_t>(clusters[x].count);
+    const bool whole = dense || blockMembers * 8 >= stride;
+    auto fetch = [&](std::int32_t at) {
+        if (at >= members) return;
+        const double* ahead = column(W, n, order[at]);
+        if (whole)
+            prefetchColumn(ahead, n);
+        else
+            for (std::int32_t x = b0; x < b1; ++x) prefetchRows(ahead, clusters[x].vertex, clusters[x].count);
+    };
+    auto addColumns = [&](const double* const* col, int count) {
+        if (dense) {
+            if (count == 2) {
+                std::int32_t v = 0;
+                for (; v + 1 < n; v += 2) {
+                    Lanes t, c;
+                    std::memcpy(&t, rowSum + v, sizeof t);
+                    std::memcpy(&c, col[0] + v, sizeof c);
+                    t += c;
+                    std::memcpy(&c, col[1] + v, sizeof c);
+                    t += c;
+                    std::memcpy(rowSum + v, &t, sizeof t);
+                }
+                for (; v < n; ++v) {
+                    rowSum[v] += col[0][v];
+                    rowSum[v] += col[1][v];
+                }
+            } else {
+                addColumn(rowSum, col[0], n);
+            }
+        } else {
+            for (int j = 0; j < count; ++j)
+                for (std::int32_t k = 0; k < members; ++k) rowSum[order[k]] += col[j][order[k]];
+        }
+    };
+
+    std::int32_t at = 0;  // position of the visited column in order
+    for (std::int32_t z = 0; z < nC; ++z) {
+        const ClusterMembers mz = clusters[z];
+        const bool inBlock = z >= b0 && z < b1;
+        const std::int32_t before = std::min(z, b1);   // block clusters before z: [b0, before)
+        const std::int32_t after = std::max(z + 1, b0);  // and after it: [after, b1)
+        if (inBlock) {
+            if (dense)
+                std::fill(rowSum, rowSum + n, 0.0);
+            else
+                for (std::int32_t k = 0; k < members; ++k) rowSum[order[k]] = 0.0;
+        }
+        for (std::int32_t x = b0; x < before; ++x) w.acc[x - b0] = 0.0;
+        std::int32_t a = 0;
+        for (; a + 1 < mz.count; a += 2, at += 2) {
+            fetch(at + 4);
+            fetch(at + 5);
+            const double* col[2] = {column(W, n, mz.vertex[a]), column(W, n, mz.vertex[a + 1])};
+            if (inBlock) addColumns(col, 2);
+            visitColumns<2, true>(col, static_cast<std::size_t>(at), clusters, b0, b0, before, w.colSums, stride, w.acc);
+            visitColumns<2, false>(col, static_cast<std::size_t>(at), clusters, b0, after, b1, w.colSums, stride, w.acc);
+        }
+        if (a < mz.count) {
+            fetch(at + 4);
+            const double* col[1] = {column(W, n, mz.vertex[a])};
+            if (inBlock) addColumns(col, 1);
+            visitColumns<1, true>(col, static_cast<std::size_t>(at), clusters, b0, b0, before, w.colSums, stride, w.acc);
+            visitColumns<1, false>(col, static_cast<std::size_t>(at), clusters, b0, after, b1, w.colSums, stride, w.acc);
+            ++at;
+        }
+        for (std::int32_t x = b0; x < before; ++x) store(x, z, w.acc[x - b0]);
+        if (!inBlock) continue;
+        // Z's rowSum is complete: its scores towards the clusters before it, then its
+        // rowSum kept at the vertices after it.
+        double* slot = w.colSums + static_cast<std::size_t>(z - b0) * stride;
+        std::size_t p = 0;  // position of cluster y's first member
+        for (std::int32_t y = 0; y < z; ++y) {
+            const ClusterMembers to = clusters[y];
+            double acc = 0.0;
+            for (std::int32_t b = 0; b < to.count; ++b) acc += rowSum[to.vertex[b]] * slot[p + static_cast<std::size_t>(b)];
+            store(z, y, acc);
+            p += static_cast<std::size_t>(to.count);
+        }
+        p = static_cast<std::size_t>(at);
+        for (; p < static_cast<std::size_t>(members); ++p) slot[p] = rowSum[order[p]];
+    }
+}
+
 // store(X, Y, D(X -> Y)) for every ordered pair of distinct clusters, a block of
 // from-clusters at a time. A cluster holding more than half of all members is scored
 // from on its own against only the vertices of the others, so that its column sums
@@ -326,6 +481,21 @@ void forEveryDirectedPair(const double* W, std::int32_t n, const ClusterMembers*
                        w.sums, [&](std::int32_t y, double d) { store(x, y, d); });
         }
     };
+    if (big < 0) {
+        const std::int32_t listed = listVertices(n, clusters, nC, -1, w);
+        if (static_cast<std::size_t>(listed) == members) {
+            // No vertex listed twice: one sweep over W per block.
+            std::int32_t at = 0;
+            for (std::int32_t k = 0; k < nC; ++k)
+                for (std::int32_t b = 0; b < clusters[k].count; ++b) w.list[at++] = clusters[k].vertex[b];
+            const bool dense = static_cast<std::int64_t>(listed) * 4 >= n;
+            const std::int32_t blocks = (nC + block - 1) / block;
+            const std::int32_t per = (nC + blocks - 1) / blocks;
+            for (std::int32_t b0 = 0; b0 < nC; b0 += per)
+                sweepBlock(W, n, clusters, nC, b0, std::min(nC, b0 + per), w.list, listed, dense, w, store);
+            return;
+        }
+    }
     if (big >= 0) {
         w.blk[0] = big;
         runBlock(1, listVertices(n, clusters, nC, big, w));

@@ -95,6 +95,26 @@ Problem randomProblem(std::mt19937& rng, int n, int nC, bool partition) {
     return p;
 }
 
+// A few clusters sharing no vertex in a large graph (most vertices in none), some
+// members fractional, some clusters empty.
+Problem fewDisjointProblem(std::mt19937& rng, int n, int nC) {
+    Problem p = randomProblem(rng, n, nC, false);
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int v = 0; v < n; ++v) order[static_cast<std::size_t>(v)] = v;
+    std::shuffle(order.begin(), order.end(), rng);
+    std::size_t next = 0;
+    for (auto& m : p.members) {
+        m.clear();
+        const int count = static_cast<int>(rng() % 13);
+        for (int k = 0; k < count && next < order.size(); ++k)
+            m.push_back(order[next++] + ((rng() % 3 == 0) ? 1.4 : 1.0));
+    }
+    p.clusters.clear();
+    for (auto& m : p.members) p.clusters.push_back({m.data(), static_cast<std::int32_t>(m.size())});
+    p.index();
+    return p;
+}
+
 // One cluster holding most members (scored from on its own) among a few small ones.
 Problem dominantProblem(std::mt19937& rng, int n, int nC) {
     Problem p = randomProblem(rng, n, nC, false);
@@ -193,6 +213,9 @@ TEST(SeedTables, SeedTablesMatchLiteralLoops) {
     std::mt19937 rng(7);
     for (int trial = 0; trial < 8; ++trial) {
         expectSeedTables(randomProblem(rng, 1000, 2 + trial % 5, false), 1 + trial % 3, "sparse", trial);
+        const Problem few = fewDisjointProblem(rng, 1000, 2 + trial % 7);
+        expectSeedTables(few, 1 + trial % 3, "few disjoint", trial);
+        expectSeedTables(few, seedBlock(few.n, few.nC()), "few disjoint", trial);
         const Problem d = dominantProblem(rng, 50 + trial * 23, 1 + trial % 6);
         expectSeedTables(d, 1 + trial % 3, "dominant", trial);
         expectSeedTables(d, seedBlock(d.n, d.nC()), "dominant", trial);
