@@ -3,16 +3,19 @@
 // D(X -> Y) adds, over the members y of Y in order, rowSum(y) * colSum(y), where
 // rowSum(y) = R_X(y) sums W(y, x) and colSum(y) = C_X(y) sums W(x, y) over the
 // members x of X in order. Both sums belong to the from-cluster X alone, so the
-// directed kernels build them once per from-cluster for every vertex they need:
+// directed kernels build them once per from-cluster for every vertex they need,
+// for a block of from-clusters at a time whose sums fit 8 MB:
 //
-//   C_X   column sums: each needed column of W is read once while in cache and
-//         gives C_X(v) for every cluster X of a block (two columns and two
-//         clusters at a time, one chain each); a block's sums fit 8 MB, so W is
-//         read once per block of clusters instead of once per pair.
-//   R_X   the sum of X's whole columns, added in member order (or gathered at the
-//         needed vertices when they are few): W is read once more in all.
-//   D     P_X(v) = R_X(v) * C_X(v) once per vertex, then for every Y the chain
-//         acc += P_X(y) over Y's members in order.
+//   clusters that share no vertex (a segmentation): one sweep over W per block,
+//         below; W is read once per block instead of once per pair.
+//   others (repeated or shared members, or one cluster holding most members):
+//     C_X   column sums: each needed column of W is read once while in cache and
+//           gives C_X(v) for every cluster X of a block (two columns and two
+//           clusters at a time, one chain each);
+//     R_X   the sum of X's whole columns, added in member order (or gathered at
+//           the needed vertices when they are few): W is read once more in all;
+//     D     P_X(v) = R_X(v) * C_X(v) once per vertex, then for every Y the chain
+//           acc += P_X(y) over Y's members in order.
 //
 // Each chain is the documented one: it starts at 0.0 and adds the same terms (the
 // same products) in the same order; chains are only interleaved, never merged or
@@ -376,8 +379,11 @@ void sweepBlock(const double* W, std::int32_t n, const ClusterMembers* clusters,
     double* rowSum = w.sums;
     std::size_t blockMembers = 0;
     for (std::int32_t x = b0; x < b1; ++x) blockMembers += static_cast<std::size_t>(clusters[x].count);
-    const bool whole = dense || blockMembers * 8 >= stride;
-    auto fetch = [&](std::int32_t at) {
+    const bool touchMost = blockMembers * 8 >= stride;
+    // Fetches the column at position `at` ahead: whole when it will be read whole
+    // (a column of a block cluster, dense) or the block's members touch most of it,
+    // else at those members. `whole` is judged by the cluster being visited.
+    auto fetch = [&](std::int32_t at, bool whole) {
         if (at >= members) return;
         const double* ahead = column(W, n, order[at]);
         if (whole)
@@ -424,17 +430,18 @@ void sweepBlock(const double* W, std::int32_t n, const ClusterMembers* clusters,
                 for (std::int32_t k = 0; k < members; ++k) rowSum[order[k]] = 0.0;
         }
         for (std::int32_t x = b0; x < before; ++x) w.acc[x - b0] = 0.0;
+        const bool whole = touchMost || (dense && inBlock);
         std::int32_t a = 0;
         for (; a + 1 < mz.count; a += 2, at += 2) {
-            fetch(at + 4);
-            fetch(at + 5);
+            fetch(at + 4, whole);
+            fetch(at + 5, whole);
             const double* col[2] = {column(W, n, mz.vertex[a]), column(W, n, mz.vertex[a + 1])};
             if (inBlock) addColumns(col, 2);
             visitColumns<2, true>(col, static_cast<std::size_t>(at), clusters, b0, b0, before, w.colSums, stride, w.acc);
             visitColumns<2, false>(col, static_cast<std::size_t>(at), clusters, b0, after, b1, w.colSums, stride, w.acc);
         }
         if (a < mz.count) {
-            fetch(at + 4);
+            fetch(at + 4, whole);
             const double* col[1] = {column(W, n, mz.vertex[a])};
             if (inBlock) addColumns(col, 1);
             visitColumns<1, true>(col, static_cast<std::size_t>(at), clusters, b0, b0, before, w.colSums, stride, w.acc);
