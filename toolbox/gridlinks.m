@@ -9,10 +9,13 @@
 %   a random sample when SAMPLEFRACTION is below 1: pixels are visited in order,
 %   each takes every later neighbour with probability ceil(F*32767)/32768 and
 %   stops once its run holds ceil(min(W, N)*F) entries, W = (2A+1)*(2B+1).
-%   The pairs stay symmetric. The sample is seeded from the clock in whole
-%   seconds, so two calls within the same second give the same pairs. A third
-%   input of 1 or more, NaN or with no elements, or a fourth input, turns
-%   sampling off.
+%   The pairs stay symmetric. A third input of 1 or more, NaN or with no
+%   elements, or a fourth input, turns sampling off.
+%
+%   Same second, same sample: the sample is seeded from the calendar time in
+%   whole seconds, so sampled calls made within the same calendar second draw
+%   the same sample, and so do parallel workers started together. For
+%   independent samples, space the calls at least one second apart.
 %
 %   The result is the compressed-column pattern of an N-by-N matrix, N = NR*NC:
 %   PAIRIDX(PAIRSTART(p+1)+1 : PAIRSTART(p+2)) are the partners of pixel p in
