@@ -1,4 +1,5 @@
-%DROPSMALL  Sparse matrix of the entries whose magnitude exceeds a threshold.
+%DROPSMALL  Sparse matrix of the entries above a magnitude threshold.
+%
 %   SPMX = dropsmall(MX, THRES) returns a sparse matrix of the size of MX that
 %   holds the entries of MX whose magnitude is strictly greater than THRES, with
 %   their values unchanged (sign, real and imaginary part); the other entries are
@@ -27,15 +28,18 @@
 %   is refused with the usage message.
 %
 %   Errors
-%     "usage: SPMX = DROPSMALL(MX, THRES)."  (not 2 inputs, or not 1 output)
-%     "MX must be a double array"
-%     "THRES must be a double array", "THRES must be a full double array"
-%     "THRES must not be empty"
-%     "MX is too large: sizes of 2^31 or more are not supported"  (a row count,
-%            column count, element count of a full MX or capacity of a sparse MX
-%            of 2^31 or more)
-%     "Could not allocate enough memory!" (with a line feed)  (no result created)
-%   Identifiers are linkseg:dropsmall:<reason>.
+%     usage             "usage: SPMX = DROPSMALL(MX, THRES)."
+%                       (not 2 inputs, or not 1 output)
+%     notDouble         "MX must be a double array" (likewise THRES)
+%     notFullDouble     "THRES must be a full double array"
+%     empty             "THRES must not be empty"
+%     tooLarge
+%       "MX is too large: sizes of 2^31 or more are not supported"
+%       (a row count, column count, element count of a full MX or capacity of a
+%       sparse MX of 2^31 or more)
+%     outOfMemory       "Could not allocate enough memory!"
+%                       (with a line feed; no result created)
+%   Identifiers are linkseg:dropsmall:<reason>, the reason shown first.
 %
 %   Example:
 %     S = dropsmall([-3 1 2; 0.5 -4 0], 1.5)   % keeps -3, 2 and -4

@@ -1,4 +1,5 @@
-%EDGECROSSWEIGHT  Sparse pixel-pair weights from the edges between the pixels.
+%EDGECROSSWEIGHT  Sparse pixel-pair weights from the edges between pixels.
+%
 %   W = edgecrossweight(EDGEMAG, EDGEPHASE, PAIRIDX, PAIRSTART, SIGMA) weighs
 %   every pair that PAIRIDX and PAIRSTART list (the outputs of gridlinks,
 %   unchanged) by the strongest edge that the straight segment between the two
@@ -29,20 +30,26 @@
 %                the partners of pixel j, one stored entry per listed pair.
 %
 %   Errors
-%     "Four input arguments required"
-%     "Too many output arguments"
-%     "Edge magnitude and phase shall be of the same image size"
-%     "edgeMag must be a full double array" (likewise edgePhase)
-%     "edgeMag is too large: an image must have fewer than 2^31 pixels"
-%     "Index pair shall be of type UINT32"
-%     "Wrong index representation"
-%     "pairStart must start at 0 and never decrease"
-%     "pairIdx has fewer entries than pairStart lists"
-%     "pairIdx holds a pixel index outside 0 ... N-1"
-%     "each run of pairIdx must strictly ascend"
-%     "sigma must be a number"
-%     "Not enough memory for the output matrix"
-%   Identifiers are linkseg:edgecrossweight:<reason>.
+%     wrongInputCount   "Four input arguments required"
+%     tooManyOutputs    "Too many output arguments"
+%     sizeMismatch
+%       "Edge magnitude and phase shall be of the same image size"
+%     notFullDouble     "edgeMag must be a full double array"
+%                       (likewise edgePhase)
+%     tooLarge
+%       "edgeMag is too large: sizes of 2^31 or more are not supported"
+%       (likewise edgePhase)
+%     tooLarge
+%       "edgeMag is too large: an image must have fewer than 2^31 pixels"
+%     notUint32         "Index pair shall be of type UINT32"
+%     badPairStart      "Wrong index representation"
+%     badPairStart      "pairStart must start at 0 and never decrease"
+%     shortPairIdx      "pairIdx has fewer entries than pairStart lists"
+%     pairOutOfRange    "pairIdx holds a pixel index outside 0 ... N-1"
+%     runNotAscending   "each run of pairIdx must strictly ascend"
+%     badSigma          "sigma must be a number"
+%     outOfMemory       "Not enough memory for the output matrix"
+%   Identifiers are linkseg:edgecrossweight:<reason>, the reason shown first.
 %
 %   Example:
 %     [pairIdx, pairStart] = gridlinks([1 5], [0 4]);

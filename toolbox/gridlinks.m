@@ -1,4 +1,5 @@
 %GRIDLINKS  Neighbour pairs of a pixel grid, all of them or a random sample.
+%
 %   [PAIRIDX, PAIRSTART] = gridlinks(IMAGESIZE, RADIUS) lists, for every pixel
 %   of an NR-by-NC image, the pixels within a rectangle of 2A+1 rows by 2B+1
 %   columns around it, clipped at the border (every pixel is its own
@@ -32,18 +33,21 @@
 %     PAIRSTART       (N+1)-by-1 uint32 run starts, beginning with 0.
 %
 %   Errors
-%     "Two input arguments required"
-%     "Too many output arguments."
-%     "imageSize must be a full double array" (likewise radius)
-%     "imageSize must not be empty" (likewise radius)
-%     "imageSize must hold row and column counts of 0 or more"
-%     "radius must not be NaN"
-%     "imageSize is too large: an image must have fewer than 2^31 pixels"
-%     "imageSize and radius give more pairs than a uint32 index can address"
-%     "sampleFraction must be a number"
-%     "Not enough space for my computation."
-%     "Not enough space for the output matrix."
-%   Identifiers are linkseg:gridlinks:<reason>.
+%     wrongInputCount   "Two input arguments required"
+%     tooManyOutputs    "Too many output arguments."
+%     notFullDouble     "imageSize must be a full double array"
+%                       (likewise radius)
+%     empty             "imageSize must not be empty" (likewise radius)
+%     badSize           "imageSize must hold row and column counts of 0 or more"
+%     tooLarge
+%       "imageSize is too large: an image must have fewer than 2^31 pixels"
+%     badRadius         "radius must not be NaN"
+%     notNumeric        "sampleFraction must be a number"
+%     tooLarge
+%       "imageSize and radius give more pairs than a uint32 index can address"
+%     outOfMemory       "Not enough space for my computation."
+%     outOfMemory       "Not enough space for the output matrix."
+%   Identifiers are linkseg:gridlinks:<reason>, the reason shown first.
 %
 %   Example:
 %     [pairIdx, pairStart] = gridlinks([2 3], [0 1]);

@@ -1,4 +1,5 @@
 %LINEWISE_APPLY  Combine a matrix with a row vector and a column vector.
+%
 %   Y = linewise_apply(X, VROW, VCOL, OPCODE) joins every element X(j,i) with
 %   VROW(i), the entry for its column, and VCOL(j), the entry for its row:
 %
@@ -24,14 +25,22 @@
 %     Y       m-by-n double matrix.
 %
 %   Errors, checked in this order
-%     "The number of outputs should not be larger than 1\n"
-%     "The number of inputs should be 4: X, vrow, vcol, opcode\n"
-%     "The size of the row vector is illegal, it should be 1 x n.\n"
-%     "The size of the column vector is illegal, it should be m x 1.\n"
-%     "X must be a full double array" (likewise vrow, vcol)
-%     "opcode must be a full numeric or logical array"
-%     "opcode must not be empty"
-%   (\n is a trailing line feed.) Identifiers are linkseg:linewise_apply:<reason>.
+%     tooManyOutputs    "The number of outputs should not be larger than 1\n"
+%     wrongInputCount
+%       "The number of inputs should be 4: X, vrow, vcol, opcode\n"
+%     badRowVector
+%       "The size of the row vector is illegal, it should be 1 x n.\n"
+%     badColumnVector
+%       "The size of the column vector is illegal, it should be m x 1.\n"
+%     notFullDouble     "X must be a full double array" (likewise vrow, vcol)
+%     tooLarge
+%       "X is too large: sizes of 2^31 or more are not supported"
+%       (likewise vrow, vcol)
+%     badOpcode         "opcode must be a full numeric or logical array"
+%     empty             "opcode must not be empty"
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%   Identifiers are linkseg:linewise_apply:<reason>, the reason shown first.
+%   (\n is a trailing line feed.)
 %
 %   Example:
 %     X = [1 2; 3 4];

@@ -1,4 +1,5 @@
-%LINKSEG_DEMO  The toolkit's two workflows, end to end: segment an image, cluster a graph.
+%LINKSEG_DEMO  Both workflows end to end: segment an image, cluster a graph.
+%
 %   R = linkseg_demo() runs both workflows on synthetic data, prints every
 %   stage with its time, and writes two pictures into the folder
 %   linkseg_demo in the current folder:

@@ -1,4 +1,5 @@
 %MAKE_MODULES  Build every linkseg module with mex, from MATLAB or Octave.
+%
 %   make_modules builds every module into the folder that holds
 %   make_modules.m, beside the help files, and reports what it built.
 %

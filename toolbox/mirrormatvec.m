@@ -1,4 +1,5 @@
-%MIRRORMATVEC  Product of a symmetric sparse matrix stored by its lower triangle.
+%MIRRORMATVEC  Symmetric sparse matrix, kept as its lower triangle, times x.
+%
 %   Y = mirrormatvec(X, W) returns W*X for the symmetric matrix whose diagonal and
 %   lower triangle are those of W: each stored entry below the diagonal stands for
 %   itself and for its mirror image above it. Entries stored above the diagonal
@@ -23,15 +24,17 @@
 %     Y  n-by-1 double.
 %
 %   Errors
-%     "Four input arguments required !"  (fewer than two inputs)
-%     "Too many output arguments."
-%     "x must be a full double array"
-%     "W must be a sparse double matrix"
-%     "W must be a square matrix"
-%     "W is too large: sizes of 2^31 or more are not supported"
-%     "x must have at least as many elements as W has columns"
-%     "Out of memory: cannot create the output matrix"
-%   Identifiers are linkseg:mirrormatvec:<reason>.
+%     wrongInputCount   "Four input arguments required !"
+%                       (fewer than two inputs)
+%     tooManyOutputs    "Too many output arguments."
+%     notFullDouble     "x must be a full double array"
+%     notSparseDouble   "W must be a sparse double matrix"
+%     notSquare         "W must be a square matrix"
+%     tooLarge
+%       "W is too large: sizes of 2^31 or more are not supported"
+%     xTooShort         "x must have at least as many elements as W has columns"
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%   Identifiers are linkseg:mirrormatvec:<reason>, the reason shown first.
 %
 %   Example:
 %     L = sparse([2 0; 1 3]);          % lower triangle of [2 1; 1 3]

@@ -1,4 +1,5 @@
 %PEAKTOTAL  Sum-of-maxima product of two square matrices.
+%
 %   C = peaktotal(A, B) is the matrix product of A and B with each product
 %   A(i,k)*B(k,j) replaced by the larger of the two:
 %
@@ -16,12 +17,20 @@
 %     C     n-by-n double matrix (0-by-0 for two 0-by-0 inputs).
 %
 %   Errors, checked in this order
-%     "There should be 2 inputs to call this function!\n"
-%     "Input matrixes are not square matrix!\n"        (A not square)
-%     "Dimension of the 2 input matrixes are not equal!\n"  (B's rows differ)
-%     "Input matrixes are not square matrix!\n"        (B's columns differ)
-%     "A must be a full double array" (likewise B)
-%   (\n is a trailing line feed.) Identifiers are linkseg:peaktotal:<reason>.
+%     wrongInputCount   "There should be 2 inputs to call this function!\n"
+%     notSquare         "Input matrixes are not square matrix!\n" (A not square)
+%     sizeMismatch      "Dimension of the 2 input matrixes are not equal!\n"
+%                       (B's rows differ)
+%     notSquare         "Input matrixes are not square matrix!\n"
+%                       (B's columns differ)
+%     notFullDouble     "A must be a full double array" (likewise B)
+%     tooLarge
+%       "A is too large: sizes of 2^31 or more are not supported"
+%       (likewise B)
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     tooManyOutputs    "Too many output arguments."
+%   Identifiers are linkseg:peaktotal:<reason>, the reason shown first.
+%   (\n is a trailing line feed.)
 %
 %   Example:
 %     A = [1 5; 2 0]; B = [3 1; 4 6];

@@ -1,4 +1,5 @@
 %PEAKTOTALHALF  Sum-of-maxima product over the strict upper triangle.
+%
 %   C = peaktotalhalf(A, B) computes, for i < j only,
 %
 %     C(i,j) = sum over k of  A(i,k) if A(i,k) - B(k,j) >= 1e-8, else B(k,j)
@@ -16,12 +17,20 @@
 %     C     n-by-n double matrix, zero on and below the diagonal.
 %
 %   Errors, checked in this order
-%     "There should be 2 inputs to call this function!\n"
-%     "Input matrixes are not square matrix!\n"        (A not square)
-%     "Dimension of the 2 input matrixes are not equal!\n"  (B's rows differ)
-%     "Input matrixes are not square matrix!\n"        (B's columns differ)
-%     "A must be a full double array" (likewise B)
-%   (\n is a trailing line feed.) Identifiers are linkseg:peaktotalhalf:<reason>.
+%     wrongInputCount   "There should be 2 inputs to call this function!\n"
+%     notSquare         "Input matrixes are not square matrix!\n" (A not square)
+%     sizeMismatch      "Dimension of the 2 input matrixes are not equal!\n"
+%                       (B's rows differ)
+%     notSquare         "Input matrixes are not square matrix!\n"
+%                       (B's columns differ)
+%     notFullDouble     "A must be a full double array" (likewise B)
+%     tooLarge
+%       "A is too large: sizes of 2^31 or more are not supported"
+%       (likewise B)
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     tooManyOutputs    "Too many output arguments."
+%   Identifiers are linkseg:peaktotalhalf:<reason>, the reason shown first.
+%   (\n is a trailing line feed.)
 %
 %   Example:
 %     A = [1 5; 2 0]; B = [3 1; 4 6];

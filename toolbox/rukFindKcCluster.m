@@ -1,4 +1,5 @@
 %RUKFINDKCCLUSTER  Mark the Kc nearest clusters of every cluster.
+%
 %   NEAR = rukFindKcCluster(TABLE, KC) marks, for every cluster r, its KC
 %   nearest other clusters, and returns the marks as a symmetric logical
 %   matrix: NEAR(r, c) and NEAR(c, r) are true when c is among the KC nearest

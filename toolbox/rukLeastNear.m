@@ -1,4 +1,5 @@
-%RUKLEASTNEAR  Least entry of a score table's live block, or among near clusters.
+%RUKLEASTNEAR  Least entry of a score table's live block or near clusters.
+%
 %   [BEST, A, B] = rukLeastNear(AFFINITYTAB, N) finds the least entry of the
 %   leading N-by-N block of AFFINITYTAB, diagonal and both triangles included,
 %   scanning column after column, each from the top.
@@ -28,16 +29,25 @@
 %                  when none qualified.
 %
 %   Errors
-%     "At least two inputs are needed: affinityTab and the live size"
-%     "live size must be a double array"
-%     "live size must be a full double array"
-%     "live size must not be empty"
-%     "live size must be a number whose rounded value fits a 32-bit integer"
-%     "affinityTab is not valid!" (not 2-D, not square, or fewer rows than N)
-%     "KcCluster is not valid!" (not 2-D, fewer than N columns, or N negative)
-%     "affinityTab must be a full double array"
-%     "KcCluster must be a full double array"
-%   Identifiers are linkseg:rukLeastNear:<reason>.
+%     wrongInputCount
+%       "At least two inputs are needed: affinityTab and the live size"
+%     notDouble         "live size must be a double array"
+%     notFullDouble     "live size must be a full double array"
+%     empty             "live size must not be empty"
+%     badLiveSize
+%       "live size must be a number whose rounded value fits a 32-bit integer"
+%     invalidTable      "affinityTab is not valid!"
+%                       (not 2-D, not square, or fewer rows than N)
+%     invalidNearTable  "KcCluster is not valid!"
+%                       (not 2-D, fewer than N columns, or N negative)
+%     notFullDouble     "affinityTab must be a full double array"
+%                       (likewise KcCluster)
+%     tooLarge
+%       "affinityTab is too large: sizes of 2^31 or more are not supported"
+%       (likewise KcCluster)
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     tooManyOutputs    "Too many output arguments."
+%   Identifiers are linkseg:rukLeastNear:<reason>, the reason shown first.
 %
 %   Example:
 %     T = zeros(4); T(1,4) = -5; T(4,1) = -5; T(2,3) = -5; T(3,2) = -5;

@@ -1,4 +1,5 @@
-%RUKLEASTUPPER  Least entry of the upper triangle of a score table's live block.
+%RUKLEASTUPPER  Least upper-triangle entry of a score table's live block.
+%
 %   [BEST, ROW, COL] = rukLeastUpper(AFFINITYTAB, N) finds the least entry
 %   AFFINITYTAB(ROW, COL) with ROW < COL <= N, that is in the strict upper
 %   triangle of the leading N-by-N block. The diagonal, the lower triangle and
@@ -22,14 +23,20 @@
 %                  entry qualified.
 %
 %   Errors
-%     "Two inputs are needed: affinityTab and the live size"
-%     "live size must be a double array"
-%     "live size must be a full double array"
-%     "live size must not be empty"
-%     "live size must be a number whose rounded value fits a 32-bit integer"
-%     "affinityTab is not valid!" (not 2-D, not square, or fewer rows than N)
-%     "affinityTab must be a full double array"
-%   Identifiers are linkseg:rukLeastUpper:<reason>.
+%     wrongInputCount   "Two inputs are needed: affinityTab and the live size"
+%     notDouble         "live size must be a double array"
+%     notFullDouble     "live size must be a full double array"
+%     empty             "live size must not be empty"
+%     badLiveSize
+%       "live size must be a number whose rounded value fits a 32-bit integer"
+%     invalidTable      "affinityTab is not valid!"
+%                       (not 2-D, not square, or fewer rows than N)
+%     notFullDouble     "affinityTab must be a full double array"
+%     tooLarge
+%       "affinityTab is too large: sizes of 2^31 or more are not supported"
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     tooManyOutputs    "Too many output arguments."
+%   Identifiers are linkseg:rukLeastUpper:<reason>, the reason shown first.
 %
 %   Example:
 %     T = zeros(4); T(1,4) = -5; T(2,3) = -5; T(3,2) = -8;

@@ -1,4 +1,5 @@
 %RUKLOWESTRANKED  The k lowest entries of every column or row, in order.
+%
 %   Y = rukLowestRanked(X, K, D) returns, for every column (D = 1) or every
 %   row (D = 2) of X, its K lowest entries in ascending order: a K-by-N result
 %   for D = 1, an M-by-K result for D = 2, for an M-by-N matrix X. The last row
@@ -21,18 +22,24 @@
 %     P   their positions, same shape.
 %
 %   Errors
-%     "Arguments should be the matrix of columns and the rank of the desired element."
-%     "First argument must be a numeric matrix."
-%     "Second argument must be a scalar."
-%     "Third argument must be a scalar."
-%     "Rank is out of the range."
-%     "Dim should be 1 or 2."
-%     "Output is too large: the rank times the number of lines must stay below 2^31"
-%     "too many output!" (more than two outputs requested)
-%     "First argument must be a full numeric matrix." (sparse X)
-%     "First argument is too large: sizes of 2^31 or more are not supported"
-%     "Out of memory: cannot convert the first argument to double"
-%   Identifiers are linkseg:rukLowestRanked:<reason>.
+%     wrongInputCount
+%       "Arguments should be the matrix of columns and the rank of the desired element."
+%     notNumeric        "First argument must be a numeric matrix."
+%     notScalar         "Second argument must be a scalar."
+%     notScalar         "Third argument must be a scalar."
+%     tooLarge
+%       "First argument is too large: sizes of 2^31 or more are not supported"
+%     rankOutOfRange    "Rank is out of the range."
+%     badDim            "Dim should be 1 or 2."
+%     tooLarge
+%       "Output is too large: the rank times the number of lines must stay below 2^31"
+%     tooManyOutputs    "too many output!" (more than two outputs requested)
+%     sparse            "First argument must be a full numeric matrix."
+%                       (sparse X)
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory
+%       "Out of memory: cannot convert the first argument to double"
+%   Identifiers are linkseg:rukLowestRanked:<reason>, the reason shown first.
 %
 %   Example:
 %     [Y, P] = rukLowestRanked([3; 1; 2; 1], 3, 1)   % Y = [1; 1; 2], P = [2; 4; 3]

@@ -1,4 +1,5 @@
 %SIDESCALE  Scale the rows and columns of a sparse matrix.
+%
 %   T = sidescale(S, rowFactors, colFactors) returns
 %   diag(rowFactors) * S * diag(colFactors) with exactly the structure of S:
 %   the same size, capacity (nzmax), column starts and row indices. Each stored
@@ -24,18 +25,20 @@
 %                 complex result without non-zero imaginary parts as real).
 %
 %   Errors, checked in this order
-%     "Three input arguments required"
-%     "Too many output arguments."
-%     "Input argument #1 must be of type sparse"
-%     "Input argument #2 & #3 must be of type full"
-%     "S must be a double array"
-%     "rowFactors must be a full double array" (likewise colFactors)
-%     "S is too large: sizes of 2^31 or more are not supported" (likewise
-%            rowFactors, colFactors)
-%     "Row multiplication dimension mismatch."
-%     "Column multiplication dimension mismatch."
-%     "Not enough space for the output matrix."
-%   Identifiers are linkseg:sidescale:<reason>.
+%     wrongInputCount   "Three input arguments required"
+%     tooManyOutputs    "Too many output arguments."
+%     notSparse         "Input argument #1 must be of type sparse"
+%     notFull           "Input argument #2 & #3 must be of type full"
+%     notDouble         "S must be a double array"
+%     notFullDouble     "rowFactors must be a full double array"
+%                       (likewise colFactors)
+%     tooLarge
+%       "S is too large: sizes of 2^31 or more are not supported"
+%       (likewise rowFactors, colFactors)
+%     rowMismatch       "Row multiplication dimension mismatch."
+%     columnMismatch    "Column multiplication dimension mismatch."
+%     outOfMemory       "Not enough space for the output matrix."
+%   Identifiers are linkseg:sidescale:<reason>, the reason shown first.
 %
 %   Example:
 %     W = sparse([0 2 1; 2 0 3; 1 3 0]);

@@ -1,4 +1,5 @@
 %ZELLINKSCORE  Link score between two clusters of a weighted graph.
+%
 %   [TOTAL, ATOB, BTOA] = zelLinkScore(GRAPHW, A, B) scores the link between
 %   the cluster of vertices A and the cluster B of the graph whose weight
 %   matrix is GRAPHW (not necessarily symmetric).
@@ -18,12 +19,21 @@
 %     BTOA    D(B -> A) / numel(B)^2  (NaN when B is empty).
 %
 %   Errors
-%     "Three inputs are needed: graphW, A and B"
-%     "graphW is not a square matrix!"
-%     "graphW must be a full double array"
-%     "member vector A holds a vertex number outside 1 ... n" (likewise B)
-%     "member vector A must be a full double array" (likewise B)
-%   Identifiers are linkseg:zelLinkScore:<reason>.
+%     wrongInputCount   "Three inputs are needed: graphW, A and B"
+%     notSquare         "graphW is not a square matrix!"
+%     notFullDouble     "graphW must be a full double array"
+%     tooLarge
+%       "graphW is too large: sizes of 2^31 or more are not supported"
+%     notFullDouble     "member vector A must be a full double array"
+%                       (likewise B)
+%     tooLarge
+%       "member vector A is too large: sizes of 2^31 or more are not supported"
+%       (likewise B)
+%     vertexOutOfRange  "member vector A holds a vertex number outside 1 ... n"
+%                       (likewise B)
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     tooManyOutputs    "Too many output arguments."
+%   Identifiers are linkseg:zelLinkScore:<reason>, the reason shown first.
 %
 %   Example:
 %     W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;

@@ -1,4 +1,5 @@
-%ZELONEWAYSCOREALL  Directed link scores from one listed cluster to every cluster.
+%ZELONEWAYSCOREALL  Directed link scores from one cluster to every cluster.
+%
 %   ROW = zelOneWayScoreAll(GRAPHW, INITCLUSTERS, FROMCLUSTER) scores the link
 %   from cluster FROMCLUSTER to every cluster of the list INITCLUSTERS;
 %   ROW(i) equals zelOneWayScore(GRAPHW, INITCLUSTERS, FROMCLUSTER, i) bit for
@@ -18,16 +19,26 @@
 %                   INITCLUSTERS gives a 1-by-0 row.
 %
 %   Errors
-%     "Wrong number of input!"
-%     "fromCluster must be a double array"
-%     "fromCluster must not be empty"
-%     "initClusters is not a cell!"
-%     "fromCluster must be a number within 1 ... nC"
-%     "graphW is not a square matrix!"
-%     "graphW must be a full double array"
-%     "cluster k of initClusters must be a full double array"
-%     "cluster k of initClusters holds a vertex number outside 1 ... n"
-%   Identifiers are linkseg:zelOneWayScoreAll:<reason>.
+%     wrongInputCount   "Wrong number of input!"
+%     notDouble         "fromCluster must be a double array"
+%     notFullDouble     "fromCluster must be a full double array"
+%     empty             "fromCluster must not be empty"
+%     notCell           "initClusters is not a cell!"
+%     tooLarge
+%       "initClusters is too large: sizes of 2^31 or more are not supported"
+%     indexOutOfRange   "fromCluster must be a number within 1 ... nC"
+%     notSquare         "graphW is not a square matrix!"
+%     notFullDouble     "graphW must be a full double array"
+%     tooLarge
+%       "graphW is too large: sizes of 2^31 or more are not supported"
+%     clusterNotDouble  "cluster k of initClusters must be a full double array"
+%     vertexOutOfRange
+%       "cluster k of initClusters holds a vertex number outside 1 ... n"
+%     outOfMemory       "Out of memory: cannot allocate scratch memory"
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     tooManyOutputs    "Too many output arguments."
+%   Identifiers are linkseg:zelOneWayScoreAll:<reason>, the reason shown first.
 %
 %   Example:
 %     W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;

@@ -1,4 +1,5 @@
 %ZELSEEDGRID  Seed score tables over all pairs of listed clusters.
+%
 %   [LINKTAB, ONEWAYTAB] = zelSeedGrid(GRAPHW, INITCLUSTERS, NORMALISE) scores
 %   every pair of distinct clusters of the list INITCLUSTERS once, in both
 %   directions, over the graph whose weight matrix is GRAPHW. These are the
@@ -22,15 +23,25 @@
 %                   r, c) when NORMALISE is true; -1e10 on the diagonal.
 %
 %   Errors
-%     "Wrong number of input!"
-%     "normalise must be a logical or numeric array"
-%     "normalise must not be empty"
-%     "graphW is not a square matrix!"
-%     "graphW must be a full double array"
-%     "initClusters is not a cell!"
-%     "cluster k of initClusters must be a full double array"
-%     "cluster k of initClusters holds a vertex number outside 1 ... n"
-%   Identifiers are linkseg:zelSeedGrid:<reason>.
+%     wrongInputCount   "Wrong number of input!"
+%     notLogical        "normalise must be a logical or numeric array"
+%     empty             "normalise must not be empty"
+%     notSquare         "graphW is not a square matrix!"
+%     notFullDouble     "graphW must be a full double array"
+%     tooLarge
+%       "graphW is too large: sizes of 2^31 or more are not supported"
+%     notCell           "initClusters is not a cell!"
+%     tooLarge
+%       "initClusters is too large: sizes of 2^31 or more are not supported"
+%     clusterNotDouble  "cluster k of initClusters must be a full double array"
+%     vertexOutOfRange
+%       "cluster k of initClusters holds a vertex number outside 1 ... n"
+%     tooLarge          "Too many clusters: nC*nC must stay below 2^31"
+%     outOfMemory       "Out of memory: cannot allocate scratch memory"
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     tooManyOutputs    "Too many output arguments."
+%   Identifiers are linkseg:zelSeedGrid:<reason>, the reason shown first.
 %
 %   Example:
 %     W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;

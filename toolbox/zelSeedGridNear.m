@@ -1,4 +1,5 @@
 %ZELSEEDGRIDNEAR  Seed score tables over the pairs of near clusters.
+%
 %   [LINKTAB, ONEWAYTAB] = zelSeedGridNear(GRAPHW, INITCLUSTERS, NEARPARAM)
 %   builds the tables of zelSeedGrid (always normalised) for the pairs of
 %   clusters that the function rukFindKcCluster marks as near.
@@ -30,18 +31,29 @@
 %                   unmarked pairs and on the diagonal.
 %
 %   Errors
-%     "Wrong number of input!"
-%     "graphW is not a square matrix!"
-%     "graphW must be a full double array"
-%     "initClusters is not a cell!"
-%     "cluster k of initClusters must be a full double array"
-%     "cluster k of initClusters holds a vertex number outside 1 ... n"
-%     "rukFindKcCluster failed: no near-cluster mask"
-%     "rukFindKcCluster returned no near-cluster mask"
-%     "rukFindKcCluster must return a full logical array"
-%     "rukFindKcCluster returned m mask elements; nC*nC = q are needed"
+%     wrongInputCount   "Wrong number of input!"
+%     notSquare         "graphW is not a square matrix!"
+%     notFullDouble     "graphW must be a full double array"
+%     tooLarge
+%       "graphW is too large: sizes of 2^31 or more are not supported"
+%     notCell           "initClusters is not a cell!"
+%     tooLarge
+%       "initClusters is too large: sizes of 2^31 or more are not supported"
+%     clusterNotDouble  "cluster k of initClusters must be a full double array"
+%     vertexOutOfRange
+%       "cluster k of initClusters holds a vertex number outside 1 ... n"
+%     tooLarge          "Too many clusters: nC*nC must stay below 2^31"
+%     nearCallFailed    "rukFindKcCluster failed: no near-cluster mask"
+%     noNearMask        "rukFindKcCluster returned no near-cluster mask"
+%     nearMaskNotLogical "rukFindKcCluster must return a full logical array"
+%     nearMaskTooShort
+%       "rukFindKcCluster returned m mask elements; nC*nC = q are needed"
+%     outOfMemory       "Out of memory: cannot allocate scratch memory"
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     tooManyOutputs    "Too many output arguments."
+%   Identifiers are linkseg:zelSeedGridNear:<reason>, the reason shown first.
 %   An error raised inside rukFindKcCluster ends the call with that error.
-%   Identifiers are linkseg:zelSeedGridNear:<reason>.
 %
 %   Example:
 %     W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
