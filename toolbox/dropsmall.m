@@ -48,3 +48,30 @@
 %     C = dropsmall([3+4i, 1i], 4.9)            % keeps 3+4i (magnitude 5)
 %
 %   See also sidescale, mirrormatvec, sparse, nnz, nzmax.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! S = dropsmall([-3 1 2; 0.5 -4 0], 1.5);   % keeps -3, 2 and -4
+%! assert (nnz (S), 3);   % keeps -3, 2 and -4
+%! assert (full(S), [-3 0 2; 0 -4 0])       % [-3 0 2; 0 -4 0]
+%! Z = dropsmall(zeros(3, 2), -1); nnz(Z); assert (ans, 6)    % 6 stored zeros
+%! C = dropsmall([3+4i, 1i], 4.9);            % keeps 3+4i (magnitude 5)
+%! assert (full (C), [3+4i, 0]); assert (nnz (C), 1);   % keeps 3+4i (magnitude 5)
+%!test
+%! % -0 is stored as -0, NaN is dropped
+%! S = dropsmall([-0 NaN -2], -1);
+%! assert (nnz (S), 2);
+%! same_bits (full (S), [-0 0 -2]);
+%!error <usage: SPMX = DROPSMALL\(MX, THRES\)\.> dropsmall (1)
+%!error id=linkseg:dropsmall:notDouble S = dropsmall (int8 (1), 0)

@@ -60,3 +60,33 @@
 %     W2 = edgecrossweight(img, round(4 * img), pi2, ps2);   % prints sigma
 %
 %   See also gridlinks.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! [pairIdx, pairStart] = gridlinks([1 5], [0 4]);
+%! W = edgecrossweight([1 2 3 4 5], [0 0 1 1 0], pairIdx, pairStart, 2);
+%! same_bits (full(W(:, 1))', [1 1 exp(-25/32) exp(-25/32) exp(-81/32)])    % 1 1 exp(-25/32) exp(-25/32) exp(-81/32)
+%! img = rand(20, 30);
+%! [pi2, ps2] = gridlinks(size(img), 3);
+%! out = evalc ('W2 = edgecrossweight(img, round(4 * img), pi2, ps2);');   % prints sigma
+%! assert (out, sprintf ('sigma = %6.5f', max (img(:)) / 6));   % prints sigma
+%! assert (size (W2), [600 600]); assert (nnz (W2), numel (pi2));
+%!test
+%! % a NaN phase is a phase change
+%! [pairIdx, pairStart] = gridlinks([1 2], [0 1]);
+%! W = edgecrossweight([1 2], [0 NaN], pairIdx, pairStart, 1);
+%! same_bits (W, sparse ([1 2 1 2], [1 1 2 2], [1 exp(-9/8) exp(-9/8) 1]));
+%!error <Four input arguments required> edgecrossweight (1, 1, 1)
+%!error id=linkseg:edgecrossweight:sizeMismatch edgecrossweight (ones (2), ones (3), uint32 (0), uint32 ([0 1]))
+%!error id=linkseg:edgecrossweight:notUint32 edgecrossweight (1, 1, 0, [0 1])

@@ -56,3 +56,26 @@
 %     [si, ss] = gridlinks([100 80], 2, 0.5);  % a sample, symmetric
 %
 %   See also edgecrossweight.
+
+%!test
+%! [pairIdx, pairStart] = gridlinks([2 3], [0 1]);
+%! assert (pairStart', uint32 ([0 2 4 7 10 12 14]))   % 0 2 4 7 10 12 14
+%! assert (pairIdx(pairStart(3)+1:pairStart(4))', uint32 ([0 2 4]))  % pixel 2 pairs with 0 2 4
+%! [si, ss] = gridlinks([100 80], 2, 0.5);  % a sample, symmetric
+%! n = 100 * 80; cols = repelem ((1:n)', diff (double (ss)));
+%! M = sparse (double (si) + 1, cols, 1, n, n);
+%! assert (isequal (M, M.'))   % a sample, symmetric
+%!test
+%! % calls within one calendar second draw the same sample
+%! for attempt = 1:5
+%!   t0 = floor (time ());
+%!   [a1, s1] = gridlinks ([30 30], 2, 0.3);
+%!   [a2, s2] = gridlinks ([30 30], 2, 0.3);
+%!   if (floor (time ()) == t0)
+%!     assert (isequal (a1, a2) && isequal (s1, s2));
+%!     break;
+%!   end
+%! end
+%!error <Two input arguments required> gridlinks (1)
+%!error id=linkseg:gridlinks:badRadius gridlinks ([2 2], NaN)
+%!error id=linkseg:gridlinks:tooManyOutputs [a, b, c] = gridlinks ([2 2], 1)

@@ -2,7 +2,7 @@
 %
 %   R = linkseg_demo() runs both workflows on synthetic data, prints every
 %   stage with its time, and writes two pictures into the folder
-%   linkseg_demo in the current folder:
+%   linkseg_demo under tempdir (it prints where):
 %
 %   Image segmentation (segments.png): a pixel graph with gridlinks, edge
 %   magnitude and phase from the image's gradients, weights from
@@ -226,7 +226,7 @@ end
 
 % ---- Options ---------------------------------------------------------------
 function opt = parse_options (args)
-  opt = struct ('outdir', fullfile (pwd, 'linkseg_demo'), 'image', '', 'imageSize', 128, ...
+  opt = struct ('outdir', fullfile (tempdir, 'linkseg_demo'), 'image', '', 'imageSize', 128, ...
                 'segments', 5, 'points', 3000, 'quiet', false);
   if mod (numel (args), 2) ~= 0
     error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: options come as name, value pairs');
@@ -722,3 +722,12 @@ function v = nmi (a, b)
     v = I / sqrt (Ha * Hb);
   end
 end
+
+%!demo
+%! % both workflows on synthetic data; the pictures go under tempdir
+%! r = linkseg_demo ();
+%! fprintf ('NMI: rings %.3f, drawn regions %.3f\n', r.nmi, r.segmentsNmi);
+
+%!error <linkseg_demo: options come as name, value pairs> linkseg_demo ('quiet')
+%!error id=linkseg:linkseg_demo:badOption linkseg_demo ('colour', 1)
+%!error <linkseg_demo: points must be a whole number of at least 30> linkseg_demo ('points', 2)

@@ -50,7 +50,7 @@
 %     addpath (outdir);
 %     total = zelLinkScore ([0 1; 1 0], 1, 2)   % 2
 %     rmpath (outdir);
-%     rmdir (outdir, 's');                  % Octave may ask before removing
+%     delete (fullfile (outdir, '*')); rmdir (outdir);   % asks nothing
 %
 %   See also mex, mkoctfile.
 function built = make_modules (outdir, srcdir)
@@ -304,3 +304,16 @@ function confirm_recursive_rmdir_restore (old)
     confirm_recursive_rmdir (old);
   end
 end
+
+%!test
+%! outdir = tempname ();
+%! built = make_modules (outdir);        % every module, into outdir
+%! assert (iscellstr (built) && any (strcmp (built, 'zelLinkScore')));   % every module, into outdir
+%! addpath (outdir);
+%! total = zelLinkScore ([0 1; 1 0], 1, 2);   % 2
+%! assert (total, 2);   % 2
+%! assert (strcmp (fileparts (which ('zelLinkScore')), outdir));
+%! rmpath (outdir);
+%! delete (fullfile (outdir, '*')); rmdir (outdir);   % asks nothing
+%! assert (~ exist (outdir, 'dir'));
+%!error <make_modules: OUTDIR must be a text> make_modules (5)

@@ -38,3 +38,28 @@
 %     peaktotal(NaN, 4)            % 4: a NaN in A is passed over
 %
 %   See also peaktotalhalf, max.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! A = [1 5; 2 0]; B = [3 1; 4 6];
+%! C = peaktotal(A, B);          % [8 7; 7 8]
+%! assert (C, [8 7; 7 8])        % [8 7; 7 8]
+%! assert (peaktotal(NaN, 4), 4)            % 4: a NaN in A is passed over
+%!test
+%! % every element starts at +0: terms of -0 leave it +0; a NaN in B is added
+%! same_bits (peaktotal([-0 -0; -0 -0], [-0 -0; -0 -0]), zeros (2));
+%! same_bits (peaktotal([1 1; 1 1], [NaN 0; 0 0]), [NaN 2; NaN 2]);
+%!error <There should be 2 inputs to call this function!> peaktotal (1)
+%!error id=linkseg:peaktotal:notSquare peaktotal (ones (2, 3), ones (2))
+%!error id=linkseg:peaktotal:sizeMismatch peaktotal (ones (2), ones (3))

@@ -62,3 +62,15 @@ function near = rukFindKcCluster (table, Kc)
   end
   near = near | near.';
 end
+
+%!test
+%! T = -[0 5 1; 5 0 2; 1 2 0]; T(1:4:end) = -1e10;
+%! near = rukFindKcCluster(T, 1);   % pairs 1-2 and 2-3
+%! assert (near, logical ([0 1 0; 1 0 1; 0 1 0]))   % pairs 1-2 and 2-3
+%!test
+%! % NaN pairs are never marked
+%! near = rukFindKcCluster([-1e10 NaN -1; NaN -1e10 -2; -1 -2 -1e10], 1);
+%! assert (near, logical ([0 0 1; 0 0 1; 1 1 0]));
+%!error <rukFindKcCluster: two inputs are needed: the table and Kc> rukFindKcCluster (1)
+%!error id=linkseg:rukFindKcCluster:badKc rukFindKcCluster (zeros (2), 0)
+%!error id=linkseg:rukFindKcCluster:badTable rukFindKcCluster (zeros (2, 3), 1)

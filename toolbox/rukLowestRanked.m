@@ -46,3 +46,29 @@
 %     Y = rukLowestRanked([5 1 4; 2 6 0], 2, 2)      % [1 4; 0 2]
 %
 %   See also sort, rukLeastUpper.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! [Y, P] = rukLowestRanked([3; 1; 2; 1], 3, 1);   % Y = [1; 1; 2], P = [2; 4; 3]
+%! assert (Y, [1; 1; 2]); assert (P, [2; 4; 3]);   % Y = [1; 1; 2], P = [2; 4; 3]
+%! Y = rukLowestRanked([5 1 4; 2 6 0], 2, 2);      % [1 4; 0 2]
+%! assert (Y, [1 4; 0 2])   % [1 4; 0 2]
+%!test
+%! % -0 comes back as -0
+%! [Y, P] = rukLowestRanked([3; -0; NaN; 5], 2, 1);
+%! same_bits (Y, [-0; 3]);
+%! same_bits (P, [2; 1]);
+%!error <Arguments should be the matrix of columns and the rank of the desired element.> rukLowestRanked (1, 1)
+%!error id=linkseg:rukLowestRanked:rankOutOfRange rukLowestRanked ([1 2 3], 2, 1)
+%!error id=linkseg:rukLowestRanked:badDim rukLowestRanked ([1 2 3], 1, 3)

@@ -49,3 +49,32 @@
 %     nnz(sidescale(W, [0 0 0], [])) == nnz(W)  % zeros stay stored: true
 %
 %   See also dropsmall, mirrormatvec, spdiags.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! W = sparse([0 2 1; 2 0 3; 1 3 0]);
+%! f = 1 ./ sqrt(full(sum(W, 2)));
+%! N = sidescale(W, f, f);                   % D^-1/2 * W * D^-1/2
+%! assert (full(N), diag (f) * full (W) * diag (f), 4 * eps)
+%! T = sidescale(W, [1 2 3], []);            % rows scaled by 1, 2, 3
+%! assert (full (T), diag ([1 2 3]) * full (W))   % rows scaled by 1, 2, 3
+%! assert (nnz(sidescale(W, [0 0 0], [])) == nnz(W))  % zeros stay stored: true
+%!test
+%! % signs of zero and NaN follow the products
+%! T = sidescale(sparse([1 2 NaN]), -1, [0 1 1]);
+%! assert (nnz (T), 3);
+%! same_bits (full (T), [-0 -2 NaN]);
+%!error <Three input arguments required> sidescale (sparse (1), 1)
+%!error id=linkseg:sidescale:notSparse sidescale (1, 1, 1)
+%!error id=linkseg:sidescale:rowMismatch sidescale (sparse (ones (3)), [1 2], [])
