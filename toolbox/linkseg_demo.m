@@ -47,17 +47,18 @@
 %     files        struct with the paths segments and clusters.
 %
 %   Errors
-%     "linkseg_demo: options come as name, value pairs"
-%     "linkseg_demo: unknown option <name>"
-%     "linkseg_demo: outdir must be a text" (likewise image)
-%     "linkseg_demo: quiet must be true or false"
-%     "linkseg_demo: points must be a whole number of at least 30" (likewise
-%      imageSize, at least 8, and segments, at least 2)
-%     "linkseg_demo: <k> segments are too many for <n> pixels" (at most n/4)
-%     "linkseg_demo: cannot read the image <file>: <reason>"
-%     "linkseg_demo: cannot create <folder>"
-%   Identifiers are linkseg:linkseg_demo:<reason>; errors of the modules
-%   come through unchanged.
+%     badOption  "linkseg_demo: options come as name, value pairs"
+%     badOption  "linkseg_demo: unknown option <name>"
+%     badOption  "linkseg_demo: outdir must be a text" (likewise image)
+%     badOption  "linkseg_demo: quiet must be true or false"
+%     badOption  "linkseg_demo: points must be a whole number of at least 30"
+%                (likewise imageSize, at least 8, and segments, at least 2)
+%     badOption  "linkseg_demo: <k> segments are too many for <n> pixels"
+%                (at most n/4)
+%     badImage   "linkseg_demo: cannot read the image <file>: <reason>"
+%     badOption  "linkseg_demo: cannot create <folder>"
+%   Identifiers are linkseg:linkseg_demo:<reason>, the reason shown first;
+%   errors of the modules come through unchanged.
 %
 %   Example:
 %     outdir = tempname ();

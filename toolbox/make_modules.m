@@ -35,14 +35,15 @@
 %   mex.h.
 %
 %   Errors
-%     "make_modules: cannot find the linkseg sources (a folder with
-%      host/gateway.h); pass that folder as the second argument"
-%     "make_modules: <dir> holds no host/gateway.h"
-%     "make_modules: <dir> holds no module gateways"
-%     "make_modules: OUTDIR must be a text" (likewise SRCDIR)
-%     "make_modules: cannot create <dir>"
-%     "make_modules: building <file> failed: <reason>"
-%   Identifiers are linkseg:make_modules:<reason>.
+%     noSources     "make_modules: cannot find the linkseg sources (a folder
+%                   with host/gateway.h); pass that folder as the second
+%                   argument"
+%     noSources     "make_modules: <dir> holds no host/gateway.h"
+%     noModules     "make_modules: <dir> holds no module gateways"
+%     badArgument   "make_modules: OUTDIR must be a text" (likewise SRCDIR)
+%     noOutdir      "make_modules: cannot create <dir>"
+%     buildFailed   "make_modules: building <file> failed: <reason>"
+%   Identifiers are linkseg:make_modules:<reason>, the reason shown first.
 %
 %   Example:
 %     outdir = tempname ();

@@ -20,11 +20,13 @@
 %   Output
 %     NEAR   nC-by-nC logical, symmetric, false on the diagonal.
 %
-%   Errors
-%     "rukFindKcCluster: Kc must be a positive whole number"
-%     "rukFindKcCluster: the table must be a square real double matrix"
-%     "rukFindKcCluster: two inputs are needed: the table and Kc"
-%   Identifiers are linkseg:rukFindKcCluster:<reason>.
+%   Errors, checked in this order
+%     wrongInputCount
+%       "rukFindKcCluster: two inputs are needed: the table and Kc"
+%     badKc     "rukFindKcCluster: Kc must be a positive whole number"
+%     badTable
+%       "rukFindKcCluster: the table must be a square real double matrix"
+%   Identifiers are linkseg:rukFindKcCluster:<reason>, the reason shown first.
 %
 %   Example:
 %     T = -[0 5 1; 5 0 2; 1 2 0]; T(1:4:end) = -1e10;
