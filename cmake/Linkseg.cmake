@@ -92,5 +92,14 @@ function(linkseg_copy_toolbox)
       DEPENDS "${f}" VERBATIM)
     list(APPEND _out "${LINKSEG_OCTAVE_DIR}/${b}")
   endforeach()
-  add_custom_target(linkseg_toolbox ALL DEPENDS ${_out})
+  # The contents page (Contents.m, linkseg.m) and linkseg_version.m, from the
+  # H1 lines, the version of project() and its date in package/NEWS.
+  set(_generated "${LINKSEG_OCTAVE_DIR}/Contents.m" "${LINKSEG_OCTAVE_DIR}/linkseg.m"
+                 "${LINKSEG_OCTAVE_DIR}/linkseg_version.m")
+  add_custom_command(OUTPUT ${_generated}
+    COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/make-contents" "${LINKSEG_OCTAVE_DIR}" ${_toolbox}
+    DEPENDS ${_toolbox} "${PROJECT_SOURCE_DIR}/scripts/make-contents" "${PROJECT_SOURCE_DIR}/CMakeLists.txt"
+            "${PROJECT_SOURCE_DIR}/package/NEWS"
+    COMMENT "Contents.m and linkseg_version.m" VERBATIM)
+  add_custom_target(linkseg_toolbox ALL DEPENDS ${_out} ${_generated})
 endfunction()

@@ -81,6 +81,28 @@ for f = 1:numel (files)
   end
   printf ('%-22s %d of %d tests pass\n', base, n, total);
 end
+% The generated contents page and version function on the addpath route.
+version = regexp (fileread (fullfile (root, 'CMakeLists.txt')), ...
+                  'project\s*\(\s*linkseg\s+VERSION\s+([0-9.]+)', 'tokens', 'once'){1};
+if (! strcmp (linkseg_version (), version))
+  failures{end+1} = sprintf ('linkseg_version gives %s, CMakeLists.txt %s', linkseg_version (), version);
+end
+page = evalc ('help linkseg');
+for f = 1:numel (files)
+  [~, base] = fileparts (files(f).name);
+  if (isempty (regexp (page, ['\n\s+' base '\s+- '], 'once')))
+    failures{end+1} = sprintf ('help linkseg does not list %s', base);
+  end
+end
+if (isempty (strfind (page, ['Version ' version])))
+  failures{end+1} = sprintf ('help linkseg shows no "Version %s"', version);
+end
+for name = {'Contents.m', 'linkseg_version.m'}
+  [n, total] = test (fullfile (built, name{1}), 'quiet');
+  if (total == 0 || n != total)
+    failures{end+1} = sprintf ('%s: %d of %d tests pass', name{1}, n, total);
+  end
+end
 cd (home);
 if (! isempty (failures))
   error ('test_help_tests:failed', '%s', strjoin (failures, "\n"));
