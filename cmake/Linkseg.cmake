@@ -60,6 +60,14 @@ function(linkseg_add_module name gateway)
       target_link_libraries(${name}_x86 PRIVATE linkseg_gateway_standalone ${M_KERNELS})
       set_target_properties(${name}_x86 PROPERTIES PREFIX "" SUFFIX ".mexglx" OUTPUT_NAME ${name}
         LIBRARY_OUTPUT_DIRECTORY "${LINKSEG_X86_DIR}")
+      # 32-bit hosts ship old runtimes: carry the C++ runtime inside the module.
+      target_link_options(${name}_x86 PRIVATE -static-libstdc++ -static-libgcc)
+      # Its help file beside it.
+      set(_help "${PROJECT_SOURCE_DIR}/toolbox/${name}.m")
+      if(EXISTS "${_help}")
+        add_custom_command(TARGET ${name}_x86 POST_BUILD
+          COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_help}" "${LINKSEG_X86_DIR}/${name}.m" VERBATIM)
+      endif()
     endif()
   endif()
 
