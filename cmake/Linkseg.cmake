@@ -89,11 +89,12 @@ function(linkseg_add_module name gateway)
   endif()
 endfunction()
 
-# Help files and host-side functions go beside the Octave modules.
+# Help files, host-side functions and MATLAB's functionSignatures.json go beside
+# the Octave modules.
 function(linkseg_copy_toolbox)
   file(GLOB _toolbox CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/toolbox/*.m")
   set(_out "")
-  foreach(f ${_toolbox})
+  foreach(f ${_toolbox} "${PROJECT_SOURCE_DIR}/toolbox/functionSignatures.json")
     get_filename_component(b "${f}" NAME)
     add_custom_command(OUTPUT "${LINKSEG_OCTAVE_DIR}/${b}"
       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${f}" "${LINKSEG_OCTAVE_DIR}/${b}"
