@@ -34,6 +34,7 @@ Op opFromCode(double code) {
 }
 
 void run(const Gateway& g, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    touchComplexInputs(nrhs, prhs);
     if (nlhs > OUT_END) g.fail("tooManyOutputs", "The number of outputs should not be larger than 1\n");
     g.requireInputs(nrhs, IN_END, "The number of inputs should be 4: X, vrow, vcol, opcode\n");
 
@@ -50,10 +51,8 @@ void run(const Gateway& g, int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
     const FullMatrix x = g.fullMatrix(X, "X");
     const FullMatrix r = g.fullMatrix(vrow, "vrow");
     const FullMatrix c = g.fullMatrix(vcol, "vcol");
-    if (!(mxIsNumeric(opcode) || mxIsLogical(opcode)) || mxIsSparse(opcode))
-        g.fail("badOpcode", "opcode must be a full numeric or logical array");
-    g.requireNonEmpty(opcode, "opcode");
-    const Op op = opFromCode(mxGetScalar(opcode));  // exact for every numeric class
+    g.requireProductFits(x.m, x.n, "X is too large: m*n must stay below 2^31\n");
+    const Op op = opFromCode(g.scalar(opcode, "opcode"));  // exact for every numeric class
 
     mxArray* y = g.newDouble(mxGetM(X), mxGetN(X));  // zero-filled: kept for other codes
     double* out = mxGetPr(y);

@@ -88,6 +88,15 @@ double Gateway::firstDouble(const mxArray* a, const char* what) const {
     return mxGetPr(a)[0];
 }
 
+double Gateway::scalar(const mxArray* a, const char* what) const {
+    if (!mxIsNumeric(a) && !mxIsLogical(a) && !mxIsChar(a)) {
+        std::string m = std::string(what) + " must be a number";
+        fail("notNumber", m.c_str());
+    }
+    requireNonEmpty(a, what);
+    return mxGetScalar(a);
+}
+
 std::int32_t Gateway::oneBasedIndex(const mxArray* a, std::int32_t limit, const char* what) const {
     std::int64_t r = indexFromOneBasedWide(firstDouble(a, what));
     if (r < 0 || r >= limit) {

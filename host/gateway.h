@@ -56,8 +56,22 @@ public:
     // address a vertex 0 ... n-1 (NaN and +-Inf refused).
     MemberVector memberVector(const mxArray* a, std::int32_t n, const char* what) const;
 
-    // First element of a non-empty double array, for scalar arguments.
+    // First element of a non-empty full double array, for arguments whose data are
+    // read as doubles.
     double firstDouble(const mxArray* a, const char* what) const;
+    // A scalar argument read as the host's scalar read reads it: the first element
+    // of any numeric, logical or char array, full or sparse, converted to double.
+    // Arrays of other kinds (cells, structs) and empty arrays are refused.
+    double scalar(const mxArray* a, const char* what) const;
+
+    // More outputs than the module has are refused with the host's usual words.
+    void requireOutputsAtMost(int nlhs, int count) const {
+        if (nlhs > count) fail("tooManyOutputs", "Too many output arguments.");
+    }
+    // A product of two counts that must stay below 2^31 (table sizes, offsets).
+    void requireProductFits(std::int64_t a, std::int64_t b, const char* message) const {
+        if (a > 0 && b > 0 && a > 2147483647 / b) fail("tooLarge", message);
+    }
     // A one-based number converted to a zero-based index within 0 ... limit-1.
     std::int32_t oneBasedIndex(const mxArray* a, std::int32_t limit, const char* what) const;
 
@@ -132,6 +146,14 @@ void runGuarded(const Gateway& g, Body body) {
     } catch (const std::bad_alloc&) {
         g.fail("outOfMemory", "Out of memory: cannot complete the call");
     }
+}
+
+// Octave keeps a small allocation it never frees when a complex input is asked
+// for its column count or dimensions before its data; asking for the data first
+// costs nothing. Every gateway calls this on entry, before any other read.
+inline void touchComplexInputs(int nrhs, const mxArray* prhs[]) {
+    for (int k = 0; k < nrhs; ++k)
+        if (prhs[k] && mxIsComplex(prhs[k])) (void)mxGetData(prhs[k]);
 }
 
 // A gateway writes only the slots the host provides: 0 ... max(nlhs, 1) - 1.

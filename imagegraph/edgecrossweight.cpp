@@ -68,6 +68,7 @@ mxArray* sparseOutput(std::size_t n, std::size_t capacity) {
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const Gateway g("edgecrossweight");
+    touchComplexInputs(nrhs, prhs);
     g.requireInputsAtLeast(nrhs, IN_SIGMA, "Four input arguments required");
     if (nlhs > 1) g.fail("tooManyOutputs", "Too many output arguments");
 
@@ -98,12 +99,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // value, or is not a number, is refused rather than read.
     const bool given = nrhs >= IN_END;
     double sigma = 0.0;
-    if (given) {
-        const mxArray* s = prhs[IN_SIGMA];
-        if (mxGetNumberOfElements(s) == 0 || (!mxIsNumeric(s) && !mxIsLogical(s) && !mxIsChar(s)))
-            g.fail("badSigma", "sigma must be a number");
-        sigma = mxGetScalar(s);
-    }
+    if (given) sigma = g.scalar(prhs[IN_SIGMA], "sigma");
 
     mxArray* W = sparseOutput(static_cast<std::size_t>(npix), pairs.pairStart[npix]);
     if (!W) g.fail("outOfMemory", kNoOutput);

@@ -60,6 +60,7 @@ void* zeroedCells(std::uint64_t cells) {
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const Gateway g("gridlinks");
+    touchComplexInputs(nrhs, prhs);
     g.requireInputsAtLeast(nrhs, 2, "Two input arguments required");
     if (nlhs > 2) g.fail("tooManyOutputs", "Too many output arguments.");
 
@@ -94,9 +95,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (nrhs == IN_END) {
         const mxArray* s = prhs[IN_SAMPLEFRACTION];
         if (mxGetM(s) != 0 && mxGetNumberOfElements(s) != 0) {
-            if (!mxIsNumeric(s) && !mxIsLogical(s) && !mxIsChar(s))
-                g.fail("notNumeric", "sampleFraction must be a number");
-            const double v = mxGetScalar(s);
+            const double v = g.scalar(s, "sampleFraction");
             if (v < 1.0) {
                 sampling = true;
                 f = v;

@@ -18,6 +18,11 @@ inline void requireSquare(const Gateway& g, const mxArray* graphW) {
         g.fail("notSquare", "graphW is not a square matrix!");
 }
 
+// The nC-by-nC tables are addressed with 32-bit offsets: nC*nC stays below 2^31.
+inline void requireTableSize(const Gateway& g, std::int32_t nC) {
+    g.requireProductFits(nC, nC, "Too many clusters: nC*nC must stay below 2^31");
+}
+
 // A one-based cluster number, already read as a double, as a zero-based index
 // within 0 ... nC-1 (NaN and out-of-range values refused).
 inline std::int32_t clusterIndex(const Gateway& g, double number, std::int32_t nC, const char* what) {

@@ -15,17 +15,19 @@ using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_A, IN_B, IN_END };
-enum { OUT_TOTAL = 0, OUT_ATOB, OUT_BTOA };
+enum { OUT_TOTAL = 0, OUT_ATOB, OUT_BTOA, OUT_END };
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const Gateway g("zelLinkScore");
+    touchComplexInputs(nrhs, prhs);
+    // The shape check reads only graphW, so it runs before the count of the others.
+    if (nrhs > IN_GRAPHW) requireSquare(g, prhs[IN_GRAPHW]);
     g.requireInputsAtLeast(nrhs, IN_END, "Three inputs are needed: graphW, A and B");
-
-    requireSquare(g, prhs[IN_GRAPHW]);
     const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
     const MemberVector A = g.memberVector(prhs[IN_A], W.n, "member vector A");
     const MemberVector B = g.memberVector(prhs[IN_B], W.n, "member vector B");
+    g.requireOutputsAtMost(nlhs, OUT_END);
 
     plhs[OUT_TOTAL] = g.newDouble(1, 1);
     mxArray* atob = wantsOutput(nlhs, OUT_ATOB) ? g.newDouble(1, 1) : nullptr;

@@ -21,11 +21,12 @@ using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_FROM, IN_TO, IN_END };
-enum { OUT_SCORE = 0 };
+enum { OUT_SCORE = 0, OUT_END };
 }  // namespace
 
-void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const Gateway g("zelOneWayScore");
+    touchComplexInputs(nrhs, prhs);
     runGuarded(g, [&] {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
@@ -37,6 +38,7 @@ void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::int32_t q = clusterIndex(g, toNumber, clusters.size(), "toCluster");
         const MemberVector from = clusters.checkedCluster(g, p);
         const MemberVector to = clusters.checkedCluster(g, q);
+        g.requireOutputsAtMost(nlhs, OUT_END);
 
         plhs[OUT_SCORE] = g.newDouble(1, 1);
         mxGetPr(plhs[OUT_SCORE])[0] =

@@ -27,7 +27,7 @@ using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_NEARPARAM, IN_END };
-enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB };  // the slots createSeedTables fills
+enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB, OUT_END };  // the slots createSeedTables fills
 
 // Frees the array rukFindKcCluster returned, however the gateway is left.
 class ReturnedArray {
@@ -54,12 +54,15 @@ private:
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const Gateway g("zelSeedGridNear");
+    touchComplexInputs(nrhs, prhs);
     runGuarded(g, [&] {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         requireSquare(g, prhs[IN_GRAPHW]);
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
         const std::int32_t nC = clusters.size();
+        g.requireOutputsAtMost(nlhs, OUT_END);
+        requireTableSize(g, nC);
 
         const ClusterTables work(g, clusters, W.n);
         double *linkTab, *oneWayTab;

@@ -27,6 +27,7 @@ enum { IN_AFFINITYTAB = 0, IN_LIVESIZE, IN_KCCLUSTER, IN_END };
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const Gateway g("rukLeastNear");
+    touchComplexInputs(nrhs, prhs);
     g.requireInputsAtLeast(nrhs, IN_KCCLUSTER, "At least two inputs are needed: affinityTab and the live size");
 
     const std::int32_t n = liveSize(g, prhs[IN_LIVESIZE]);
@@ -40,11 +41,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (kc && (mxGetNumberOfDimensions(kc) != 2 || n < 0 || mxGetN(kc) < static_cast<std::size_t>(n)))
         g.fail("invalidNearTable", "KcCluster is not valid!");
     const FullMatrix T = g.fullMatrix(tab, "affinityTab");
+    const FullMatrix L = kc ? g.fullMatrix(kc, "KcCluster") : FullMatrix{};
+    g.requireOutputsAtMost(nlhs, 3);
 
     double best;
     std::int32_t row, col;
     if (kc) {
-        const FullMatrix L = g.fullMatrix(kc, "KcCluster");
         if (static_cast<double>(L.m) * 1.2 <= static_cast<double>(n))
             findLeastAmongNear(T.pr, T.m, n, L.pr, L.m, &best, &row, &col);
         else

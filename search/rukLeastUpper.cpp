@@ -22,6 +22,7 @@ enum { IN_AFFINITYTAB = 0, IN_LIVESIZE, IN_END };
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const Gateway g("rukLeastUpper");
+    touchComplexInputs(nrhs, prhs);
     g.requireInputsAtLeast(nrhs, IN_END, "Two inputs are needed: affinityTab and the live size");
 
     const std::int32_t n = liveSize(g, prhs[IN_LIVESIZE]);
@@ -31,6 +32,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         mxGetM(tab) < static_cast<std::size_t>(n < 0 ? 0 : n))
         g.fail("invalidTable", "affinityTab is not valid!");
     const FullMatrix T = g.fullMatrix(tab, "affinityTab");
+    g.requireOutputsAtMost(nlhs, 3);
 
     double best;
     std::int32_t row, col;

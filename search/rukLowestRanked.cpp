@@ -85,6 +85,7 @@ bool rank(const mxArray* X, double* Y, double* P, std::int32_t k, std::int32_t d
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const Gateway g("rukLowestRanked");
+    touchComplexInputs(nrhs, prhs);
     g.requireInputs(nrhs, IN_END, "Arguments should be the matrix of columns and the rank of the desired element.");
     const mxArray* X = prhs[IN_X];
     if (!mxIsNumeric(X)) g.fail("notNumeric", "First argument must be a numeric matrix.");
@@ -98,6 +99,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::int64_t d = countFromDoubleWide(mxGetScalar(prhs[IN_D]));
     if (k < 1 || (d == 1 && k > M) || (d == 2 && k > N)) g.fail("rankOutOfRange", "Rank is out of the range.");
     if (d != 1 && d != 2) g.fail("badDim", "Dim should be 1 or 2.");
+    // The output count reads no data, so it is tested before the size check the
+    // outputs' creation needs.
+    if (nlhs > 2) g.fail("tooManyOutputs", "too many output!");
     const std::int64_t lines = d == 1 ? N : M;
     if (k * lines > 2147483647)
         g.fail("tooLarge", "Output is too large: the rank times the number of lines must stay below 2^31");
@@ -106,7 +110,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::size_t rows = d == 1 ? static_cast<std::size_t>(k) : static_cast<std::size_t>(M);
     const std::size_t cols = d == 1 ? static_cast<std::size_t>(N) : static_cast<std::size_t>(k);
     plhs[OUT_Y] = g.newDouble(rows, cols);
-    if (nlhs > 2) g.fail("tooManyOutputs", "too many output!");
     mxArray* P = nlhs == 2 ? g.newDouble(rows, cols) : nullptr;
 
     if (mxIsSparse(X)) g.fail("sparse", "First argument must be a full numeric matrix.");

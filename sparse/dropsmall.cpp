@@ -24,13 +24,14 @@ const char* const kNoMemory = "Could not allocate enough memory!\n";
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const Gateway g("dropsmall");
+    touchComplexInputs(nrhs, prhs);
     if (nlhs != 1 || nrhs != IN_END) g.fail("usage", kUsage);
 
     const mxArray* mx = prhs[IN_MX];
     g.requireDouble(mx, "MX");
     const bool complex = mxIsComplex(mx);
     const bool sparse = mxIsSparse(mx);
-    const double thres = g.firstDouble(prhs[IN_THRES], "THRES");
+    const double thres = g.scalar(prhs[IN_THRES], "THRES");
 
     // Pass 1 counts, the result is created with exactly that capacity, pass 2 fills.
     std::int32_t m, n, count;

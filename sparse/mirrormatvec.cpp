@@ -22,6 +22,7 @@ enum { OUT_Y = 0 };
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const Gateway g("mirrormatvec");
+    touchComplexInputs(nrhs, prhs);
     g.requireInputsAtLeast(nrhs, IN_END, "Four input arguments required !");
     if (nlhs > 1) g.fail("tooManyOutputs", "Too many output arguments.");
 
