@@ -19,8 +19,9 @@
 %   Inputs
 %     MX     m-by-n double matrix, full or sparse, real or complex. Other classes
 %            (logical, single, integer) are refused, not converted: use double(MX).
-%     THRES  full double array; its first element (real part) is the threshold,
-%            any value. Other classes are refused, not converted.
+%     THRES  numeric, logical or char array, full or sparse, not empty; its
+%            first element (real part), converted to double, is the threshold,
+%            any value: dropsmall(MX, single(1.5)) thresholds at 1.5.
 %   Output
 %     SPMX   m-by-n sparse double, complex when MX is (Octave shows a complex
 %            result without non-zero imaginary parts as real).
@@ -30,8 +31,8 @@
 %   Errors
 %     usage             "usage: SPMX = DROPSMALL(MX, THRES)."
 %                       (not 2 inputs, or not 1 output)
-%     notDouble         "MX must be a double array" (likewise THRES)
-%     notFullDouble     "THRES must be a full double array"
+%     notDouble         "MX must be a double array"
+%     notNumber         "THRES must be a number" (not numeric, logical or char)
 %     empty             "THRES must not be empty"
 %     tooLarge
 %       "MX is too large: sizes of 2^31 or more are not supported"
@@ -75,3 +76,4 @@
 %! same_bits (full (S), [-0 0 -2]);
 %!error <usage: SPMX = DROPSMALL\(MX, THRES\)\.> dropsmall (1)
 %!error id=linkseg:dropsmall:notDouble S = dropsmall (int8 (1), 0)
+%!assert (full (dropsmall ([0 1 2 3], single (1.5))), [0 0 2 3])

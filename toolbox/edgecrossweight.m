@@ -47,7 +47,8 @@
 %     shortPairIdx      "pairIdx has fewer entries than pairStart lists"
 %     pairOutOfRange    "pairIdx holds a pixel index outside 0 ... N-1"
 %     runNotAscending   "each run of pairIdx must strictly ascend"
-%     badSigma          "sigma must be a number"
+%     notNumber         "sigma must be a number" (not numeric, logical or char)
+%     empty             "sigma must not be empty"
 %     outOfMemory       "Not enough memory for the output matrix"
 %   Identifiers are linkseg:edgecrossweight:<reason>, the reason shown first.
 %

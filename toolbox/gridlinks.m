@@ -42,7 +42,8 @@
 %     tooLarge
 %       "imageSize is too large: an image must have fewer than 2^31 pixels"
 %     badRadius         "radius must not be NaN"
-%     notNumeric        "sampleFraction must be a number"
+%     notNumber         "sampleFraction must be a number"
+%                       (not numeric, logical or char)
 %     tooLarge
 %       "imageSize and radius give more pairs than a uint32 index can address"
 %     outOfMemory       "Not enough space for my computation."

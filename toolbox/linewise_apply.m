@@ -20,7 +20,8 @@
 %     X       m-by-n full double matrix (its real part is read).
 %     VROW    1-by-n full double row vector (1-by-0 when X has no columns).
 %     VCOL    m-by-1 full double column vector (0-by-1 when X has no rows).
-%     OPCODE  numeric or logical scalar, any class (its first element is read).
+%     OPCODE  numeric, logical or char array, full or sparse, not empty; its
+%             first element is read as a double ('a' is 97: zeros).
 %   Output
 %     Y       m-by-n double matrix.
 %
@@ -36,7 +37,8 @@
 %     tooLarge
 %       "X is too large: sizes of 2^31 or more are not supported"
 %       (likewise vrow, vcol)
-%     badOpcode         "opcode must be a full numeric or logical array"
+%     tooLarge          "X is too large: m*n must stay below 2^31\n"
+%     notNumber         "opcode must be a number" (not numeric, logical or char)
 %     empty             "opcode must not be empty"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
 %   Identifiers are linkseg:linewise_apply:<reason>, the reason shown first.

@@ -27,8 +27,10 @@
 %     tooLarge
 %       "A is too large: sizes of 2^31 or more are not supported"
 %       (likewise B)
-%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     tooLarge
+%       "Input matrixes are too large: n*n must stay below 2^31\n"
 %     tooManyOutputs    "Too many output arguments."
+%     outOfMemory       "Out of memory: cannot create the output matrix"
 %   Identifiers are linkseg:peaktotalhalf:<reason>, the reason shown first.
 %   (\n is a trailing line feed.)
 %

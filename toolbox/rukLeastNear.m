@@ -45,8 +45,8 @@
 %     tooLarge
 %       "affinityTab is too large: sizes of 2^31 or more are not supported"
 %       (likewise KcCluster)
-%     outOfMemory       "Out of memory: cannot create the output matrix"
 %     tooManyOutputs    "Too many output arguments."
+%     outOfMemory       "Out of memory: cannot create the output matrix"
 %   Identifiers are linkseg:rukLeastNear:<reason>, the reason shown first.
 %
 %   Example:

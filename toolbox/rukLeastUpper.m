@@ -34,8 +34,8 @@
 %     notFullDouble     "affinityTab must be a full double array"
 %     tooLarge
 %       "affinityTab is too large: sizes of 2^31 or more are not supported"
-%     outOfMemory       "Out of memory: cannot create the output matrix"
 %     tooManyOutputs    "Too many output arguments."
+%     outOfMemory       "Out of memory: cannot create the output matrix"
 %   Identifiers are linkseg:rukLeastUpper:<reason>, the reason shown first.
 %
 %   Example:

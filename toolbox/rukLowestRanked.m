@@ -31,12 +31,12 @@
 %       "First argument is too large: sizes of 2^31 or more are not supported"
 %     rankOutOfRange    "Rank is out of the range."
 %     badDim            "Dim should be 1 or 2."
+%     tooManyOutputs    "too many output!" (more than two outputs requested)
 %     tooLarge
 %       "Output is too large: the rank times the number of lines must stay below 2^31"
-%     tooManyOutputs    "too many output!" (more than two outputs requested)
+%     outOfMemory       "Out of memory: cannot create the output matrix"
 %     sparse            "First argument must be a full numeric matrix."
 %                       (sparse X)
-%     outOfMemory       "Out of memory: cannot create the output matrix"
 %     outOfMemory
 %       "Out of memory: cannot convert the first argument to double"
 %   Identifiers are linkseg:rukLowestRanked:<reason>, the reason shown first.

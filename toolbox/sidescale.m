@@ -29,14 +29,14 @@
 %     tooManyOutputs    "Too many output arguments."
 %     notSparse         "Input argument #1 must be of type sparse"
 %     notFull           "Input argument #2 & #3 must be of type full"
-%     notDouble         "S must be a double array"
-%     notFullDouble     "rowFactors must be a full double array"
-%                       (likewise colFactors)
 %     tooLarge
 %       "S is too large: sizes of 2^31 or more are not supported"
 %       (likewise rowFactors, colFactors)
 %     rowMismatch       "Row multiplication dimension mismatch."
 %     columnMismatch    "Column multiplication dimension mismatch."
+%     notDouble         "S must be a double array"
+%     notFullDouble     "rowFactors must be a full double array"
+%                       (likewise colFactors)
 %     outOfMemory       "Not enough space for the output matrix."
 %   Identifiers are linkseg:sidescale:<reason>, the reason shown first.
 %

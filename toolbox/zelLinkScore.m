@@ -19,8 +19,8 @@
 %     BTOA    D(B -> A) / numel(B)^2  (NaN when B is empty).
 %
 %   Errors
-%     wrongInputCount   "Three inputs are needed: graphW, A and B"
 %     notSquare         "graphW is not a square matrix!"
+%     wrongInputCount   "Three inputs are needed: graphW, A and B"
 %     notFullDouble     "graphW must be a full double array"
 %     tooLarge
 %       "graphW is too large: sizes of 2^31 or more are not supported"
@@ -31,8 +31,8 @@
 %       (likewise B)
 %     vertexOutOfRange  "member vector A holds a vertex number outside 1 ... n"
 %                       (likewise B)
-%     outOfMemory       "Out of memory: cannot create the output matrix"
 %     tooManyOutputs    "Too many output arguments."
+%     outOfMemory       "Out of memory: cannot create the output matrix"
 %   Identifiers are linkseg:zelLinkScore:<reason>, the reason shown first.
 %
 %   Example:
@@ -66,3 +66,4 @@
 %!error <Three inputs are needed: graphW, A and B> zelLinkScore (1, 1)
 %!error id=linkseg:zelLinkScore:notSquare zelLinkScore (ones (2, 3), 1, 1)
 %!error id=linkseg:zelLinkScore:vertexOutOfRange zelLinkScore (eye (2), 3, 1)
+%!error <Too many output arguments.> [a, b, c, d] = zelLinkScore (eye (2), 1, 2)

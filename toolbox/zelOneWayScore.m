@@ -42,9 +42,9 @@
 %     clusterNotDouble  "cluster k of initClusters must be a full double array"
 %     vertexOutOfRange
 %       "cluster k of initClusters holds a vertex number outside 1 ... n"
+%     tooManyOutputs    "Too many output arguments."
 %     outOfMemory       "Out of memory: cannot create the output matrix"
 %     outOfMemory       "Out of memory: cannot complete the call"
-%     tooManyOutputs    "Too many output arguments."
 %   Identifiers are linkseg:zelOneWayScore:<reason>, the reason shown first.
 %   Only the two clusters scored are checked (and read), so a call inside a
 %   merge loop costs those two clusters, not the whole list.

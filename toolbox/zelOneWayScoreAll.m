@@ -26,18 +26,18 @@
 %     notCell           "initClusters is not a cell!"
 %     tooLarge
 %       "initClusters is too large: sizes of 2^31 or more are not supported"
-%     indexOutOfRange   "fromCluster must be a number within 1 ... nC"
 %     notSquare         "graphW is not a square matrix!"
 %     notFullDouble     "graphW must be a full double array"
 %     tooLarge
 %       "graphW is too large: sizes of 2^31 or more are not supported"
+%     indexOutOfRange   "fromCluster must be a number within 1 ... nC"
 %     clusterNotDouble  "cluster k of initClusters must be a full double array"
 %     vertexOutOfRange
 %       "cluster k of initClusters holds a vertex number outside 1 ... n"
+%     tooManyOutputs    "Too many output arguments."
 %     outOfMemory       "Out of memory: cannot allocate scratch memory"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
 %     outOfMemory       "Out of memory: cannot complete the call"
-%     tooManyOutputs    "Too many output arguments."
 %   Identifiers are linkseg:zelOneWayScoreAll:<reason>, the reason shown first.
 %
 %   Example:

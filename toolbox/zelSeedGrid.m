@@ -24,8 +24,6 @@
 %
 %   Errors
 %     wrongInputCount   "Wrong number of input!"
-%     notLogical        "normalise must be a logical or numeric array"
-%     empty             "normalise must not be empty"
 %     notSquare         "graphW is not a square matrix!"
 %     notFullDouble     "graphW must be a full double array"
 %     tooLarge
@@ -36,11 +34,13 @@
 %     clusterNotDouble  "cluster k of initClusters must be a full double array"
 %     vertexOutOfRange
 %       "cluster k of initClusters holds a vertex number outside 1 ... n"
+%     notLogical        "normalise must be a logical or numeric array"
+%     empty             "normalise must not be empty"
+%     tooManyOutputs    "Too many output arguments."
 %     tooLarge          "Too many clusters: nC*nC must stay below 2^31"
 %     outOfMemory       "Out of memory: cannot allocate scratch memory"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
 %     outOfMemory       "Out of memory: cannot complete the call"
-%     tooManyOutputs    "Too many output arguments."
 %   Identifiers are linkseg:zelSeedGrid:<reason>, the reason shown first.
 %
 %   Example:

@@ -42,6 +42,7 @@
 %     clusterNotDouble  "cluster k of initClusters must be a full double array"
 %     vertexOutOfRange
 %       "cluster k of initClusters holds a vertex number outside 1 ... n"
+%     tooManyOutputs    "Too many output arguments."
 %     tooLarge          "Too many clusters: nC*nC must stay below 2^31"
 %     nearCallFailed    "rukFindKcCluster failed: no near-cluster mask"
 %     noNearMask        "rukFindKcCluster returned no near-cluster mask"
@@ -51,7 +52,6 @@
 %     outOfMemory       "Out of memory: cannot allocate scratch memory"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
 %     outOfMemory       "Out of memory: cannot complete the call"
-%     tooManyOutputs    "Too many output arguments."
 %   Identifiers are linkseg:zelSeedGridNear:<reason>, the reason shown first.
 %   An error raised inside rukFindKcCluster ends the call with that error.
 %

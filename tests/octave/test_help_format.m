@@ -2,16 +2,24 @@
 %  - the H1 line is "%NAME  summary." of at most 76 characters, and a bare
 %    "%" line follows it, so that lookfor shows the summary alone;
 %  - every item of an "Errors" list names its reason ("reason  "message"");
-%  - for each module, every literal g.fail("reason", "message") of its gateway
-%    and its input-count message stand in its Errors list with their reason,
-%    and a gateway run through runGuarded lists its memory message.
+%  - for each module, every literal g.fail("reason", "message") of its gateway,
+%    its input-count message, and the messages of the shared helpers it calls
+%    with a literal argument name (g.scalar(x, "sigma"): "sigma must be a
+%    number", ...) stand in its Errors list with their reason; a gateway run
+%    through runGuarded lists its memory message.
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 files = dir (fullfile (root, 'toolbox', '*.m'));
 failures = {};
+% Helper messages a gateway cannot give: its own checks come first.
+unreachable = {'dropsmall: MX must be a full double array', ...          % full double already checked
+               'gridlinks: sampleFraction must not be empty'};           % read only when not empty
 
 function items = error_items (text)
-  % {reason, message} of each item of the Errors list.
+  % {reason, "message"} of each item of the Errors list. An item noted
+  % "(likewise B, C)" stands for the messages with the last word of its subject
+  % (the text before " must", " is" or " holds") replaced by B and by C.
   items = cell (0, 2);
+  notes = {};
   lines = regexp (text, '\r?\n', 'split');
   k = find (! cellfun (@isempty, regexp (lines, '^%   Errors', 'once')), 1);
   if (isempty (k))
@@ -23,19 +31,41 @@ function items = error_items (text)
     if (isempty (regexp (l, '^%     ', 'once')))
       break;
     end
-    t = regexp (l, '^%     ([A-Za-z]\w*)\s*("[^"]*")?', 'tokens', 'once');
-    if (numel (t) == 1)
-      t{2} = '';
+    t = regexp (l, '^%     ([A-Za-z]\w*)\s*("[^"]*"|)(.*)$', 'tokens', 'once');
+    m = regexp (l, '^%\s+("[^"]*")(.*)$', 'tokens', 'once');
+    % Octave drops tokens that match nothing; they are the trailing ones here.
+    if (! isempty (t))
+      t(end+1:3) = {''};
     end
-    m = regexp (l, '^%\s+("[^"]*")', 'tokens', 'once');
+    if (! isempty (m))
+      m(end+1:2) = {''};
+    end
     if (! isempty (t) && ! isempty (strtrim (t{2})))
       items(end+1, :) = {t{1}, strtrim(t{2})};
+      notes{end+1} = t{3};
       pending = '';
-    elseif (! isempty (t))
+    elseif (! isempty (t) && isempty (strtrim (t{3})))
       pending = t{1};  % the message follows on the next line
     elseif (! isempty (m) && ! isempty (pending))
       items(end+1, :) = {pending, m{1}};
+      notes{end+1} = m{2};
       pending = '';
+    elseif (! isempty (notes))
+      notes{end} = [notes{end} ' ' strtrim(l(2:end))];  % a note goes on
+    end
+  end
+  for i = 1:numel (notes)
+    w = regexp (notes{i}, '\(likewise ([^)]*)\)', 'tokens', 'once');
+    if (isempty (w))
+      continue;
+    end
+    subject = regexp (items{i, 2}, '^"(.*?) (must|is|holds) ', 'tokens', 'once');
+    if (isempty (subject))
+      continue;
+    end
+    head = regexprep (subject{1}, '\S+$', '');
+    for name = regexp (w{1}, '[A-Za-z]\w*', 'match')
+      items(end+1, :) = {items{i, 1}, ['"' head name{1} items{i, 2}(numel (subject{1}) + 2:end)]};
     end
   end
 end
@@ -99,10 +129,36 @@ for f = 1:numel (files)
   for c = counts
     pairs{end+1} = {'wrongInputCount', c{1}{1}};
   end
+  % The shared helpers, each with the message it builds from its argument name.
+  helpers = {'scalar',            {'notNumber', ' must be a number'; 'empty', ' must not be empty'};
+             'firstDouble',       {'notDouble', ' must be a double array'; 'notFullDouble', ' must be a full double array'; 'empty', ' must not be empty'};
+             'fullMatrix',        {'notFullDouble', ' must be a full double array'};
+             'requireFullDouble', {'notFullDouble', ' must be a full double array'};
+             'requireDouble',     {'notDouble', ' must be a double array'};
+             'requireNonEmpty',   {'empty', ' must not be empty'}};
+  for h = 1:rows (helpers)
+    for w = regexp (src, ['\<g\.' helpers{h, 1} '\([^;]*?,\s*"([^"]+)"\s*\)'], 'tokens')
+      for r = 1:rows (helpers{h, 2})
+        pairs{end+1} = {helpers{h, 2}{r, 1}, [w{1}{1} helpers{h, 2}{r, 2}]};
+      end
+    end
+  end
+  for m = regexp (src, 'requireProductFits\([^;]*?,\s*"((?:[^"\\]|\\.)*)"\s*\)', 'tokens')
+    pairs{end+1} = {'tooLarge', m{1}{1}};
+  end
+  if (! isempty (strfind (src, 'requireOutputsAtMost')))
+    pairs{end+1} = {'tooManyOutputs', 'Too many output arguments.'};
+  end
+  if (! isempty (strfind (src, 'requireTableSize')))
+    pairs{end+1} = {'tooLarge', 'Too many clusters: nC*nC must stay below 2^31'};
+  end
   if (! isempty (strfind (src, 'runGuarded')))
     pairs{end+1} = {'outOfMemory', 'Out of memory: cannot complete the call'};
   end
   for p = pairs
+    if (any (strcmp (unreachable, [base ': ' p{1}{2}])))
+      continue;
+    end
     if (! listed (items, p{1}{1}, p{1}{2}))
       failures{end+1} = sprintf ('%s: the Errors list lacks %s "%s" (from %s)', name, p{1}{1}, p{1}{2}, gateway);
     end
