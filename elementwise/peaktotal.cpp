@@ -13,9 +13,10 @@
 using namespace linkseg;
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("peaktotal");
-    const SquarePair p = squarePair(g, nlhs, nrhs, prhs);
-    mxArray* c = g.newDouble(static_cast<std::size_t>(p.n), static_cast<std::size_t>(p.n));
-    plhs[0] = c;
-    sumMaxProduct(p.A.pr, p.B.pr, mxGetPr(c), p.n);
+    runGateway("peaktotal", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
+        const SquarePair p = squarePair(g, nlhs, nrhs, prhs);
+        Output c = g.newDoubleUnfilled(static_cast<std::size_t>(p.n), static_cast<std::size_t>(p.n));  // every element stored
+        sumMaxProduct(p.A.pr, p.B.pr, c.pr(), p.n);
+        out.put(0, std::move(c));
+    });
 }

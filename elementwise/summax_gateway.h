@@ -16,7 +16,6 @@ struct SquarePair {
 
 inline SquarePair squarePair(const Gateway& g, int nlhs, int nrhs, const mxArray* prhs[]) {
     enum { IN_A = 0, IN_B, IN_END };
-    touchComplexInputs(nrhs, prhs);
     g.requireInputs(nrhs, IN_END, "There should be 2 inputs to call this function!\n");
     const mxArray* A = prhs[IN_A];
     const mxArray* B = prhs[IN_B];

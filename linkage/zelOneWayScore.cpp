@@ -25,9 +25,7 @@ enum { OUT_SCORE = 0, OUT_END };
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("zelOneWayScore");
-    touchComplexInputs(nrhs, prhs);
-    runGuarded(g, [&] {
+    runGateway("zelOneWayScore", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
         const double toNumber = g.firstDouble(prhs[IN_TO], "toCluster");
@@ -40,8 +38,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const MemberVector to = clusters.checkedCluster(g, q);
         g.requireOutputsAtMost(nlhs, OUT_END);
 
-        plhs[OUT_SCORE] = g.newDouble(1, 1);
-        mxGetPr(plhs[OUT_SCORE])[0] =
-            scoreOneWayLink(W.pr, W.n, from.members, from.count, to.members, to.count, 1);
+        Output score = g.newDouble(1, 1);
+        score.pr()[0] = scoreOneWayLink(W.pr, W.n, from.members, from.count, to.members, to.count, 1);
+        out.put(OUT_SCORE, std::move(score));
     });
 }

@@ -24,9 +24,7 @@ enum { OUT_ROW = 0, OUT_END };
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("zelOneWayScoreAll");
-    touchComplexInputs(nrhs, prhs);
-    runGuarded(g, [&] {
+    runGateway("zelOneWayScoreAll", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
         if (!mxIsCell(prhs[IN_CLUSTERS])) g.fail("notCell", "initClusters is not a cell!");
@@ -39,8 +37,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireOutputsAtMost(nlhs, OUT_END);
 
         const ClusterTables work(g, clusters, W.n);
-
-        plhs[OUT_ROW] = g.newDouble(1, static_cast<std::size_t>(nC));
-        if (nC > 0) scoreOneWayRow(W.pr, W.n, work.views(), nC, p, mxGetPr(plhs[OUT_ROW]), work.scratch());
+        Output row = g.newDoubleUnfilled(1, static_cast<std::size_t>(nC));
+        if (nC > 0) scoreOneWayRow(W.pr, W.n, work.views(), nC, p, row.pr(), work.scratch());
+        out.put(OUT_ROW, std::move(row));
     });
 }

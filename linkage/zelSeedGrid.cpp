@@ -42,9 +42,7 @@ bool readFlag(const Gateway& g, const mxArray* a, const char* what) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("zelSeedGrid");
-    touchComplexInputs(nrhs, prhs);
-    runGuarded(g, [&] {
+    runGateway("zelSeedGrid", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         requireSquare(g, prhs[IN_GRAPHW]);
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
@@ -56,8 +54,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         requireTableSize(g, nC);
 
         const ClusterTables work(g, clusters, W.n);
-        double *linkTab, *oneWayTab;
-        createSeedTables(g, nlhs, plhs, nC, &linkTab, &oneWayTab);
-        fillSeedTables(W.pr, W.n, work.views(), nC, normalise ? 1 : 0, linkTab, oneWayTab, work.scratch());
+        SeedTables t(g, out, nC);
+        fillSeedTables(W.pr, W.n, work.views(), nC, normalise ? 1 : 0, t.linkTab(), t.oneWayTab(), work.scratch());
+        t.deliver(out);
     });
 }

@@ -33,30 +33,30 @@ const double* factorsOf(const mxArray* a, std::int32_t length) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("sidescale");
-    touchComplexInputs(nrhs, prhs);
-    g.requireInputs(nrhs, IN_END, "Three input arguments required");
-    if (nlhs > 1) g.fail("tooManyOutputs", "Too many output arguments.");
-    if (!mxIsSparse(prhs[IN_S])) g.fail("notSparse", "Input argument #1 must be of type sparse");
-    if (mxIsSparse(prhs[IN_ROWFACTORS]) || mxIsSparse(prhs[IN_COLFACTORS]))
-        g.fail("notFull", "Input argument #2 & #3 must be of type full");
+    runGateway("sidescale", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
+        g.requireInputs(nrhs, IN_END, "Three input arguments required");
+        g.requireOutputsAtMost(nlhs, 1);
+        if (!mxIsSparse(prhs[IN_S])) g.fail("notSparse", "Input argument #1 must be of type sparse");
+        if (mxIsSparse(prhs[IN_ROWFACTORS]) || mxIsSparse(prhs[IN_COLFACTORS]))
+            g.fail("notFull", "Input argument #2 & #3 must be of type full");
 
-    // The lengths are compared before any class is: the data are read only after.
-    const std::int32_t m = g.narrow(mxGetM(prhs[IN_S]), "S");
-    const std::int32_t n = g.narrow(mxGetN(prhs[IN_S]), "S");
-    const std::int32_t rowLength = lengthOf(g, prhs[IN_ROWFACTORS], "rowFactors");
-    const std::int32_t colLength = lengthOf(g, prhs[IN_COLFACTORS], "colFactors");
-    if (rowLength > 0 && rowLength != m) g.fail("rowMismatch", "Row multiplication dimension mismatch.");
-    if (colLength > 0 && colLength != n) g.fail("columnMismatch", "Column multiplication dimension mismatch.");
-    g.requireDouble(prhs[IN_S], "S");
-    g.requireFullDouble(prhs[IN_ROWFACTORS], "rowFactors");
-    g.requireFullDouble(prhs[IN_COLFACTORS], "colFactors");
-    const SparseMatrix s = sparseView(g, prhs[IN_S], "S");
+        // The lengths are compared before any class is: the data are read only after.
+        const std::int32_t m = g.narrow(mxGetM(prhs[IN_S]), "S");
+        const std::int32_t n = g.narrow(mxGetN(prhs[IN_S]), "S");
+        const std::int32_t rowLength = lengthOf(g, prhs[IN_ROWFACTORS], "rowFactors");
+        const std::int32_t colLength = lengthOf(g, prhs[IN_COLFACTORS], "colFactors");
+        if (rowLength > 0 && rowLength != m) g.fail("rowMismatch", "Row multiplication dimension mismatch.");
+        if (colLength > 0 && colLength != n) g.fail("columnMismatch", "Column multiplication dimension mismatch.");
+        g.requireDouble(prhs[IN_S], "S");
+        g.requireFullDouble(prhs[IN_ROWFACTORS], "rowFactors");
+        g.requireFullDouble(prhs[IN_COLFACTORS], "colFactors");
+        const SparseMatrix s = sparseView(g, prhs[IN_S], "S");
 
-    const bool complex = s.pi != nullptr;
-    mxArray* out = g.newSparse(static_cast<std::size_t>(s.m), static_cast<std::size_t>(s.n),
+        const bool complex = s.pi != nullptr;
+        Output t = g.newSparse(static_cast<std::size_t>(s.m), static_cast<std::size_t>(s.n),
                                static_cast<std::size_t>(s.nzmax), complex, "Not enough space for the output matrix.");
-    plhs[OUT_T] = out;
-    scaleRowsAndColumns(s, factorsOf(prhs[IN_ROWFACTORS], rowLength), factorsOf(prhs[IN_COLFACTORS], colLength),
-                        sparseOutput(out, complex));
+        scaleRowsAndColumns(s, factorsOf(prhs[IN_ROWFACTORS], rowLength), factorsOf(prhs[IN_COLFACTORS], colLength),
+                            sparseResult(t, complex));
+        out.put(OUT_T, std::move(t));
+    });
 }
