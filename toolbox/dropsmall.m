@@ -40,6 +40,8 @@
 %       sparse MX of 2^31 or more)
 %     outOfMemory       "Could not allocate enough memory!"
 %                       (with a line feed; no result created)
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:dropsmall:<reason>, the reason shown first.
 %
 %   Example:

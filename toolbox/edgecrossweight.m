@@ -50,6 +50,8 @@
 %     notNumber         "sigma must be a number" (not numeric, logical or char)
 %     empty             "sigma must not be empty"
 %     outOfMemory       "Not enough memory for the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:edgecrossweight:<reason>, the reason shown first.
 %
 %   Example:

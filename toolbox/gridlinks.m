@@ -48,6 +48,8 @@
 %       "imageSize and radius give more pairs than a uint32 index can address"
 %     outOfMemory       "Not enough space for my computation."
 %     outOfMemory       "Not enough space for the output matrix."
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:gridlinks:<reason>, the reason shown first.
 %
 %   Example:

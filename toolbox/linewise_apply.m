@@ -41,6 +41,8 @@
 %     notNumber         "opcode must be a number" (not numeric, logical or char)
 %     empty             "opcode must not be empty"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:linewise_apply:<reason>, the reason shown first.
 %   (\n is a trailing line feed.)
 %

@@ -34,6 +34,8 @@
 %       "W is too large: sizes of 2^31 or more are not supported"
 %     xTooShort         "x must have at least as many elements as W has columns"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:mirrormatvec:<reason>, the reason shown first.
 %
 %   Example:

@@ -31,6 +31,8 @@
 %       "Input matrixes are too large: n*n must stay below 2^31\n"
 %     tooManyOutputs    "Too many output arguments."
 %     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:peaktotal:<reason>, the reason shown first.
 %   (\n is a trailing line feed.)
 %

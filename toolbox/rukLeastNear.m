@@ -47,6 +47,8 @@
 %       (likewise KcCluster)
 %     tooManyOutputs    "Too many output arguments."
 %     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:rukLeastNear:<reason>, the reason shown first.
 %
 %   Example:

@@ -36,6 +36,8 @@
 %       "affinityTab is too large: sizes of 2^31 or more are not supported"
 %     tooManyOutputs    "Too many output arguments."
 %     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:rukLeastUpper:<reason>, the reason shown first.
 %
 %   Example:

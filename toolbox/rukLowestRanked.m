@@ -39,6 +39,8 @@
 %                       (sparse X)
 %     outOfMemory
 %       "Out of memory: cannot convert the first argument to double"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:rukLowestRanked:<reason>, the reason shown first.
 %
 %   Example:

@@ -38,6 +38,8 @@
 %     notFullDouble     "rowFactors must be a full double array"
 %                       (likewise colFactors)
 %     outOfMemory       "Not enough space for the output matrix."
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:sidescale:<reason>, the reason shown first.
 %
 %   Example:

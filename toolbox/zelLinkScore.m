@@ -33,6 +33,8 @@
 %                       (likewise B)
 %     tooManyOutputs    "Too many output arguments."
 %     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:zelLinkScore:<reason>, the reason shown first.
 %
 %   Example:

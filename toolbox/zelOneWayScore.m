@@ -45,6 +45,7 @@
 %     tooManyOutputs    "Too many output arguments."
 %     outOfMemory       "Out of memory: cannot create the output matrix"
 %     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:zelOneWayScore:<reason>, the reason shown first.
 %   Only the two clusters scored are checked (and read), so a call inside a
 %   merge loop costs those two clusters, not the whole list.

@@ -52,6 +52,7 @@
 %     outOfMemory       "Out of memory: cannot allocate scratch memory"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
 %     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:zelSeedGridNear:<reason>, the reason shown first.
 %   An error raised inside rukFindKcCluster ends the call with that error.
 %

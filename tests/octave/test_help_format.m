@@ -6,7 +6,7 @@
 %    its input-count message, and the messages of the shared helpers it calls
 %    with a literal argument name (g.scalar(x, "sigma"): "sigma must be a
 %    number", ...) stand in its Errors list with their reason; a gateway run
-%    through runGuarded lists its memory message.
+%    through runGateway lists its memory and internal-error messages.
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 files = dir (fullfile (root, 'toolbox', '*.m'));
 failures = {};
@@ -152,8 +152,11 @@ for f = 1:numel (files)
   if (! isempty (strfind (src, 'requireTableSize')))
     pairs{end+1} = {'tooLarge', 'Too many clusters: nC*nC must stay below 2^31'};
   end
-  if (! isempty (strfind (src, 'runGuarded')))
+  if (! isempty (regexp (src, 'runGuarded|runGateway', 'once')))
     pairs{end+1} = {'outOfMemory', 'Out of memory: cannot complete the call'};
+  end
+  if (! isempty (strfind (src, 'runGateway')))
+    pairs{end+1} = {'internalError', 'Internal error: the call could not be completed'};
   end
   for p = pairs
     if (any (strcmp (unreachable, [base ': ' p{1}{2}])))
