@@ -35,8 +35,9 @@
 %   Flags: C++17, -O2 and -ffp-contract=off (no fused multiply-add: the
 %   order of every sum is part of the results). In MATLAB, -R2017b (the
 %   separate-complex interface, with 64-bit indices) and, on Linux,
-%   libstdc++ and libgcc linked statically, since MATLAB ships an older
-%   libstdc++; with Microsoft's compiler /std:c++17. In Octave, mex
+%   libstdc++ linked statically, since MATLAB ships an older one (libgcc
+%   stays shared: errors unwind through the module with the host's
+%   unwinder); with Microsoft's compiler /std:c++17. In Octave, mex
 %   (mkoctfile --mex) with these flags in CXXFLAGS; mex brings Octave's own
 %   mex.h.
 %
@@ -253,7 +254,7 @@ function flags = matlab_flags (srcdir)
     flags{end+1} = 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off';
     flags{end+1} = 'CXXOPTIMFLAGS=-O2';
     if isunix () && ~ismac ()
-      flags{end+1} = 'LDFLAGS=$LDFLAGS -static-libstdc++ -static-libgcc';
+      flags{end+1} = 'LDFLAGS=$LDFLAGS -static-libstdc++';
     end
   end
 end
