@@ -31,26 +31,26 @@
 %
 %   See also zelSeedGridNear.
 function near = rukFindKcCluster (table, Kc)
-  if (nargin != 2)
+  if (nargin ~= 2)
     error ('linkseg:rukFindKcCluster:wrongInputCount', ...
            'rukFindKcCluster: two inputs are needed: the table and Kc');
   end
-  if (! (isnumeric (Kc) && isreal (Kc) && isscalar (Kc) && ! issparse (Kc) ...
+  if (~(isnumeric (Kc) && isreal (Kc) && isscalar (Kc) && ~issparse (Kc) ...
          && isfinite (Kc) && Kc >= 1 && Kc == fix (Kc)))
     error ('linkseg:rukFindKcCluster:badKc', 'rukFindKcCluster: Kc must be a positive whole number');
   end
-  if (! (isa (table, 'double') && isreal (table) && ! issparse (table) ...
-         && ismatrix (table) && rows (table) == columns (table)))
+  if (~(isa (table, 'double') && isreal (table) && ~issparse (table) ...
+         && ismatrix (table) && size (table, 1) == size (table, 2)))
     error ('linkseg:rukFindKcCluster:badTable', ...
            'rukFindKcCluster: the table must be a square real double matrix');
   end
-  nC = rows (table);
-  candidate = ! isnan (table);
+  nC = size (table, 1);
+  candidate = ~isnan (table);
   candidate(1:nC+1:end) = false;
   % Non-candidates sort after every candidate: NaN goes last, and sort keeps
   % equal entries in index order.
   key = table;
-  key(! candidate) = NaN;
+  key(~candidate) = NaN;
   [~, order] = sort (key, 1);
   k = min (double (Kc), max (nC - 1, 0));
   near = false (nC);
