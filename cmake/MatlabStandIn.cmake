@@ -21,12 +21,12 @@
 # as a user would (-DMatlab_ROOT_DIR=... -DLINKSEG_OCTAVE=OFF), which writes the
 # modules to <output>/matlab/<module>.mexa64; tests/matlab checks them.
 
-set(LINKSEG_MATLAB_STANDIN "${LINKSEG_OUTPUT_DIR}/matlab-standin")
+set(LINKSEG_MATLAB_STANDIN_DIR "${LINKSEG_OUTPUT_DIR}/matlab-standin")
 set(LINKSEG_MATLAB_DIR "${LINKSEG_OUTPUT_DIR}/matlab")
 # The version the stand-in reports: R2022b, the newest release this CMake's
 # FindMatlab names; every version-dependent step of matlab_add_mex applies to it.
 set(LINKSEG_MATLAB_STANDIN_VERSION "9.13.0.0")
-set(_root "${LINKSEG_MATLAB_STANDIN}")
+set(_root "${LINKSEG_MATLAB_STANDIN_DIR}")
 set(_in "${PROJECT_SOURCE_DIR}/cmake/matlab-standin")
 
 file(MAKE_DIRECTORY "${_root}/bin/glnxa64" "${_root}/extern/include" "${_root}/extern/version"
