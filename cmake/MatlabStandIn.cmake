@@ -18,8 +18,9 @@
 #                         host/standalone/mxhost.cpp: mx* names from libmx, mex*
 #                         names from libmex
 # Then it configures and builds the MATLAB tree (<build>/matlab-tree) against it
-# as a user would (-DMatlab_ROOT_DIR=... -DLINKSEG_OCTAVE=OFF), which writes the
-# modules to <output>/matlab/<module>.mexa64; tests/matlab checks them.
+# with the README's command (-DMatlab_ROOT_DIR=... -DLINKSEG_OCTAVE=OFF
+# -DLINKSEG_STANDALONE=OFF -DLINKSEG_TESTS=OFF), which writes the modules to
+# <output>/matlab/<module>.mexa64; tests/matlab checks them.
 
 set(LINKSEG_MATLAB_STANDIN_DIR "${LINKSEG_OUTPUT_DIR}/matlab-standin")
 set(LINKSEG_MATLAB_DIR "${LINKSEG_OUTPUT_DIR}/matlab")
