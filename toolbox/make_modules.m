@@ -43,29 +43,18 @@
 %   mex.h.
 %
 %   Errors
-<<<<<<< HEAD
-%     "make_modules: cannot find the linkseg sources (a folder with
-%      host/gateway.h); pass that folder as the second argument"
-%     "make_modules: <dir> holds no host/gateway.h"
-%     "make_modules: <dir> holds no module list (modules.txt)"
-%     "make_modules: modules.txt lists <folder>/<module>, but there is no
-%      <folder>/<module>.cpp"
-%     "make_modules: OUTDIR must be a text" (likewise SRCDIR)
-%     "make_modules: HOST must be 'matlab' or 'octave'"
-%     "make_modules: cannot create <dir>"
-%     "make_modules: building <file> failed: <reason>"
-%   Identifiers are linkseg:make_modules:<reason>.
-=======
 %     noSources     "make_modules: cannot find the linkseg sources (a folder
 %                   with host/gateway.h); pass that folder as the second
 %                   argument"
 %     noSources     "make_modules: <dir> holds no host/gateway.h"
-%     noModules     "make_modules: <dir> holds no module gateways"
+%     noModules     "make_modules: <dir> holds no module list (modules.txt)"
+%     badList       "make_modules: modules.txt lists <folder>/<module>, but
+%                   there is no <folder>/<module>.cpp"
 %     badArgument   "make_modules: OUTDIR must be a text" (likewise SRCDIR)
+%     badArgument   "make_modules: HOST must be 'matlab' or 'octave'"
 %     noOutdir      "make_modules: cannot create <dir>"
 %     buildFailed   "make_modules: building <file> failed: <reason>"
 %   Identifiers are linkseg:make_modules:<reason>, the reason shown first.
->>>>>>> main
 %
 %   Example:
 %     outdir = tempname ();
