@@ -314,6 +314,8 @@ void fillAll(double* t, std::int32_t nC, double v) {
 
 }  // namespace
 
+std::size_t sparseScatterBytes(std::int32_t n, std::int32_t capacity) { return scatterBytes(n, capacity); }
+
 std::size_t sparsePairScratchBytes(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) {
     const double scatter = scatterCost(A.count, B.count, degreeSum(W, A), degreeSum(W, B)) + 2.0 * W.n;
     if (scatter >= lookupCost(W, A.count, B.count)) return 0;

@@ -35,12 +35,16 @@
 namespace linkseg {
 
 // Bytes of scratch that scoreOneWayLinkSparse / scorePairLinkSparse run fastest
-// with for this pair: 0 when lookups are cheaper (then pass a null scratch).
+// with for this pair: 0 when lookups are cheaper (then pass a null scratch), else
+// sparseScatterBytes(n, max(nA, nB)).
 std::size_t sparsePairScratchBytes(const SparseMatrix& W, ClusterMembers A, ClusterMembers B);
+// Bytes the scatter way needs for a graph of order n and clusters of up to
+// capacity members: one dense column, a vertex-position vector, O(capacity).
+std::size_t sparseScatterBytes(std::int32_t n, std::int32_t capacity);
 
 // D(A -> B), divided by the double of nA*nA when normalise is non-zero.
-//   scratch  tmp  null (lookups) or sparsePairScratchBytes(W, A, B) bytes, aligned
-//                 as malloc aligns, contents on entry irrelevant
+//   scratch  tmp  null (lookups) or sparseScatterBytes(n, max(nA, nB)) bytes (scatter),
+//                 aligned as malloc aligns, contents on entry irrelevant
 double scoreOneWayLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembers B,
                              unsigned char normalise, void* scratch);
 
