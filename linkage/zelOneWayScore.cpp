@@ -9,27 +9,25 @@
 //   score         D(from -> to) / numel(from)^2, 1-by-1
 //
 // Checks, in order: input count; both cluster numbers readable; graphW square and
-// double (full, or sparse with sound column starts); initClusters a cell; both
-// cluster numbers within 1 ... nC; the two clusters read double data with members
-// in 1 ... n (the others are never read, so a call in a merge loop costs the two
-// clusters, not the whole list); for a sparse graphW, the row indices of those
-// clusters' columns. Nothing is created before they pass.
+// double, full or sparse (a sparse one's row indices checked after the clusters); initClusters a cell; both cluster numbers within 1 ... nC; the two
+// clusters read double data with members in 1 ... n (the others are never read, so
+// a call in a merge loop costs the two clusters, not the whole list). Nothing is
+// created before they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
-#include "linkage/linkscore.h"
 #include "linkage/sparse_graph.h"
 #include "linkage/sparsescores.h"
+#include "linkage/linkscore.h"
 
 using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_FROM, IN_TO, IN_END };
-enum { OUT_SCORE = 0 };
+enum { OUT_SCORE = 0, OUT_END };
 }  // namespace
 
-void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("zelOneWayScore");
-    runGuarded(g, [&] {
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    runGateway("zelOneWayScore", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
         const double toNumber = g.firstDouble(prhs[IN_TO], "toCluster");
@@ -44,10 +42,12 @@ void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             const ClusterIndices pq(g, views, 2);
             requireSparseColumns(g, W, pq[0]);
             requireSparseColumns(g, W, pq[1]);
-            const HostScratch<unsigned char> work(g, sparsePairScratchBytes(W, pq[0], pq[1]));
+            g.requireOutputsAtMost(nlhs, OUT_END);
 
-            plhs[OUT_SCORE] = g.newDouble(1, 1);
-            mxGetPr(plhs[OUT_SCORE])[0] = scoreOneWayLinkSparse(W, pq[0], pq[1], 1, work.get());
+            const HostScratch<unsigned char> work(g, sparsePairScratchBytes(W, pq[0], pq[1]));
+            Output score = g.newDouble(1, 1);
+            score.pr()[0] = scoreOneWayLinkSparse(W, pq[0], pq[1], 1, work.get());
+            out.put(OUT_SCORE, std::move(score));
             return;
         }
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
@@ -56,9 +56,10 @@ void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::int32_t q = clusterIndex(g, toNumber, clusters.size(), "toCluster");
         const MemberVector from = clusters.checkedCluster(g, p);
         const MemberVector to = clusters.checkedCluster(g, q);
+        g.requireOutputsAtMost(nlhs, OUT_END);
 
-        plhs[OUT_SCORE] = g.newDouble(1, 1);
-        mxGetPr(plhs[OUT_SCORE])[0] =
-            scoreOneWayLink(W.pr, W.n, from.members, from.count, to.members, to.count, 1);
+        Output score = g.newDouble(1, 1);
+        score.pr()[0] = scoreOneWayLink(W.pr, W.n, from.members, from.count, to.members, to.count, 1);
+        out.put(OUT_SCORE, std::move(score));
     });
 }
