@@ -9,10 +9,11 @@
 //   score         D(from -> to) / numel(from)^2, 1-by-1
 //
 // Checks, in order: input count; both cluster numbers readable; graphW square and
-// double, full or sparse (a sparse one's row indices checked after the clusters); initClusters a cell; both cluster numbers within 1 ... nC; the two
-// clusters read double data with members in 1 ... n (the others are never read, so
-// a call in a merge loop costs the two clusters, not the whole list). Nothing is
-// created before they pass.
+// double, full or sparse (a sparse one's row indices checked after the clusters);
+// initClusters a cell; both cluster numbers within 1 ... nC; the two clusters read
+// double data with members in 1 ... n (the others are never read, so a call in a
+// merge loop costs the two clusters, not the whole list). Nothing is created before
+// they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
 #include "linkage/sparse_graph.h"

@@ -10,8 +10,9 @@
 //
 // Checks, in order: input count; fromCluster readable; initClusters a cell;
 // fromCluster within 1 ... nC (any number when the list is empty: the row is then
-// 1-by-0); graphW square and double, full or sparse (a sparse one's row indices checked after the clusters); every cluster double with members in
-// 1 ... n. Nothing is created before they pass.
+// 1-by-0); graphW square and double, full or sparse (a sparse one's row indices
+// checked after the clusters); every cluster double with members in 1 ... n. Nothing
+// is created before they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
 #include "linkage/sparse_graph.h"

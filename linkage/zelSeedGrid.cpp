@@ -11,8 +11,9 @@
 //   oneWayTab     nC-by-nC: (r, c), r != c, D(cluster r -> cluster c); -1e10 on the diagonal
 //
 // Checks, in order: input count; normalise a non-empty logical or numeric array;
-// graphW square and double, full or sparse (a sparse one's row indices checked after the clusters); initClusters a cell of double clusters with members
-// in 1 ... n. Nothing is created before they pass.
+// graphW square and double, full or sparse (a sparse one's row indices checked after
+// the clusters); initClusters a cell of double clusters with members in 1 ... n.
+// Nothing is created before they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
 #include "linkage/sparse_graph.h"

@@ -16,10 +16,11 @@
 // output must be a full logical array of at least nC*nC elements; element (j, i),
 // j < i, marks the pair. The pair pass then overwrites output 1.
 //
-// Checks, in order: input count; graphW square and double, full or sparse (a sparse one's row indices checked after the clusters); initClusters a cell
-// of double clusters with members in 1 ... n; then the call of rukFindKcCluster and
-// the mask it returns. The returned array is freed on every path (it is owned
-// like an output).
+// Checks, in order: input count; graphW square and double, full or sparse (a sparse
+// one's row indices checked after the clusters); initClusters a cell of double
+// clusters with members in 1 ... n; then the call of rukFindKcCluster and the mask
+// it returns. The returned array is freed on every path (it is owned like an
+// output).
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
 #include "linkage/seedtables.h"
