@@ -45,8 +45,8 @@ constexpr double kMargin = 1e-8;
 // j0 ... j0 + Q - 1. With k0 == 0 the sums start at +0, else from C. Upper: only
 // elements with i < j are stored (the others are computed and dropped).
 template <class T, int RV, int Q, bool Upper>
-LINKSEG_TILES_TARGET inline void sumTile(const double* A, const double* B, double* C, std::ptrdiff_t n, std::ptrdiff_t i0,
-                    std::ptrdiff_t j0, std::ptrdiff_t k0, std::ptrdiff_t k1) {
+LINKSEG_TILES_TARGET inline void sumTile(const double* A, const double* B, double* C, std::ptrdiff_t n,
+                                         std::ptrdiff_t i0, std::ptrdiff_t j0, std::ptrdiff_t k0, std::ptrdiff_t k1) {
     using V = typename T::V;
     constexpr int W = T::W;
     V acc[RV][Q];
@@ -90,8 +90,9 @@ LINKSEG_TILES_TARGET inline void sumTile(const double* A, const double* B, doubl
 
 // The tile for the qn (1 ... Q) columns left at j0.
 template <class T, int RV, int Q, bool Upper>
-LINKSEG_TILES_TARGET inline void sumTileCols(int qn, const double* A, const double* B, double* C, std::ptrdiff_t n,
-                        std::ptrdiff_t i0, std::ptrdiff_t j0, std::ptrdiff_t k0, std::ptrdiff_t k1) {
+LINKSEG_TILES_TARGET inline void sumTileCols(int qn, const double* A, const double* B, double* C,
+                                             std::ptrdiff_t n, std::ptrdiff_t i0, std::ptrdiff_t j0,
+                                             std::ptrdiff_t k0, std::ptrdiff_t k1) {
     if constexpr (Q > 0) {
         if (qn == Q) sumTile<T, RV, Q, Upper>(A, B, C, n, i0, j0, k0, k1);
         else sumTileCols<T, RV, Q - 1, Upper>(qn, A, B, C, n, i0, j0, k0, k1);

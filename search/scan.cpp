@@ -73,7 +73,7 @@ std::int32_t strictlyBelowEachPlain(const double* x, const double* bound, std::i
 }
 
 const Scanners kPlain = {belowPlain,         nearBelowPlain,     atOrBelowPlain,
-                            strictlyBelowPlain, atOrBelowEachPlain, strictlyBelowEachPlain};
+                         strictlyBelowPlain, atOrBelowEachPlain, strictlyBelowEachPlain};
 
 #if LINKSEG_CPU_VARIANTS
 
@@ -82,12 +82,16 @@ const Scanners kPlain = {belowPlain,         nearBelowPlain,     atOrBelowPlain,
 struct Below {
     __m256d b;
     const double* x;
-    LINKSEG_TARGET_AVX2 __m256d mask(std::int32_t i) const { return _mm256_cmp_pd(_mm256_loadu_pd(x + i), b, _CMP_LT_OQ); }
+    LINKSEG_TARGET_AVX2 __m256d mask(std::int32_t i) const {
+        return _mm256_cmp_pd(_mm256_loadu_pd(x + i), b, _CMP_LT_OQ);
+    }
 };
 struct AtOrBelow {
     __m256d b;
     const double* x;
-    LINKSEG_TARGET_AVX2 __m256d mask(std::int32_t i) const { return _mm256_cmp_pd(_mm256_loadu_pd(x + i), b, _CMP_LE_OQ); }
+    LINKSEG_TARGET_AVX2 __m256d mask(std::int32_t i) const {
+        return _mm256_cmp_pd(_mm256_loadu_pd(x + i), b, _CMP_LE_OQ);
+    }
 };
 struct NotNaN {
     const double* x;
@@ -131,27 +135,28 @@ LINKSEG_TARGET_AVX2 std::int32_t atOrBelowAvx2(const double* x, std::int32_t fro
     return atOrBelowPlain(x, i, to, bound);
 }
 
-LINKSEG_TARGET_AVX2 std::int32_t strictlyBelowAvx2(const double* x, std::int32_t from, std::int32_t to, double bound) {
+LINKSEG_TARGET_AVX2 std::int32_t strictlyBelowAvx2(const double* x, std::int32_t from, std::int32_t to,
+                                                   double bound) {
     const std::int32_t i = bound != bound ? skipBlocks(NotNaN{x}, from, to)
                                           : skipBlocks(Below{_mm256_set1_pd(bound), x}, from, to);
     return strictlyBelowPlain(x, i, to, bound);
 }
 
 LINKSEG_TARGET_AVX2 std::int32_t atOrBelowEachAvx2(const double* x, const double* bound, std::int32_t from,
-                                            std::int32_t to) {
+                                                   std::int32_t to) {
     return atOrBelowEachPlain(x, bound, skipBlocks(Each<_CMP_LE_OQ>{x, bound}, from, to), to);
 }
 
-LINKSEG_TARGET_AVX2 std::int32_t strictlyBelowEachAvx2(const double* x, const double* bound, std::int32_t from,
-                                                std::int32_t to) {
+LINKSEG_TARGET_AVX2 std::int32_t strictlyBelowEachAvx2(const double* x, const double* bound,
+                                                       std::int32_t from, std::int32_t to) {
     return strictlyBelowEachPlain(x, bound, skipBlocks(Each<_CMP_LT_OQ>{x, bound}, from, to), to);
 }
 
 // Four candidates at a time: converted and range-checked together; the table
 // entries of those in range read one by one (a gather is slower here) and
 // compared with the bound together.
-LINKSEG_TARGET_AVX2 std::int32_t nearBelowAvx2(const double* cand, std::int32_t from, std::int32_t to, const double* col,
-                                        std::int32_t n, double bound) {
+LINKSEG_TARGET_AVX2 std::int32_t nearBelowAvx2(const double* cand, std::int32_t from, std::int32_t to,
+                                               const double* col, std::int32_t n, double bound) {
     const __m256d half = _mm256_set1_pd(0.5), low = _mm256_set1_pd(-1.0);
     const __m256d high = _mm256_set1_pd(static_cast<double>(n)), b = _mm256_set1_pd(bound);
     alignas(16) std::int32_t r[4];

@@ -86,7 +86,7 @@ void fillSparsePlain(const SparseMatrix& a, double thres, const SparseOutput& ou
 }
 
 void scaleEntriesPlain(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
-                          const SparseOutput& out) {
+                       const SparseOutput& out) {
     const bool complex = s.pi != nullptr;
     auto entry = [&](std::size_t k, double f, bool column) {
         const std::size_t r = s.ir[k];

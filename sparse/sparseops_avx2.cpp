@@ -76,7 +76,7 @@ LINKSEG_TARGET_AVX2 inline __m256d compressDoubles(__m256d v, __m256i perm) {
 // Appends the kept lanes of one group of four: values (and imaginary parts) and
 // their row words; returns the new output position.
 LINKSEG_TARGET_AVX2 inline std::size_t appendKept(int mask, __m256d re, const __m256d* im, __m256i rows,
-                                           const SparseOutput& out, std::size_t k) {
+                                                  const SparseOutput& out, std::size_t k) {
     const __m256i perm = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTables.compress[mask]));
     const int kept = __builtin_popcount(static_cast<unsigned>(mask));
     const __m256i front = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTables.front[kept]));
@@ -98,8 +98,8 @@ inline bool keepOne(const double* pr, const double* pi, std::size_t p, double th
 // Kept entries among positions [from, to): rows are from + offset ... when rowWords
 // is null (a full column), else rowWords[p].
 LINKSEG_TARGET_AVX2 std::size_t keepRange(const double* pr, const double* pi, std::size_t from, std::size_t to,
-                                   const std::size_t* rowWords, std::size_t firstRow, double thres,
-                                   const SparseOutput& out, std::size_t k) {
+                                          const std::size_t* rowWords, std::size_t firstRow, double thres,
+                                          const SparseOutput& out, std::size_t k) {
     const __m256d t = _mm256_set1_pd(thres);
     const __m256i step = _mm256_set1_epi64x(4);
     __m256i rows = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(firstRow)), _mm256_setr_epi64x(0, 1, 2, 3));
@@ -186,7 +186,7 @@ LINKSEG_TARGET_AVX2 void fillSparseAvx2(const SparseMatrix& a, double thres, con
 // multiplied by the gathered row factors (when given) and then by f (when scaled).
 template <bool kRows, bool kColumn, bool kComplex>
 LINKSEG_TARGET_AVX2 inline void scaleRange(const SparseMatrix& s, const double* rowFactors, double f, std::size_t from,
-                                    std::size_t to, const SparseOutput& out) {
+                                           std::size_t to, const SparseOutput& out) {
     const __m256d fv = _mm256_set1_pd(f);
     std::size_t k = from;
     for (; k + 4 <= to; k += 4) {
@@ -223,7 +223,7 @@ LINKSEG_TARGET_AVX2 inline void scaleRange(const SparseMatrix& s, const double* 
 
 template <bool kRows, bool kColumns, bool kComplex>
 LINKSEG_TARGET_AVX2 void scaleAll(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
-                           const SparseOutput& out) {
+                                  const SparseOutput& out) {
     if (!kColumns) {  // no column structure needed: one run over the used positions
         scaleRange<kRows, false, kComplex>(s, rowFactors, 1.0, 0, s.jc[s.n], out);
         return;
@@ -233,7 +233,7 @@ LINKSEG_TARGET_AVX2 void scaleAll(const SparseMatrix& s, const double* rowFactor
 }
 
 LINKSEG_TARGET_AVX2 void scaleEntriesAvx2(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
-                                   const SparseOutput& out) {
+                                          const SparseOutput& out) {
     if (s.pi) {
         if (rowFactors && colFactors) scaleAll<true, true, true>(s, rowFactors, colFactors, out);
         else if (rowFactors) scaleAll<true, false, true>(s, rowFactors, colFactors, out);

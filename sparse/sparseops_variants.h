@@ -29,7 +29,7 @@ void fillSparsePlain(const SparseMatrix& a, double thres, const SparseOutput& ou
 // The entries of scaleRowsAndColumns (ir, pr and pi at positions 0 ... jc[n]-1)
 // when at least one factor vector is given.
 void scaleEntriesPlain(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
-                          const SparseOutput& out);
+                       const SparseOutput& out);
 
 #if LINKSEG_SPARSE_AVX2
 std::int32_t countValuesAvx2(const double* pr, const double* pi, std::int32_t count, double thres);
