@@ -86,13 +86,17 @@ void expectRefusals(const mxhost::Module& m, const std::vector<Refusal>& table) 
     const std::vector<ValidCall> calls = validCalls(module);
     EXPECT_FALSE(calls.empty()) << module << " has no valid call in tests/support/valid_calls.cpp";
     const std::vector<Answer> before = serve(m, calls);
-    for (const Refusal& c : table) {
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const Refusal& c = table[k];
+        SCOPED_TRACE(module + " refusal " + std::to_string(k + 1) + " (" + c.reason + ")");
         const mxhost::CallResult r = m.call(c.nlhs, c.inputs);
         EXPECT_FALSE(r.ok) << module << ": " << c.message;
         EXPECT_FALSE(r.escapedException) << c.message;
         EXPECT_EQ(r.id, "linkseg:" + module + ":" + c.reason) << c.message;
         EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(r.arraysCreated, 0) << c.message;
+        EXPECT_EQ(r.callocs, 0) << c.message;
+        EXPECT_EQ(r.printed, "") << c.message;
         EXPECT_EQ(r.arraysLeftOver, 0u) << c.message;
         EXPECT_FALSE(r.wroteBeyondSlots) << c.message;
         EXPECT_FALSE(r.modifiedInputs) << c.message;
