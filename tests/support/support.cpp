@@ -97,6 +97,7 @@ void expectRefusals(const mxhost::Module& m, const std::vector<Refusal>& table) 
         EXPECT_EQ(r.arraysCreated, 0) << c.message;
         EXPECT_EQ(r.callocs, 0) << c.message;
         EXPECT_EQ(r.printed, "") << c.message;
+        EXPECT_EQ(r.calls, 0) << c.message;
         EXPECT_EQ(r.arraysLeftOver, 0u) << c.message;
         EXPECT_FALSE(r.wroteBeyondSlots) << c.message;
         EXPECT_FALSE(r.modifiedInputs) << c.message;

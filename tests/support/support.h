@@ -80,11 +80,11 @@ struct Refusal {
 
 // Runs each refused call against the module: it must end with the exact
 // identifier and message, let no C++ exception escape, create nothing, take no
-// scratch and print nothing (every check comes before all of these), leave
-// nothing behind, write no slot past the provided ones and leave its inputs
-// untouched. Before and after the table the module's valid calls
-// (tests/support/valid_calls.h) run and must give the same outputs: a refused
-// call leaves the module serving.
+// scratch, print nothing and call no host function (every check comes before
+// all of these), leave nothing behind, write no slot past the provided ones and
+// leave its inputs untouched. Before and after the table the module's valid
+// calls (tests/support/valid_calls.h) run and must give the same outputs: a
+// refused call leaves the module serving.
 void expectRefusals(const mxhost::Module& m, const std::vector<Refusal>& table);
 
 }  // namespace support
