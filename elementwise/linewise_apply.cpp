@@ -56,7 +56,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireProductFits(x.m, x.n, "X is too large: m*n must stay below 2^31\n");
         const Op op = opFromCode(g.scalar(prhs[IN_OPCODE], "opcode"));  // exact for every numeric class
 
-        Output y = g.newDouble(mxGetM(X), mxGetN(X));  // zero-filled: kept for other codes
+        // Other codes return zeros; the two operators write every element.
+        Output y = op == Op::None ? g.newDouble(mxGetM(X), mxGetN(X)) : g.newDoubleUnfilled(mxGetM(X), mxGetN(X));
         if (op == Op::Add) addRowCol(x.pr, r.pr, c.pr, y.pr(), x.m, x.n);
         else if (op == Op::Multiply) multiplyRowCol(x.pr, r.pr, c.pr, y.pr(), x.m, x.n);
         out.put(OUT_Y, std::move(y));

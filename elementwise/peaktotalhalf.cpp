@@ -16,6 +16,7 @@ using namespace linkseg;
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("peaktotalhalf", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         const SquarePair p = squarePair(g, nlhs, nrhs, prhs);
+        // Zero-filled: the kernel writes only the strict upper triangle.
         Output c = g.newDouble(static_cast<std::size_t>(p.n), static_cast<std::size_t>(p.n));
         sumMaxProductUpper(p.A.pr, p.B.pr, c.pr(), p.n);
         out.put(0, std::move(c));

@@ -109,14 +109,20 @@ Output Gateway::newDouble(std::size_t m, std::size_t n, const char* message) con
     return Output(a);
 }
 
+Output Gateway::newDoubleUnfilled(std::size_t m, std::size_t n, const char* message) const {
+    mxArray* a = createOrNull([&] { return mxCreateUninitNumericMatrix(m, n, mxDOUBLE_CLASS, mxREAL); });
+    if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the output matrix");
+    return Output(a);
+}
+
 Output Gateway::newSparse(std::size_t m, std::size_t n, std::size_t nzmax, bool complex, const char* message) const {
     mxArray* a = createOrNull([&] { return mxCreateSparse(m, n, nzmax, complex ? mxCOMPLEX : mxREAL); });
     if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the sparse output");
     return Output(a);
 }
 
-Output Gateway::newUint32(std::size_t m, std::size_t n, const char* message) const {
-    mxArray* a = createOrNull([&] { return mxCreateNumericMatrix(m, n, mxUINT32_CLASS, mxREAL); });
+Output Gateway::newUint32Unfilled(std::size_t m, std::size_t n, const char* message) const {
+    mxArray* a = createOrNull([&] { return mxCreateUninitNumericMatrix(m, n, mxUINT32_CLASS, mxREAL); });
     if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the index output");
     return Output(a);
 }

@@ -154,9 +154,12 @@ public:
     // Output creation; a null from the host (or a std::bad_alloc it throws) ends
     // the call with a clear message, or the one given. The call owns the result.
     Output newDouble(std::size_t m, std::size_t n, const char* message = nullptr) const;
+    // The same without the zero fill, for a result whose kernel writes every
+    // element (the host's fill and first touch of the pages are then the kernel's).
+    Output newDoubleUnfilled(std::size_t m, std::size_t n, const char* message = nullptr) const;
     Output newSparse(std::size_t m, std::size_t n, std::size_t nzmax, bool complex,
                      const char* message = nullptr) const;
-    Output newUint32(std::size_t m, std::size_t n, const char* message = nullptr) const;
+    Output newUint32Unfilled(std::size_t m, std::size_t n, const char* message = nullptr) const;
 
 private:
     const char* module_;

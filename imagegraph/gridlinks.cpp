@@ -120,8 +120,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (table.get()) total = listGridPairs(nr, nc, a, b, 1, threshold, maxPartners, table.get(), &gen);
         else if (npix > 0) total = countGridPairs(nr, nc, a, b);
 
-        Output pairIdx = g.newUint32(static_cast<std::size_t>(total), 1, kNoOutput);
-        Output pairStart = g.newUint32(static_cast<std::size_t>(npix) + 1, 1, kNoOutput);
+        Output pairIdx = g.newUint32Unfilled(static_cast<std::size_t>(total), 1, kNoOutput);
+        Output pairStart = g.newUint32Unfilled(static_cast<std::size_t>(npix) + 1, 1, kNoOutput);
         std::uint32_t* idx = pairIdx.data<std::uint32_t>();
         std::uint32_t* start = pairStart.data<std::uint32_t>();
         if (table.get()) packIndexPair(table.get(), npix, idx, start);

@@ -59,8 +59,9 @@ class SeedTables {
 public:
     SeedTables(const Gateway& g, const Outputs& out, std::int32_t nC) {
         const std::size_t side = static_cast<std::size_t>(nC);
-        link_ = g.newDouble(side, side);
-        if (out.wanted(1)) oneWay_ = g.newDouble(side, side);
+        // The table kernels write every entry.
+        link_ = g.newDoubleUnfilled(side, side);
+        if (out.wanted(1)) oneWay_ = g.newDoubleUnfilled(side, side);
     }
     double* linkTab() const { return link_.pr(); }
     double* oneWayTab() const { return oneWay_.get() ? oneWay_.pr() : nullptr; }

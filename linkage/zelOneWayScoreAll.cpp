@@ -37,7 +37,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireOutputsAtMost(nlhs, OUT_END);
 
         const ClusterTables work(g, clusters, W.n);
-        Output row = g.newDouble(1, static_cast<std::size_t>(nC));
+        Output row = g.newDoubleUnfilled(1, static_cast<std::size_t>(nC));
         if (nC > 0) scoreOneWayRow(W.pr, W.n, work.views(), nC, p, row.pr(), work.scratch());
         out.put(OUT_ROW, std::move(row));
     });

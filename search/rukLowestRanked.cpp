@@ -88,8 +88,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::int32_t k32 = static_cast<std::int32_t>(k), d32 = static_cast<std::int32_t>(d);
         const std::size_t rows = d == 1 ? static_cast<std::size_t>(k) : static_cast<std::size_t>(M);
         const std::size_t cols = d == 1 ? static_cast<std::size_t>(N) : static_cast<std::size_t>(k);
-        Output Y = g.newDouble(rows, cols);
-        Output P = nlhs == 2 ? g.newDouble(rows, cols) : Output();
+        Output Y = g.newDoubleUnfilled(rows, cols);
+        Output P = nlhs == 2 ? g.newDoubleUnfilled(rows, cols) : Output();
 
         if (P.get()) {
             if (d32 == 1) selectLowestByColumnWithPositions(x, Y.pr(), P.pr(), k32, M, N);

@@ -40,7 +40,7 @@ inline void putLeastEntry(const Gateway& g, Outputs& out, double value, std::int
     const double results[3] = {value, static_cast<double>(first) + 1.0, static_cast<double>(second) + 1.0};
     for (int k = 0; k < 3; ++k) {
         if (!out.wanted(k)) continue;
-        Output r = g.newDouble(1, 1);
+        Output r = g.newDoubleUnfilled(1, 1);
         r.pr()[0] = results[k];
         out.put(k, std::move(r));
     }

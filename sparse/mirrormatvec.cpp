@@ -34,7 +34,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (mxGetNumberOfElements(xa) < static_cast<std::size_t>(w.n))
             g.fail("xTooShort", "x must have at least as many elements as W has columns");
 
-        Output y = g.newDouble(static_cast<std::size_t>(w.n), 1);
+        Output y = g.newDoubleUnfilled(static_cast<std::size_t>(w.n), 1);
         multiplySymmetricLower(w.n, w.pr, w.ir, w.jc, mxGetPr(xa), y.pr());
         out.put(OUT_Y, std::move(y));
     });
