@@ -20,6 +20,7 @@ namespace {
 
 // W(1,3) = 1, W(2,3) = 2, W(3,1) = 3, W(3,2) = 4.
 Array weights() { return fullDouble(3, 3, {0, 0, 3, 0, 0, 4, 1, 2, 0}); }
+Array sparseWeights() { return sparseDouble(3, 3, {0, 1, 2, 4}, {2, 2, 0, 1}, {3, 4, 1, 2}); }  // the same, sparse
 // A 4-by-4 matrix of assorted values, zeros among them.
 const std::vector<double> kAssorted = {0.5, 1, 2, 3, 0, 1.5, 2, 0.25, 4, 1, 0, 2, 1, 3, 2, 0.125};
 Array assorted() { return fullDouble(4, 4, kAssorted); }
@@ -76,6 +77,12 @@ std::vector<ValidCall> validCalls() {
     add("zelSeedGrid", 2, args(assorted(), clusters3(), logical(1, 1, {0})));
     add("zelSeedGridNear", 2, args(weights(), clusters2(), scalar(1)));
     add("zelSeedGridNear", 2, args(assorted(), clusters3(), scalar(2)));
+    // The same calls on a sparse graph.
+    add("zelLinkScore", 3, args(sparseWeights(), rowVector({1, 2}), scalar(3)));
+    add("zelOneWayScore", 1, args(sparseWeights(), clusters2(), scalar(1), scalar(2)));
+    add("zelOneWayScoreAll", 1, args(sparseWeights(), clusters2(), scalar(1)));
+    add("zelSeedGrid", 2, args(sparseWeights(), clusters2(), logical(1, 1, {1})));
+    add("zelSeedGridNear", 2, args(sparseWeights(), clusters2(), scalar(1)));
 
     add("rukLeastUpper", 3, args(upperTable(), scalar(3)));
     add("rukLeastUpper", 3, args(assorted(), scalar(2.5)));
