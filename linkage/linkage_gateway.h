@@ -35,22 +35,42 @@ inline std::int32_t clusterIndex(const Gateway& g, double number, std::int32_t n
     return static_cast<std::int32_t>(k);
 }
 
-// What the table kernels work on: the views of every cluster of a checked list, in
-// list order, and their scratch, both from the host's allocator.
+// What the table kernels work on, all from the host's allocator: every cluster of a
+// checked list as zero-based vertex indices (each member converted once, in list
+// order) and the kernels' scratch for a block of `block` clusters (see
+// scratchBytes). Anything the host cannot give ends the call before any output
+// exists.
 class ClusterTables {
 public:
-    ClusterTables(const Gateway& g, const ClusterList& list, std::int32_t n)
-        : views_(g, static_cast<std::size_t>(list.size())), scratch_(g, scratchFor(list, n, views_.get())) {}
-    const MemberVector* views() const { return views_.get(); }
+    ClusterTables(const Gateway& g, const ClusterList& list, std::int32_t n, std::int32_t block)
+        : members_(g, static_cast<std::size_t>(list.size())), vertices_(g, memberCount(list)),
+          scratch_(g, convert(list, n, block)), block_(block) {}
+    const ClusterMembers* members() const { return members_.get(); }
+    std::int32_t block() const { return block_; }
     void* scratch() const { return scratch_.get(); }
 
 private:
-    static std::size_t scratchFor(const ClusterList& list, std::int32_t n, MemberVector* views) {
-        for (std::int32_t k = 0; k < list.size(); ++k) views[k] = list.cluster(k);
-        return scratchBytes(n, views, list.size());
+    static std::size_t memberCount(const ClusterList& list) {
+        std::size_t total = 0;
+        for (std::int32_t k = 0; k < list.size(); ++k) total += static_cast<std::size_t>(list.cluster(k).count);
+        return total;
     }
-    HostScratch<MemberVector> views_;  // declared first: scratch_ is sized from it
+    // Fills members_ and vertices_; returns the scratch size.
+    std::size_t convert(const ClusterList& list, std::int32_t n, std::int32_t block) {
+        std::int32_t* at = vertices_.get();
+        for (std::int32_t k = 0; k < list.size(); ++k) {
+            const MemberVector c = list.cluster(k);
+            for (std::int32_t a = 0; a < c.count; ++a) at[a] = indexFromOneBased(c.members[a]);
+            members_.get()[k] = ClusterMembers{at, c.count};
+            at += c.count;
+        }
+        return scratchBytes(n, members_.get(), list.size(), block);
+    }
+    // Declared in this order: scratch_ is sized from the converted members.
+    HostScratch<ClusterMembers> members_;
+    HostScratch<std::int32_t> vertices_;
     HostScratch<unsigned char> scratch_;
+    std::int32_t block_;
 };
 
 // The two nC-by-nC seed tables for output slots 1 and 2; the second only when the

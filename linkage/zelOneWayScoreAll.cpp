@@ -54,9 +54,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
         g.requireOutputsAtMost(nlhs, OUT_END);
 
-        const ClusterTables work(g, clusters, W.n);
+        const ClusterTables work(g, clusters, W.n, 1);
         Output row = g.newDoubleUnfilled(1, static_cast<std::size_t>(nC));
-        if (nC > 0) scoreOneWayRow(W.pr, W.n, work.views(), nC, p, row.pr(), work.scratch());
+        if (nC > 0) scoreOneWayRow(W.pr, W.n, work.members(), nC, p, row.pr(), work.scratch());
         out.put(OUT_ROW, std::move(row));
     });
 }

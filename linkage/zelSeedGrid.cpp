@@ -73,9 +73,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireOutputsAtMost(nlhs, OUT_END);
         requireTableSize(g, nC);
 
-        const ClusterTables work(g, clusters, W.n);
+        const ClusterTables work(g, clusters, W.n, seedBlock(W.n, nC));
         SeedTables t(g, out, nC);
-        fillSeedTables(W.pr, W.n, work.views(), nC, normalise ? 1 : 0, t.linkTab(), t.oneWayTab(), work.scratch());
+        fillSeedTables(W.pr, W.n, work.members(), nC, normalise ? 1 : 0, t.linkTab(), t.oneWayTab(), work.block(),
+                       work.scratch());
         t.deliver(out);
     });
 }

@@ -77,14 +77,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireOutputsAtMost(nlhs, OUT_END);
         requireTableSize(g, nC);
 
-        const ClusterTables work(g, clusters, W.n);
+        const ClusterTables work(g, clusters, W.n, 0);
         SeedTables t(g, out, nC);
-        fillMeanLinkTable(W.pr, W.n, work.views(), nC, t.linkTab(), work.scratch());
+        fillMeanLinkTable(W.pr, W.n, work.members(), nC, t.linkTab(), work.scratch());
 
         // The function reads its inputs only; the host passes them as non-const.
         const Output mask = callHostFunction(g, "rukFindKcCluster", t.linkArray(), prhs[IN_NEARPARAM]);
         const unsigned char* nearMask = checkedMask(g, mask, nC);
-        fillNearTables(W.pr, W.n, work.views(), nC, nearMask, t.linkTab(), t.oneWayTab(), work.scratch());
+        fillNearTables(W.pr, W.n, work.members(), nC, nearMask, t.linkTab(), t.oneWayTab());
         t.deliver(out);
     });
 }
