@@ -6,7 +6,7 @@
 %   [LABELS, INFO] = linkseg_cluster(W, K, 'graph', true, ...) clusters the
 %   vertices of the graph whose weight matrix is W.
 %
-%   The steps, each timed in INFO.times:
+%   The steps, timed in INFO.times:
 %     knn      the exact k nearest neighbours of every point (Euclidean,
 %              after centring X): squared distances to a block of points
 %              at a time with linewise_apply, their k lowest with
@@ -62,8 +62,11 @@
 %             the clusters first appear (LABELS(1) is 1).
 %     INFO    struct: initialClusters (count after the initial stage),
 %             merges, fallbacks, neighbours and scale (the values used; 0
-%             and NaN for a graph), near, and times (seconds per stage:
-%             knn, graph, initial, seed, merge, total).
+%             and NaN for a graph), near, initial (n-by-1, the initial
+%             cluster of every point, numbered like LABELS), graph (the
+%             sparse n-by-n weights that were scored), and times (seconds
+%             per stage: linewise_apply, rukLowestRanked, graph, initial,
+%             zelSeedGridNear, merging, total).
 %
 %   The result is deterministic: no random numbers are drawn. Memory: the
 %   zelSeedGridNear, zelOneWayScoreAll and zelOneWayScore of this build
@@ -101,7 +104,8 @@ function [labels, info] = linkseg_cluster (X, K, varargin)
   end
   opt = parse_options (varargin);
   say = @(varargin) say_if (opt.verbose, varargin{:});
-  times = struct ('knn', 0, 'graph', 0, 'initial', 0, 'seed', 0, 'merge', 0, 'total', 0);
+  times = struct ('linewise_apply', 0, 'rukLowestRanked', 0, 'graph', 0, 'initial', 0, ...
+                  'zelSeedGridNear', 0, 'merging', 0, 'total', 0);
 
   if opt.graph
     G = check_graph (X);
@@ -132,11 +136,11 @@ function [labels, info] = linkseg_cluster (X, K, varargin)
   else
     kn = min (opt.neighbours, n - 1);
     say ('linkseg_cluster: %d points in %d dimensions, %d clusters\n', n, size (X, 2), K);
-    t = tic;
-    [d2, nbr] = nearest_neighbours (X, kn);
-    times.knn = toc (t);
-    say ('  %-16s %d nearest neighbours of every point (linewise_apply, rukLowestRanked)%s\n', ...
-         'knn', kn, stage_time (times.knn));
+    [d2, nbr, block, times.linewise_apply, times.rukLowestRanked] = nearest_neighbours (X, kn);
+    say ('  %-16s squared distances to %d points at a time (%d x %d)%s\n', 'linewise_apply', ...
+         block, n, block, stage_time (times.linewise_apply));
+    say ('  %-16s %d nearest neighbours of every point%s\n', 'rukLowestRanked', kn, ...
+         stage_time (times.rukLowestRanked));
     t = tic;
     scale = opt.scale;
     if isempty (scale)
@@ -156,7 +160,7 @@ function [labels, info] = linkseg_cluster (X, K, varargin)
       nearest = 1:n;
     end
     times.graph = toc (t);
-    say ('  %-16s %d edges weighted exp(-d^2/%.3g)%s\n', 'graph', nnz (triu (adjacent, 1)), ...
+    say ('  %-16s %d edges weighted exp(-d^2/%.3g), sparse%s\n', 'kNN graph', nnz (triu (adjacent, 1)), ...
          scale, stage_time (times.graph));
   end
 
@@ -174,9 +178,10 @@ function [labels, info] = linkseg_cluster (X, K, varargin)
     group = 1:n;
   end
   clusters = groups_to_cells (group);
+  group0 = first_appearance (group(:));
   nC = numel (clusters);
   times.initial = toc (t);
-  say ('  %-16s %d initial clusters%s\n', 'initial', nC, stage_time (times.initial));
+  say ('  %-16s %d initial clusters from nearest neighbours%s\n', 'initial', nC, stage_time (times.initial));
 
   % ---- The one place where the graph is made full for the linkage modules.
   % The modules of this build read a full graphW; pass the sparse G itself
@@ -189,26 +194,27 @@ function [labels, info] = linkseg_cluster (X, K, varargin)
   if nC > K
     linkTab = zelSeedGridNear (graphW, clusters, opt.near);
   end
-  times.seed = toc (t);
+  times.zelSeedGridNear = toc (t);
   if nC > K
     say ('  %-16s %d x %d score table, %d near pairs scored (Kc = %d)%s\n', 'zelSeedGridNear', ...
-         nC, nC, nnz (triu (linkTab > -1e10, 1)), opt.near, stage_time (times.seed));
+         nC, nC, nnz (triu (linkTab > -1e10, 1)), opt.near, stage_time (times.zelSeedGridNear));
     t = tic;
     [group, merges, fallbacks] = merge_clusters (graphW, adjacent, points_of (X, opt.graph), clusters, ...
                                                  linkTab, K, 2 * opt.near);
-    times.merge = toc (t);
+    times.merging = toc (t);
     note = '';
     if fallbacks > 0
       note = sprintf (' (%d without a scored pair: joined by size or centroid)', fallbacks);
     end
     say ('  %-16s %d merges with rukLeastNear, zelOneWayScoreAll, zelOneWayScore%s%s\n', ...
-         'merging', merges, note, stage_time (times.merge));
+         'merging', merges, note, stage_time (times.merging));
   end
   labels = first_appearance (group(:));
   times.total = toc (started);
   say ('  %-16s %d clusters%s\n', 'total', K, stage_time (times.total));
   info = struct ('initialClusters', nC, 'merges', merges, 'fallbacks', fallbacks, ...
-                 'neighbours', kn, 'near', opt.near, 'scale', scale, 'times', times);
+                 'neighbours', kn, 'near', opt.near, 'scale', scale, ...
+                 'initial', group0(:), 'graph', G, 'times', times);
 end
 
 % ---- Inputs and options ----------------------------------------------------
@@ -313,22 +319,28 @@ end
 % The kn nearest neighbours of every point, nearest first (column j: those of
 % point j), and their squared distances. Squared distances to one block of
 % points at a time: memory O(n * block).
-function [d2, nbr] = nearest_neighbours (X, kn)
+function [d2, nbr, block, tDist, tRank] = nearest_neighbours (X, kn)
   n = size (X, 1);
   d2 = zeros (kn, n);
   nbr = zeros (kn, n);
+  block = max (1, min (n, floor (4e6 / n)));
+  tDist = 0;
+  tRank = 0;
   if kn == 0
     return;
   end
   sq = sum (X .^ 2, 2);
-  block = max (1, min (n, floor (4e6 / n)));
   for s = 1:block:n
+    t = tic;
     cols = s:min (s + block - 1, n);
     m = numel (cols);
     D = linewise_apply (-2 * (X * X(cols, :)'), sq(cols)', sq, 1);   % |xi|^2 + |xj|^2 - 2 xi.xj
     D = max (D, 0);
     D(cols + (0:m-1) * n) = Inf;                    % a point is not its own neighbour
+    tDist = tDist + toc (t);
+    t = tic;
     [d2(:, cols), nbr(:, cols)] = rukLowestRanked (D, kn, 1);
+    tRank = tRank + toc (t);
   end
 end
 
