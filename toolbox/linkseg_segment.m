@@ -352,7 +352,7 @@ function [U, ev, levels] = leading_vectors (A, gray, m, opt, sigma)
   [coarse, P] = halve (gray);
   [Uc, ~, levels] = leading_vectors (pixel_operator (coarse, opt, sigma), coarse, m, opt, sigma);
   levels = levels + 1;
-  Q = P * Uc;
+  [Q, ~] = qr (P * Uc, 0);
   clear P Uc;
   lowerTri = tril (A);
   for step = 1:opt.smoothing
