@@ -558,3 +558,28 @@ function near = best_partners (T, L)
     near(1:numel (pick), c) = pick;
   end
 end
+
+% Tests: run them with `test linkseg_cluster` in Octave.
+%!test
+%! X = [0 0; 0 1; 1 0; 10 10; 10 11; 11 10];
+%! [labels, info] = linkseg_cluster (X, 2);
+%! assert (labels, [1; 1; 1; 2; 2; 2]);
+%! assert (info.initialClusters, 2);
+%! assert (linkseg_cluster (X([4 1 5 2 6 3], :), 2), [1; 2; 1; 2; 1; 2]);
+%!test
+%! X = [0 0; 0 1; 5 5; 5 6; 9 0];
+%! assert (linkseg_cluster (X, 1), ones (5, 1));
+%! assert (linkseg_cluster (X, 5), (1:5)');
+%! assert (linkseg_cluster ([2 3], 1), 1);
+%!test
+%! W = blkdiag (ones (3), ones (2), ones (4));
+%! [labels, info] = linkseg_cluster (W, 2, 'graph', true);
+%! assert (labels, [1 1 1 1 1 2 2 2 2]');
+%! assert (info.fallbacks, 1);
+%!error <two inputs are needed> linkseg_cluster (ones (3, 2))
+%!error id=linkseg:linkseg_cluster:badK linkseg_cluster (ones (4, 2), 5)
+%!error id=linkseg:linkseg_cluster:notFinite linkseg_cluster ([1 2; NaN 4], 1)
+%!error id=linkseg:linkseg_cluster:notSquare linkseg_cluster (ones (3, 4), 1, 'graph', true)
+%!error id=linkseg:linkseg_cluster:badW linkseg_cluster ([1 -1; 0 1], 1, 'graph', true)
+%!error id=linkseg:linkseg_cluster:unknownOption linkseg_cluster (ones (3, 2), 1, 'bogus', 1)
+%!error id=linkseg:linkseg_cluster:badOption linkseg_cluster (ones (3, 2), 1, 'near', 0)

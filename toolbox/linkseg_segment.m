@@ -519,3 +519,23 @@ function labels = first_appearance (labels)
   map(labels(firstAt(order))) = 1:numel (order);
   labels = map(labels);
 end
+
+% Tests: run them with `test linkseg_segment` in Octave.
+%!test
+%! img = zeros (24, 32); img(:, 17:end) = 1; img(5:12, 4:11) = 0.5;
+%! [segments, info] = linkseg_segment (img, 3);
+%! truth = ones (24, 32); truth(:, 17:end) = 3; truth(5:12, 4:11) = 2;
+%! assert (segments, truth);
+%! assert (numel (info.eigenvalues), 3);
+%! assert (linkseg_segment (uint8 (255 * img), 3), truth);
+%!test
+%! half = false (20, 20); half(:, 11:end) = true;
+%! assert (linkseg_segment (half, 2), 1 + half);
+%!error <two inputs are needed> linkseg_segment (ones (8))
+%!error id=linkseg:linkseg_segment:tooSmall linkseg_segment (ones (1, 40), 2)
+%!error id=linkseg:linkseg_segment:notFinite linkseg_segment ([1 NaN; 0 1; 1 1; 0 0], 2)
+%!error id=linkseg:linkseg_segment:badK linkseg_segment (ones (8), 1)
+%!error id=linkseg:linkseg_segment:tooManySegments linkseg_segment (ones (4, 5), 6)
+%!error id=linkseg:linkseg_segment:badImage linkseg_segment (int8 (ones (8)), 2)
+%!error id=linkseg:linkseg_segment:unknownOption linkseg_segment (ones (8), 2, 'bogus', 1)
+%!error id=linkseg:linkseg_segment:badOption linkseg_segment (ones (8), 2, 'radius', 0)
