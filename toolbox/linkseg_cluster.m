@@ -52,8 +52,10 @@
 %     'scale'       the weight scale s of exp(-d^2/s), a positive number
 %                   (default: the mean squared distance of all neighbour
 %                   pairs, or 1 when that is 0).
-%     'maxInitial'  the most initial clusters (default 2000): the score
-%                   tables are nC-by-nC, so this, not n, bounds the memory.
+%     'maxInitial'  the most initial clusters (default 200): the score
+%                   tables are nC-by-nC, so this, not n, bounds the memory;
+%                   fewer, larger initial clusters (joined by mean weight)
+%                   also scored better in the evaluation.
 %     'graph'       true: the first input is W (default false).
 %     'verbose'     true: print every stage with its time (default false).
 %
@@ -219,7 +221,7 @@ end
 
 % ---- Inputs and options ----------------------------------------------------
 function opt = parse_options (args)
-  opt = struct ('neighbours', 10, 'near', 10, 'scale', [], 'maxInitial', 2000, ...
+  opt = struct ('neighbours', 10, 'near', 10, 'scale', [], 'maxInitial', 200, ...
                 'graph', false, 'verbose', false);
   if mod (numel (args), 2) ~= 0
     error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: options come as name, value pairs');

@@ -51,7 +51,7 @@
 %                     (default: the largest edge magnitude / 6, or 1 for a
 %                     flat image).
 %     'threshold'     weights up to it are dropped, 0 <= T < 1
-%                     (default 1e-3).
+%                     (default 1e-2).
 %     'eigenvectors'  how many leading eigenvectors (default K, at least 2
 %                     and fewer than the pixels).
 %     'smoothing'     block steps with mirrormatvec on every grid level
@@ -228,7 +228,7 @@ function gray = check_image (img)
 end
 
 function opt = parse_options (args, K, npix)
-  opt = struct ('radius', 5, 'sample', 1, 'sigma', [], 'threshold', 1e-3, 'eigenvectors', K, ...
+  opt = struct ('radius', 5, 'sample', 1, 'sigma', [], 'threshold', 1e-2, 'eigenvectors', K, ...
                 'smoothing', 2, 'verbose', false);
   if mod (numel (args), 2) ~= 0
     error ('linkseg:linkseg_segment:badOption', 'linkseg_segment: options come as name, value pairs');
