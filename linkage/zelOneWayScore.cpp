@@ -21,12 +21,11 @@ using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_FROM, IN_TO, IN_END };
-enum { OUT_SCORE = 0 };
+enum { OUT_SCORE = 0, OUT_END };
 }  // namespace
 
-void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("zelOneWayScore");
-    runGuarded(g, [&] {
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    runGateway("zelOneWayScore", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
         const double toNumber = g.firstDouble(prhs[IN_TO], "toCluster");
@@ -37,9 +36,10 @@ void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::int32_t q = clusterIndex(g, toNumber, clusters.size(), "toCluster");
         const MemberVector from = clusters.checkedCluster(g, p);
         const MemberVector to = clusters.checkedCluster(g, q);
+        g.requireOutputsAtMost(nlhs, OUT_END);
 
-        plhs[OUT_SCORE] = g.newDouble(1, 1);
-        mxGetPr(plhs[OUT_SCORE])[0] =
-            scoreOneWayLink(W.pr, W.n, from.members, from.count, to.members, to.count, 1);
+        Output score = g.newDouble(1, 1);
+        score.pr()[0] = scoreOneWayLink(W.pr, W.n, from.members, from.count, to.members, to.count, 1);
+        out.put(OUT_SCORE, std::move(score));
     });
 }

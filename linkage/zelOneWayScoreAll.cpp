@@ -20,25 +20,25 @@ using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_FROM, IN_END };
-enum { OUT_ROW = 0 };
+enum { OUT_ROW = 0, OUT_END };
 }  // namespace
 
-void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("zelOneWayScoreAll");
-    runGuarded(g, [&] {
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    runGateway("zelOneWayScoreAll", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
         if (!mxIsCell(prhs[IN_CLUSTERS])) g.fail("notCell", "initClusters is not a cell!");
         const std::int32_t nC = g.narrow(mxGetNumberOfElements(prhs[IN_CLUSTERS]), "initClusters");
-        // With no clusters there is no score to take, so no from-cluster is read.
-        const std::int32_t p = nC > 0 ? clusterIndex(g, fromNumber, nC, "fromCluster") : 0;
         requireSquare(g, prhs[IN_GRAPHW]);
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
+        // With no clusters there is no score to take, so no from-cluster is read.
+        const std::int32_t p = nC > 0 ? clusterIndex(g, fromNumber, nC, "fromCluster") : 0;
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
+        g.requireOutputsAtMost(nlhs, OUT_END);
 
         const ClusterTables work(g, clusters, W.n);
-
-        plhs[OUT_ROW] = g.newDouble(1, static_cast<std::size_t>(nC));
-        if (nC > 0) scoreOneWayRow(W.pr, W.n, work.views(), nC, p, mxGetPr(plhs[OUT_ROW]), work.scratch());
+        Output row = g.newDoubleUnfilled(1, static_cast<std::size_t>(nC));
+        if (nC > 0) scoreOneWayRow(W.pr, W.n, work.views(), nC, p, row.pr(), work.scratch());
+        out.put(OUT_ROW, std::move(row));
     });
 }

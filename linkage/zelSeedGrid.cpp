@@ -21,7 +21,7 @@ using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_NORMALISE, IN_END };
-enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB };  // the slots createSeedTables fills
+enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB, OUT_END };  // the slots createSeedTables fills
 
 // The first element of a logical or numeric array, non-zero meaning set. For a
 // sparse array the first element is (1,1), stored or not.
@@ -42,18 +42,20 @@ bool readFlag(const Gateway& g, const mxArray* a, const char* what) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("zelSeedGrid");
-    runGuarded(g, [&] {
+    runGateway("zelSeedGrid", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
-        const bool normalise = readFlag(g, prhs[IN_NORMALISE], "normalise");
         requireSquare(g, prhs[IN_GRAPHW]);
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
         const std::int32_t nC = clusters.size();
+        // The flag is first read by the table pass, so its checks wait until here.
+        const bool normalise = readFlag(g, prhs[IN_NORMALISE], "normalise");
+        g.requireOutputsAtMost(nlhs, OUT_END);
+        requireTableSize(g, nC);
 
         const ClusterTables work(g, clusters, W.n);
-        double *linkTab, *oneWayTab;
-        createSeedTables(g, nlhs, plhs, nC, &linkTab, &oneWayTab);
-        fillSeedTables(W.pr, W.n, work.views(), nC, normalise ? 1 : 0, linkTab, oneWayTab, work.scratch());
+        SeedTables t(g, out, nC);
+        fillSeedTables(W.pr, W.n, work.views(), nC, normalise ? 1 : 0, t.linkTab(), t.oneWayTab(), work.scratch());
+        t.deliver(out);
     });
 }

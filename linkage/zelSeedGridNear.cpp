@@ -18,7 +18,8 @@
 //
 // Checks, in order: input count; graphW square and full double; initClusters a cell
 // of double clusters with members in 1 ... n; then the call of rukFindKcCluster and
-// the mask it returns. The returned array is freed on every path.
+// the mask it returns. The returned array is freed on every path (it is owned
+// like an output).
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
 #include "linkage/seedtables.h"
@@ -27,62 +28,39 @@ using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_NEARPARAM, IN_END };
-enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB };  // the slots createSeedTables fills
+enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB, OUT_END };  // the slots createSeedTables fills
 
-// Frees the array rukFindKcCluster returned, however the gateway is left.
-class ReturnedArray {
-public:
-    explicit ReturnedArray(mxArray* a) : a_(a) {}
-    ~ReturnedArray() { release(); }
-    ReturnedArray(const ReturnedArray&) = delete;
-    ReturnedArray& operator=(const ReturnedArray&) = delete;
-    const mxArray* get() const { return a_; }
-    void release() {
-        if (a_) mxDestroyArray(a_);
-        a_ = nullptr;
-    }
-    // Frees the array, then ends the call with the message.
-    [[noreturn]] void refuse(const Gateway& g, const char* reason, const std::string& message) {
-        release();
-        g.fail(reason, message.c_str());
-    }
-
-private:
-    mxArray* a_;
-};
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("zelSeedGridNear");
-    runGuarded(g, [&] {
+    runGateway("zelSeedGridNear", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         requireSquare(g, prhs[IN_GRAPHW]);
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
         const std::int32_t nC = clusters.size();
+        g.requireOutputsAtMost(nlhs, OUT_END);
+        requireTableSize(g, nC);
 
         const ClusterTables work(g, clusters, W.n);
-        double *linkTab, *oneWayTab;
-        createSeedTables(g, nlhs, plhs, nC, &linkTab, &oneWayTab);
-        fillMeanLinkTable(W.pr, W.n, work.views(), nC, linkTab, work.scratch());
+        SeedTables t(g, out, nC);
+        fillMeanLinkTable(W.pr, W.n, work.views(), nC, t.linkTab(), work.scratch());
 
         // The function reads its inputs only; the host passes them as non-const.
-        mxArray* in[2] = {plhs[OUT_LINKTAB], const_cast<mxArray*>(prhs[IN_NEARPARAM])};
-        mxArray* out[1] = {nullptr};
-        const int status = mexCallMATLAB(1, out, 2, in, "rukFindKcCluster");
-        if (status != 0) g.fail("nearCallFailed", "rukFindKcCluster failed: no near-cluster mask");
-        ReturnedArray mask(out[0]);
-        if (!mask.get()) mask.refuse(g, "noNearMask", "rukFindKcCluster returned no near-cluster mask");
+        const Output mask = callHostFunction(g, "rukFindKcCluster", t.linkArray(), prhs[IN_NEARPARAM]);
+        if (!mask.get()) g.fail("noNearMask", "rukFindKcCluster returned no near-cluster mask");
         if (!mxIsLogical(mask.get()) || mxIsSparse(mask.get()))
-            mask.refuse(g, "nearMaskNotLogical", "rukFindKcCluster must return a full logical array");
+            g.fail("nearMaskNotLogical", "rukFindKcCluster must return a full logical array");
         const std::size_t needed = static_cast<std::size_t>(nC) * static_cast<std::size_t>(nC);
         const std::size_t got = mxGetNumberOfElements(mask.get());
-        if (got < needed)
-            mask.refuse(g, "nearMaskTooShort",
-                        "rukFindKcCluster returned " + std::to_string(got) + " mask elements; nC*nC = " +
-                            std::to_string(needed) + " are needed");
+        if (got < needed) {
+            const std::string m = "rukFindKcCluster returned " + std::to_string(got) +
+                                  " mask elements; nC*nC = " + std::to_string(needed) + " are needed";
+            g.fail("nearMaskTooShort", m.c_str());
+        }
 
-        fillNearTables(W.pr, W.n, work.views(), nC, mxGetLogicals(mask.get()), linkTab, oneWayTab, work.scratch());
-        mask.release();
+        fillNearTables(W.pr, W.n, work.views(), nC, mxGetLogicals(mask.get()), t.linkTab(), t.oneWayTab(),
+                       work.scratch());
+        t.deliver(out);
     });
 }

@@ -402,8 +402,9 @@ TEST(ClusterGateways, OneWayScoreAllChecksInOrder) {
         {{wide.get(), notCell.get(), empty.get()}, "empty", "fromCluster must not be empty"},
         {{wide.get(), notCell.get(), sp.get()}, "notFullDouble", "fromCluster must be a full double array"},
         {{wide.get(), notCell.get(), one.get()}, "notCell", "initClusters is not a cell!"},
-        {{wide.get(), C.get(), three.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
-        {{wide.get(), C.get(), nan.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
+        {{wide.get(), C.get(), three.get()}, "notSquare", "graphW is not a square matrix!"},
+        {{W.get(), C.get(), three.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
+        {{W.get(), C.get(), nan.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
         {{wide.get(), C.get(), one.get()}, "notSquare", "graphW is not a square matrix!"},
         {{W.get(), outside.get(), one.get()}, "vertexOutOfRange",
          "cluster 2 of initClusters holds a vertex number outside 1 ... 3"},
@@ -417,9 +418,11 @@ TEST(ClusterGateways, SeedGridChecksInOrder) {
          wide = fullDouble(2, 3, std::vector<double>(6, 1.0)), notCell = scalar(1), outside = clusterCell({{1}, {3.5}});
     expectErrors("zelSeedGrid", 2, {
         {{W.get(), C.get()}, "wrongInputCount", "Wrong number of input!"},
-        {{wide.get(), notCell.get(), none.get()}, "empty", "normalise must not be empty"},
-        {{wide.get(), notCell.get(), text.get()}, "notLogical", "normalise must be a logical or numeric array"},
-        {{wide.get(), notCell.get(), box.get()}, "notLogical", "normalise must be a logical or numeric array"},
+        {{wide.get(), notCell.get(), none.get()}, "notSquare", "graphW is not a square matrix!"},
+        {{W.get(), notCell.get(), text.get()}, "notCell", "initClusters is not a cell!"},
+        {{W.get(), C.get(), none.get()}, "empty", "normalise must not be empty"},
+        {{W.get(), C.get(), text.get()}, "notLogical", "normalise must be a logical or numeric array"},
+        {{W.get(), C.get(), box.get()}, "notLogical", "normalise must be a logical or numeric array"},
         {{wide.get(), notCell.get(), yes.get()}, "notSquare", "graphW is not a square matrix!"},
         {{W.get(), notCell.get(), yes.get()}, "notCell", "initClusters is not a cell!"},
         {{W.get(), outside.get(), yes.get()}, "vertexOutOfRange",
@@ -450,19 +453,19 @@ TEST_F(NearFunction, FailedCreationsAndAllocationsEndTheCallCleanly) {
     registerMask(&rec, allPairs);
     auto p = randomInputs(21, 10, 4);
     auto one = scalar(1), yes = logical(1, 1, {1});
-    struct { const char* module; std::vector<const mxArray*> in; } cases[] = {
-        {"zelOneWayScore", {p.W.get(), p.clusters.get(), one.get(), one.get()}},
-        {"zelOneWayScoreAll", {p.W.get(), p.clusters.get(), one.get()}},
-        {"zelSeedGrid", {p.W.get(), p.clusters.get(), yes.get()}},
-        {"zelSeedGridNear", {p.W.get(), p.clusters.get(), one.get()}}};
+    struct { const char* module; int nlhs; std::vector<const mxArray*> in; } cases[] = {
+        {"zelOneWayScore", 1, {p.W.get(), p.clusters.get(), one.get(), one.get()}},
+        {"zelOneWayScoreAll", 1, {p.W.get(), p.clusters.get(), one.get()}},
+        {"zelSeedGrid", 2, {p.W.get(), p.clusters.get(), yes.get()}},
+        {"zelSeedGridNear", 2, {p.W.get(), p.clusters.get(), one.get()}}};
     for (const auto& c : cases) {
         Module m(c.module);
-        CallResult normal = m.call(2, c.in);
+        CallResult normal = m.call(c.nlhs, c.in);
         ASSERT_TRUE(normal.ok) << c.module << ": " << normal.message;
         for (long k = 1; k <= normal.arraysCreated; ++k) {
             Faults f;
             f.failArrayCreation = k;
-            CallResult r = m.call(2, c.in, f);
+            CallResult r = m.call(c.nlhs, c.in, f);
             EXPECT_FALSE(r.ok) << c.module << " creation " << k;
             EXPECT_FALSE(r.escapedException);
             EXPECT_EQ(r.message, "Out of memory: cannot create the output matrix") << c.module;
@@ -471,13 +474,13 @@ TEST_F(NearFunction, FailedCreationsAndAllocationsEndTheCallCleanly) {
         for (long k = 1; k <= normal.callocs; ++k) {
             Faults f;
             f.failCalloc = k;
-            CallResult r = m.call(2, c.in, f);
+            CallResult r = m.call(c.nlhs, c.in, f);
             EXPECT_FALSE(r.ok) << c.module << " calloc " << k;
             EXPECT_EQ(r.message, "Out of memory: cannot allocate scratch memory") << c.module;
             EXPECT_EQ(r.arraysCreated, 0) << c.module;  // scratch is taken before the outputs
         }
         // The host is still fine afterwards.
-        CallResult again = m.call(2, c.in);
+        CallResult again = m.call(c.nlhs, c.in);
         ASSERT_TRUE(again.ok);
         EXPECT_TRUE(sameBits(values(again.out(0)), values(normal.out(0))));
     }

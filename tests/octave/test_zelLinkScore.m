@@ -45,5 +45,9 @@ expect_error (@() zelLinkScore (sparse (eye (3)), 1, 1), 'graphW must be a full 
 expect_error (@() zelLinkScore (single (eye (3)), 1, 1), 'graphW must be a full double array');
 expect_error (@() zelLinkScore (eye (3), int32 (1), 1), 'member vector A must be a full double array');
 
+% The shape check reads only graphW, so it comes before the count of the others.
+expect_error (@() zelLinkScore (ones (2, 3)), 'graphW is not a square matrix!', 'linkseg:zelLinkScore:notSquare');
+expect_error (@() zelLinkScore (), 'Three inputs are needed: graphW, A and B', 'linkseg:zelLinkScore:wrongInputCount');
+
 % Still alive and still right.
 expect_same (zelLinkScore (W, [1 2], 3), 65/4, 'after errors');

@@ -68,5 +68,10 @@ expect_error (@() zelOneWayScoreAll (W, C, -1), 'fromCluster must be a number wi
 expect_error (@() zelOneWayScoreAll (sparse (W), C, 1), 'graphW must be a full double array');
 expect_error (@() zelOneWayScoreAll (W, {single(1), 3}, 1), 'cluster 1 of initClusters must be a full double array');
 
+% The Part's checks come before the ones the module adds: the shape of graphW is
+% tested before the from-cluster's range, whatever order the arguments are bad in.
+expect_error (@() zelOneWayScoreAll (ones (2, 3), {1, 2}, 9), 'graphW is not a square matrix!', 'linkseg:zelOneWayScoreAll:notSquare');
+expect_error (@() zelOneWayScore (ones (2, 3), {1, 2}, 9, 1), 'graphW is not a square matrix!', 'linkseg:zelOneWayScore:notSquare');
+
 % Still alive and still right.
 expect_same (zelOneWayScoreAll (W, C, 1), [-1e10, 5.25], 'after errors');
