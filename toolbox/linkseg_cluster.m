@@ -349,7 +349,6 @@ end
 % The vertex of the strongest weight of every vertex (itself when it has none;
 % the lowest-numbered among equal weights).
 function nearest = strongest_neighbour (S)
-  n = size (S, 1);
   [w, nearest] = max (S, [], 1);
   nearest = full (nearest);
   none = full (w) <= 0;

@@ -31,7 +31,8 @@
 %                      length: 5 restarts from fixed seeds (the first from
 %                      farthest-first seeds, the others k-means++ from a
 %                      generator of its own), the one of least sum of
-%                      squares kept.
+%                      squares kept (for more than 20000 pixels chosen on
+%                      20000 pixels evenly spread, then run on all).
 %
 %   Inputs
 %     IMG  NR-by-NC grey or NR-by-NC-by-3 RGB image, uint8, uint16, single,
@@ -428,22 +429,33 @@ function c = count_applications (step)
 end
 
 % k-means on the rows of Y, from `restarts` seedings; the labels of the one
-% with the least sum of squared distances (the first of equal sums).
+% with the least sum of squared distances (the first of equal sums). Of more
+% than 20000 rows the restarts run on 20000 rows evenly spread, and the best
+% of them is carried on over all rows.
 function labels = kmeans_restarts (Y, k, restarts)
+  n = size (Y, 1);
+  if n > 20000
+    sub = Y(round (linspace (1, n, 20000)), :);
+  else
+    sub = Y;
+  end
   best = Inf;
-  labels = [];
   state = 12345;                                    % a generator of its own
   for r = 1:restarts
     if r == 1
-      centres = farthest_first (Y, k);
+      centres = farthest_first (sub, k);
     else
-      [centres, state] = kmeans_plus_plus (Y, k, state);
+      [centres, state] = kmeans_plus_plus (sub, k, state);
     end
-    [got, cost] = lloyd (Y, centres);
+    [got, cost, moved] = lloyd (sub, centres);
     if cost < best
       best = cost;
       labels = got;
+      bestCentres = moved;
     end
+  end
+  if n > 20000
+    labels = lloyd (Y, bestCentres);
   end
 end
 
@@ -486,8 +498,8 @@ function [u, state] = lehmer (state)
 end
 
 % Lloyd iterations until no row changes its cluster (at most 300); an empty
-% cluster takes the row farthest from its centre.
-function [labels, cost] = lloyd (Y, centres)
+% cluster takes the row farthest from its centre. The final centres too.
+function [labels, cost, centres] = lloyd (Y, centres)
   n = size (Y, 1);
   k = size (centres, 1);
   sq = sum (Y .^ 2, 2);

@@ -114,8 +114,8 @@ end
 % ---- Point sets ---------------------------------------------------------------
 variants = {'defaults', {}; 'neighbours 5', {'neighbours', 5}; 'neighbours 20', {'neighbours', 20};
             'near 5', {'near', 5}; 'near 20', {'near', 20}; 'maxInitial 50', {'maxInitial', 50};
-            'maxInitial 100', {'maxInitial', 100}; 'maxInitial 200', {'maxInitial', 200};
-            'maxInitial 500', {'maxInitial', 500}; 'maxInitial 5000', {'maxInitial', 5000}};
+            'maxInitial 100', {'maxInitial', 100}; 'maxInitial 500', {'maxInitial', 500};
+            'maxInitial 5000', {'maxInitial', 5000}};
 sets = point_sets ();
 if ! isempty (strfind (parts, 'points'))
 printf ('\n## linkseg_cluster: NMI and time (one core) per option variant\n\n| point set (n) |');
@@ -162,7 +162,7 @@ images = {};
 [img, t] = demo_image (128); images(end+1, :) = {'demo image 128', img, t};
 [img, t] = shapes (321, 481, 0.04, 0.1, false); images(end+1, :) = {'shapes 321x481, noise 0.04', img, t};
 variants = {'defaults', {}; 'radius 3', {'radius', 3}; 'radius 7', {'radius', 7};
-            'threshold 1e-2', {'threshold', 1e-2}; 'eigenvectors 2K', {}; 'smoothing 0', {'smoothing', 0};
+            'threshold 1e-3', {'threshold', 1e-3}; 'threshold 1e-1', {'threshold', 1e-1}; 'eigenvectors 2K', {}; 'smoothing 0', {'smoothing', 0};
             'smoothing 4', {'smoothing', 4}};
 printf ('\n## linkseg_segment: NMI and time (one core) per option variant\n\n| image |');
 printf (' %s |', variants{:, 1});
