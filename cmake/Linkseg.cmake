@@ -60,6 +60,14 @@ function(linkseg_add_module name gateway)
       target_link_libraries(${name}_x86 PRIVATE linkseg_gateway_standalone ${M_KERNELS})
       set_target_properties(${name}_x86 PROPERTIES PREFIX "" SUFFIX ".mexglx" OUTPUT_NAME ${name}
         LIBRARY_OUTPUT_DIRECTORY "${LINKSEG_X86_DIR}")
+      # 32-bit hosts ship old runtimes: carry the C++ runtime inside the module.
+      target_link_options(${name}_x86 PRIVATE -static-libstdc++ -static-libgcc)
+      # Its help file beside it.
+      set(_help "${PROJECT_SOURCE_DIR}/toolbox/${name}.m")
+      if(EXISTS "${_help}")
+        add_custom_command(TARGET ${name}_x86 POST_BUILD
+          COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_help}" "${LINKSEG_X86_DIR}/${name}.m" VERBATIM)
+      endif()
     endif()
   endif()
 
@@ -81,16 +89,26 @@ function(linkseg_add_module name gateway)
   endif()
 endfunction()
 
-# Help files and host-side functions go beside the Octave modules.
+# Help files, host-side functions and MATLAB's functionSignatures.json go beside
+# the Octave modules.
 function(linkseg_copy_toolbox)
   file(GLOB _toolbox CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/toolbox/*.m")
   set(_out "")
-  foreach(f ${_toolbox})
+  foreach(f ${_toolbox} "${PROJECT_SOURCE_DIR}/toolbox/functionSignatures.json")
     get_filename_component(b "${f}" NAME)
     add_custom_command(OUTPUT "${LINKSEG_OCTAVE_DIR}/${b}"
       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${f}" "${LINKSEG_OCTAVE_DIR}/${b}"
       DEPENDS "${f}" VERBATIM)
     list(APPEND _out "${LINKSEG_OCTAVE_DIR}/${b}")
   endforeach()
-  add_custom_target(linkseg_toolbox ALL DEPENDS ${_out})
+  # The contents page (Contents.m, linkseg.m) and linkseg_version.m, from the
+  # H1 lines, the version of project() and its date in package/NEWS.
+  set(_generated "${LINKSEG_OCTAVE_DIR}/Contents.m" "${LINKSEG_OCTAVE_DIR}/linkseg.m"
+                 "${LINKSEG_OCTAVE_DIR}/linkseg_version.m")
+  add_custom_command(OUTPUT ${_generated}
+    COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/make-contents" "${LINKSEG_OCTAVE_DIR}" ${_toolbox}
+    DEPENDS ${_toolbox} "${PROJECT_SOURCE_DIR}/scripts/make-contents" "${PROJECT_SOURCE_DIR}/CMakeLists.txt"
+            "${PROJECT_SOURCE_DIR}/package/NEWS"
+    COMMENT "Contents.m and linkseg_version.m" VERBATIM)
+  add_custom_target(linkseg_toolbox ALL DEPENDS ${_out} ${_generated})
 endfunction()

@@ -1,4 +1,5 @@
 %MAKE_MODULES  Build every linkseg module with mex, from MATLAB or Octave.
+%
 %   make_modules builds every module into the folder that holds
 %   make_modules.m, beside the help files, and reports what it built.
 %
@@ -34,14 +35,15 @@
 %   mex.h.
 %
 %   Errors
-%     "make_modules: cannot find the linkseg sources (a folder with
-%      host/gateway.h); pass that folder as the second argument"
-%     "make_modules: <dir> holds no host/gateway.h"
-%     "make_modules: <dir> holds no module gateways"
-%     "make_modules: OUTDIR must be a text" (likewise SRCDIR)
-%     "make_modules: cannot create <dir>"
-%     "make_modules: building <file> failed: <reason>"
-%   Identifiers are linkseg:make_modules:<reason>.
+%     noSources     "make_modules: cannot find the linkseg sources (a folder
+%                   with host/gateway.h); pass that folder as the second
+%                   argument"
+%     noSources     "make_modules: <dir> holds no host/gateway.h"
+%     noModules     "make_modules: <dir> holds no module gateways"
+%     badArgument   "make_modules: OUTDIR must be a text" (likewise SRCDIR)
+%     noOutdir      "make_modules: cannot create <dir>"
+%     buildFailed   "make_modules: building <file> failed: <reason>"
+%   Identifiers are linkseg:make_modules:<reason>, the reason shown first.
 %
 %   Example:
 %     outdir = tempname ();
@@ -49,7 +51,7 @@
 %     addpath (outdir);
 %     total = zelLinkScore ([0 1; 1 0], 1, 2)   % 2
 %     rmpath (outdir);
-%     rmdir (outdir, 's');                  % Octave may ask before removing
+%     delete (fullfile (outdir, '*')); rmdir (outdir);   % asks nothing
 %
 %   See also mex, mkoctfile.
 function built = make_modules (outdir, srcdir)
@@ -303,3 +305,16 @@ function confirm_recursive_rmdir_restore (old)
     confirm_recursive_rmdir (old);
   end
 end
+
+%!test
+%! outdir = tempname ();
+%! built = make_modules (outdir);        % every module, into outdir
+%! assert (iscellstr (built) && any (strcmp (built, 'zelLinkScore')));   % every module, into outdir
+%! addpath (outdir);
+%! total = zelLinkScore ([0 1; 1 0], 1, 2);   % 2
+%! assert (total, 2);   % 2
+%! assert (strcmp (fileparts (which ('zelLinkScore')), outdir));
+%! rmpath (outdir);
+%! delete (fullfile (outdir, '*')); rmdir (outdir);   % asks nothing
+%! assert (~ exist (outdir, 'dir'));
+%!error <make_modules: OUTDIR must be a text> make_modules (5)
