@@ -562,10 +562,11 @@ end
 
 % Tests: run them with `test linkseg_cluster` in Octave.
 %!test
+%! % the example of the help
 %! X = [0 0; 0 1; 1 0; 10 10; 10 11; 11 10];
-%! [labels, info] = linkseg_cluster (X, 2);
-%! assert (labels, [1; 1; 1; 2; 2; 2]);
-%! assert (info.initialClusters, 2);
+%! [labels, info] = linkseg_cluster(X, 2);
+%! assert (labels', [1 1 1 2 2 2]);       % 1 1 1 2 2 2
+%! assert (info.initialClusters, 2);      % 2
 %! assert (linkseg_cluster (X([4 1 5 2 6 3], :), 2), [1; 2; 1; 2; 1; 2]);
 %!test
 %! X = [0 0; 0 1; 5 5; 5 6; 9 0];

@@ -95,7 +95,7 @@
 %   Example:
 %     img = zeros(24, 32); img(:, 17:end) = 1; img(5:12, 4:11) = 0.5;
 %     [segments, info] = linkseg_segment(img, 3);
-%     [segments(1, 1), segments(1, 32), segments(8, 8)]   % 1 2 3
+%     [segments(1, 1), segments(1, 32), segments(8, 8)]   % 1 3 2
 %     numel(info.eigenvalues)                             % 3
 %
 %   See also linkseg_cluster, gridlinks, edgecrossweight, mirrormatvec.
@@ -534,11 +534,13 @@ end
 
 % Tests: run them with `test linkseg_segment` in Octave.
 %!test
-%! img = zeros (24, 32); img(:, 17:end) = 1; img(5:12, 4:11) = 0.5;
-%! [segments, info] = linkseg_segment (img, 3);
+%! % the example of the help
+%! img = zeros(24, 32); img(:, 17:end) = 1; img(5:12, 4:11) = 0.5;
+%! [segments, info] = linkseg_segment(img, 3);
+%! assert ([segments(1, 1), segments(1, 32), segments(8, 8)], [1 3 2]);   % 1 3 2
+%! assert (numel(info.eigenvalues), 3);                                   % 3
 %! truth = ones (24, 32); truth(:, 17:end) = 3; truth(5:12, 4:11) = 2;
 %! assert (segments, truth);
-%! assert (numel (info.eigenvalues), 3);
 %! assert (linkseg_segment (uint8 (255 * img), 3), truth);
 %!test
 %! half = false (20, 20); half(:, 11:end) = true;
