@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Every gateway (a file that defines mexFunction) and every gateway-side header
-# (*_gateway.h) goes through the frame of host/gateway.h: none creates, allocates
-# or frees anything itself. Prints each offending line; fails when there is one.
+# Every gateway (<folder>/<module>.cpp of modules.txt) and every gateway-side
+# header (*_gateway.h of those folders) goes through the frame of host/gateway.h:
+# none creates, allocates or frees anything itself. Prints each offending line;
+# fails when there is one.
 set -euo pipefail
 root="${1:?usage: check_gateways.sh <source root>}"
 cd "$root"
-files=$( (grep -l 'mexFunction' linkage/*.cpp search/*.cpp sparse/*.cpp imagegraph/*.cpp elementwise/*.cpp 2>/dev/null || true;
-          ls linkage/*_gateway.h search/*_gateway.h sparse/*_gateway.h imagegraph/*_gateway.h elementwise/*_gateway.h 2>/dev/null || true) | sort -u)
+paths=$(sed -e 's/#.*//' modules.txt | awk 'NF { print $1 }')
+files=$( (for p in $paths; do echo "$p.cpp"; done
+          for d in $(printf '%s\n' $paths | sed 's#/.*##' | sort -u); do ls "$d"/*_gateway.h 2>/dev/null || true; done) | sort -u)
 [ -n "$files" ] || { echo "no gateways found under $root"; exit 1; }
 pattern='\bmx(Create[A-Za-z]*|Calloc|Malloc|Realloc|Free|DestroyArray)[[:space:]]*\(|\bnew[[:space:]]+[A-Za-z_:]|\b(malloc|calloc|realloc|free)[[:space:]]*\(|\bdelete\b'
 # Comments may name these operations; only code counts.
