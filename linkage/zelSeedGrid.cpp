@@ -2,7 +2,7 @@
 //
 //   [linkTab, oneWayTab] = zelSeedGrid(graphW, initClusters, normalise)
 //
-//   graphW        n-by-n full double weight matrix (its real part is read)
+//   graphW        n-by-n double weight matrix, full or sparse (its real part is read)
 //   initClusters  cell array; element k holds the one-based vertex numbers of cluster k
 //   normalise     logical or numeric array; its first element non-zero divides each
 //                 directed score by the square of its from-cluster's member count
@@ -11,10 +11,13 @@
 //   oneWayTab     nC-by-nC: (r, c), r != c, D(cluster r -> cluster c); -1e10 on the diagonal
 //
 // Checks, in order: input count; normalise a non-empty logical or numeric array;
-// graphW square and full double; initClusters a cell of double clusters with members
-// in 1 ... n. Nothing is created before they pass.
+// graphW square and double, full or sparse (a sparse one's row indices checked after
+// the clusters); initClusters a cell of double clusters with members in 1 ... n.
+// Nothing is created before they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
+#include "linkage/sparse_graph.h"
+#include "linkage/sparsescores.h"
 #include "linkage/seedtables.h"
 
 using namespace linkseg;
@@ -45,6 +48,23 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelSeedGrid", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         requireSquare(g, prhs[IN_GRAPHW]);
+        if (mxIsSparse(prhs[IN_GRAPHW])) {
+            const SparseMatrix W = sparseGraph(g, prhs[IN_GRAPHW]);
+            const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
+            const std::int32_t nC = clusters.size();
+            const bool normalise = readFlag(g, prhs[IN_NORMALISE], "normalise");
+            requireSparseColumns(g, W);
+            g.requireOutputsAtMost(nlhs, OUT_END);
+            requireTableSize(g, nC);
+
+            const ClusterViews views(g, clusters);
+            const ClusterIndices lists(g, views.get(), nC);
+            const HostScratch<unsigned char> work(g, sparseTableScratchBytes(W.n, lists.get(), nC));
+            SeedTables t(g, out, nC);
+            fillSeedTablesSparse(W, lists.get(), nC, normalise ? 1 : 0, t.linkTab(), t.oneWayTab(), work.get());
+            t.deliver(out);
+            return;
+        }
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
         const std::int32_t nC = clusters.size();

@@ -3,7 +3,7 @@
 //
 //   [linkTab, oneWayTab] = zelSeedGridNear(graphW, initClusters, nearParam)
 //
-//   graphW        n-by-n full double weight matrix (its real part is read)
+//   graphW        n-by-n double weight matrix, full or sparse (its real part is read)
 //   initClusters  cell array; element k holds the one-based vertex numbers of cluster k
 //   nearParam     any value, handed to rukFindKcCluster unchanged
 //   linkTab       nC-by-nC, symmetric: for a marked pair the pair score (both directed
@@ -16,13 +16,16 @@
 // output must be a full logical array of at least nC*nC elements; element (j, i),
 // j < i, marks the pair. The pair pass then overwrites output 1.
 //
-// Checks, in order: input count; graphW square and full double; initClusters a cell
-// of double clusters with members in 1 ... n; then the call of rukFindKcCluster and
-// the mask it returns. The returned array is freed on every path (it is owned
-// like an output).
+// Checks, in order: input count; graphW square and double, full or sparse (a sparse
+// one's row indices checked after the clusters); initClusters a cell of double
+// clusters with members in 1 ... n; then the call of rukFindKcCluster and the mask
+// it returns. The returned array is freed on every path (it is owned like an
+// output).
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
 #include "linkage/seedtables.h"
+#include "linkage/sparse_graph.h"
+#include "linkage/sparsescores.h"
 
 using namespace linkseg;
 
@@ -30,12 +33,44 @@ namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_NEARPARAM, IN_END };
 enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB, OUT_END };  // the slots createSeedTables fills
 
+// The mask rukFindKcCluster returned: a full logical array of nC*nC elements or more.
+const unsigned char* checkedMask(const Gateway& g, const Output& mask, std::int32_t nC) {
+    if (!mask.get()) g.fail("noNearMask", "rukFindKcCluster returned no near-cluster mask");
+    if (!mxIsLogical(mask.get()) || mxIsSparse(mask.get()))
+        g.fail("nearMaskNotLogical", "rukFindKcCluster must return a full logical array");
+    const std::size_t needed = static_cast<std::size_t>(nC) * static_cast<std::size_t>(nC);
+    const std::size_t got = mxGetNumberOfElements(mask.get());
+    if (got < needed) {
+        const std::string m = "rukFindKcCluster returned " + std::to_string(got) +
+                              " mask elements; nC*nC = " + std::to_string(needed) + " are needed";
+        g.fail("nearMaskTooShort", m.c_str());
+    }
+    return mxGetLogicals(mask.get());
+}
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelSeedGridNear", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         requireSquare(g, prhs[IN_GRAPHW]);
+        if (mxIsSparse(prhs[IN_GRAPHW])) {
+            const SparseMatrix W = sparseGraph(g, prhs[IN_GRAPHW]);
+            const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
+            const std::int32_t nC = clusters.size();
+            requireSparseColumns(g, W);
+            g.requireOutputsAtMost(nlhs, OUT_END);
+            requireTableSize(g, nC);
+
+            const ClusterViews views(g, clusters);
+            const ClusterIndices lists(g, views.get(), nC);
+            const HostScratch<unsigned char> work(g, sparseTableScratchBytes(W.n, lists.get(), nC));
+            SeedTables t(g, out, nC);
+            fillMeanLinkTableSparse(W, lists.get(), nC, t.linkTab(), work.get());
+            const Output mask = callHostFunction(g, "rukFindKcCluster", t.linkArray(), prhs[IN_NEARPARAM]);
+            fillNearTablesSparse(W, lists.get(), nC, checkedMask(g, mask, nC), t.linkTab(), t.oneWayTab(), work.get());
+            t.deliver(out);
+            return;
+        }
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
         const std::int32_t nC = clusters.size();
@@ -48,19 +83,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
         // The function reads its inputs only; the host passes them as non-const.
         const Output mask = callHostFunction(g, "rukFindKcCluster", t.linkArray(), prhs[IN_NEARPARAM]);
-        if (!mask.get()) g.fail("noNearMask", "rukFindKcCluster returned no near-cluster mask");
-        if (!mxIsLogical(mask.get()) || mxIsSparse(mask.get()))
-            g.fail("nearMaskNotLogical", "rukFindKcCluster must return a full logical array");
-        const std::size_t needed = static_cast<std::size_t>(nC) * static_cast<std::size_t>(nC);
-        const std::size_t got = mxGetNumberOfElements(mask.get());
-        if (got < needed) {
-            const std::string m = "rukFindKcCluster returned " + std::to_string(got) +
-                                  " mask elements; nC*nC = " + std::to_string(needed) + " are needed";
-            g.fail("nearMaskTooShort", m.c_str());
-        }
-
-        fillNearTables(W.pr, W.n, work.views(), nC, mxGetLogicals(mask.get()), t.linkTab(), t.oneWayTab(),
-                       work.scratch());
+        const unsigned char* nearMask = checkedMask(g, mask, nC);
+        fillNearTables(W.pr, W.n, work.views(), nC, nearMask, t.linkTab(), t.oneWayTab(), work.scratch());
         t.deliver(out);
     });
 }

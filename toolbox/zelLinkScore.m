@@ -10,7 +10,9 @@
 %   vertex listed twice counts twice.
 %
 %   Inputs
-%     GRAPHW  n-by-n full double matrix (its real part is read).
+%     GRAPHW  n-by-n double matrix, full or sparse (its real part is read); a
+%             sparse one gives the same results, reading only A's and B's
+%             columns: no n-by-n memory.
 %     A, B    one-based vertex numbers, double arrays of any shape; a member x
 %             addresses vertex fix(x - 0.5) + 1, so 2.4 is vertex 2, 2.5 vertex 3.
 %   Outputs (1-by-1 doubles)

@@ -13,7 +13,9 @@
 %   itself is scored like any other pair.
 %
 %   Inputs
-%     GRAPHW        n-by-n full double matrix (its real part is read).
+%     GRAPHW        n-by-n double, full or sparse (its real part is read);
+%                   sparse gives the same results, reading only the two
+%                   clusters' columns: no n-by-n memory.
 %     INITCLUSTERS  cell array; element k holds the one-based vertex numbers of
 %                   cluster k, a double array of any shape; a member x
 %                   addresses vertex fix(x - 0.5) + 1, so 2.4 is vertex 2.

@@ -16,7 +16,9 @@
 %   otherwise.
 %
 %   Inputs
-%     GRAPHW        n-by-n full double matrix (its real part is read).
+%     GRAPHW        n-by-n double, full or sparse (its real part is read);
+%                   sparse gives the same results; pairs that no weight links
+%                   cost nothing beyond their table entries.
 %     INITCLUSTERS  cell array of nC clusters; element k holds the one-based
 %                   vertex numbers of cluster k, a double array of any shape; a
 %                   member x addresses vertex fix(x - 0.5) + 1.

@@ -337,7 +337,7 @@ TEST(ClusterGateways, OneWayScoreChecksInOrder) {
     auto C = exampleClusters();
     auto one = scalar(1), two = scalar(2), three = scalar(3), minusHalf = scalar(-0.5), nan = scalar(NAN),
          empty = fullDouble(0, 0, {}), wide = fullDouble(2, 3, std::vector<double>(6, 1.0)),
-         cube = numeric(mxDOUBLE_CLASS, {3, 3, 2}), sp = sparseDouble(3, 3, {0, 1, 1, 1}, {0}, {1.0}),
+         cube = numeric(mxDOUBLE_CLASS, {3, 3, 2}), sp = sparseLogical(3, 3, {0, 1, 1, 1}, {0}),
          single = numeric(mxSINGLE_CLASS, {3, 3}), i32 = numeric(mxINT32_CLASS, {1, 1}),
          notCell = rowVector({1, 2}), intCluster = cell(1, 2, [] {
              std::vector<Array> e;
@@ -355,7 +355,7 @@ TEST(ClusterGateways, OneWayScoreChecksInOrder) {
         {{wide.get(), C.get(), one.get(), i32.get()}, "notDouble", "toCluster must be a double array"},
         {{wide.get(), notCell.get(), one.get(), two.get()}, "notSquare", "graphW is not a square matrix!"},
         {{cube.get(), C.get(), one.get(), two.get()}, "notSquare", "graphW is not a square matrix!"},
-        {{sp.get(), C.get(), one.get(), two.get()}, "notFullDouble", "graphW must be a full double array"},
+        {{sp.get(), C.get(), one.get(), two.get()}, "notDouble", "graphW must be a double matrix, full or sparse"},
         {{single.get(), C.get(), one.get(), two.get()}, "notFullDouble", "graphW must be a full double array"},
         {{W.get(), notCell.get(), three.get(), two.get()}, "notCell", "initClusters is not a cell!"},
         {{W.get(), intCluster.get(), one.get(), two.get()}, "clusterNotDouble",
@@ -436,11 +436,11 @@ TEST_F(NearFunction, SeedGridNearChecksInOrder) {
     auto W = exampleW();
     auto C = exampleClusters();
     auto one = scalar(1), wide = fullDouble(2, 3, std::vector<double>(6, 1.0)), notCell = scalar(1),
-         sp = sparseDouble(3, 3, {0, 1, 1, 1}, {0}, {1.0}), outside = clusterCell({{1}, {3.5}});
+         sp = sparseLogical(3, 3, {0, 1, 1, 1}, {0}), outside = clusterCell({{1}, {3.5}});
     expectErrors("zelSeedGridNear", 2, {
         {{W.get(), C.get()}, "wrongInputCount", "Wrong number of input!"},
         {{wide.get(), notCell.get(), one.get()}, "notSquare", "graphW is not a square matrix!"},
-        {{sp.get(), notCell.get(), one.get()}, "notFullDouble", "graphW must be a full double array"},
+        {{sp.get(), notCell.get(), one.get()}, "notDouble", "graphW must be a double matrix, full or sparse"},
         {{W.get(), notCell.get(), one.get()}, "notCell", "initClusters is not a cell!"},
         {{W.get(), outside.get(), one.get()}, "vertexOutOfRange",
          "cluster 2 of initClusters holds a vertex number outside 1 ... 3"},

@@ -58,6 +58,18 @@ expect_error (@() zelLinkScore (ones (2, 3), 1, 1), 'graphW is not a square matr
 expect_same (zelLinkScore ([0 1; 1 0], 1, 2), 2, 'after the error');
 rmpath (out);
 clear (want{:});
+% Every instruction-set variant is in the modules make_modules builds, as in the
+% CMake build (x86 only: elsewhere there is only the plain code).
+if ! isempty (regexp (computer (), '^(x86_64|i[3-6]86)', 'once'))
+  probes = {'peaktotal', 'productAvx512'; 'peaktotalhalf', 'productUpperAvx2'; ...
+            'dropsmall', 'countValuesAvx2'; 'rukLeastUpper', 'belowAvx2'};
+  for p = 1:rows (probes)
+    [status, syms] = system (sprintf ('nm -C "%s"', fullfile (out, [probes{p, 1} '.mex'])));
+    assert (status == 0, 'nm failed on %s.mex: %s', probes{p, 1}, syms);
+    assert (! isempty (strfind (syms, probes{p, 2})), '%s.mex from make_modules lacks %s', ...
+            probes{p, 1}, probes{p, 2});
+  end
+end
 rmdir (out, 's');
 
 % 2. A small source tree: make_modules found by walking up from its own
