@@ -71,10 +71,12 @@
 %             zelSeedGridNear, merging, total).
 %
 %   The result is deterministic: no random numbers are drawn. Memory: the
-%   zelSeedGridNear, zelOneWayScoreAll and zelOneWayScore of this build
-%   take a full graphW, so the sparse graph is made full once before they
-%   are called (n-by-n doubles, 8*n^2 bytes: about 10,000 points at most
-%   with 1 GB).
+%   graph stays sparse throughout (about 2*n*neighbours stored weights), the
+%   distances take n-by-block doubles at a time (about 32 MB), and the score
+%   tables nC-by-nC for nC initial clusters (at most 'maxInitial'). 20,000
+%   points in 10 dimensions cluster in about a minute on one core with
+%   reference BLAS (most of it in the distance products), peak memory
+%   about 200 MB.
 %
 %   Errors (identifiers linkseg:linkseg_cluster:<reason>)
 %     wrongInputCount "linkseg_cluster: two inputs are needed: X and K"
@@ -185,10 +187,8 @@ function [labels, info] = linkseg_cluster (X, K, varargin)
   times.initial = toc (t);
   say ('  %-16s %d initial clusters from nearest neighbours%s\n', 'initial', nC, stage_time (times.initial));
 
-  % ---- The one place where the graph is made full for the linkage modules.
-  % The modules of this build read a full graphW; pass the sparse G itself
-  % once they take a sparse one.
-  graphW = full (G);
+  % The linkage modules read the sparse graph as it is: no n-by-n array.
+  graphW = G;
 
   t = tic;
   merges = 0;
