@@ -5,33 +5,23 @@
 #include "elementwise/summax_variants.h"
 #include "elementwise/reference.h"
 #include "support/cpu_levels.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <iostream>
-#include <limits>
 #include <random>
 #include <vector>
 
+using support::kInf;
+using support::kNaN;
+using support::NaNs;
+using support::sameBits;
+using support::sameValues;
+
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-// Same bits, except that any NaN matches any NaN.
-bool sameBits(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// Index of the first element whose bits differ, or -1.
-long firstDifference(const std::vector<double>& got, const std::vector<double>& want) {
-    for (std::size_t e = 0; e < got.size(); ++e)
-        if (!sameBits(got[e], want[e])) return static_cast<long>(e);
-    return -1;
-}
 
 // Values drawn from a small pool so that equal values, values 1e-8 apart (and one
 // ulp either side of that), NaN, infinities and both zeros meet often.
@@ -81,10 +71,10 @@ TEST(RowCol, MatchesLiteralLoopsBitForBit) {
         std::vector<double> got(X.size(), 7.0), want(X.size(), -7.0);
         linkseg::addRowCol(X.data(), r.data(), c.data(), got.data(), m, n);
         reference::addRowCol(X.data(), r.data(), c.data(), want.data(), m, n);
-        EXPECT_EQ(firstDifference(got, want), -1) << "add, trial " << trial;
+        EXPECT_TRUE(sameValues(got, want, NaNs::AnyMatches)) << "add, trial " << trial;
         linkseg::multiplyRowCol(X.data(), r.data(), c.data(), got.data(), m, n);
         reference::multiplyRowCol(X.data(), r.data(), c.data(), want.data(), m, n);
-        EXPECT_EQ(firstDifference(got, want), -1) << "multiply, trial " << trial;
+        EXPECT_TRUE(sameValues(got, want, NaNs::AnyMatches)) << "multiply, trial " << trial;
     }
 }
 
@@ -112,15 +102,15 @@ TEST(SumMax, TiesNaNAndSignedZeros) {
     for (const auto& c : cases) {
         double C = 5;
         linkseg::sumMaxProduct(&c.a, &c.b, &C, 1);
-        EXPECT_TRUE(sameBits(C, c.whole)) << c.a << " " << c.b;
+        EXPECT_TRUE(sameBits(C, c.whole, NaNs::AnyMatches)) << c.a << " " << c.b;
         linkseg::sumMaxProductUpper(&c.a, &c.b, &C, 1);
-        EXPECT_TRUE(sameBits(C, 0.0));
+        EXPECT_TRUE(sameBits(C, 0.0, NaNs::AnyMatches));
     }
     // Every element starts at +0: a sum of -0 terms is +0.
     const double Z[] = {-0.0, -0.0, -0.0, -0.0};
     double C[4];
     linkseg::sumMaxProduct(Z, Z, C, 2);
-    for (double x : C) EXPECT_TRUE(sameBits(x, 0.0));
+    for (double x : C) EXPECT_TRUE(sameBits(x, 0.0, NaNs::AnyMatches));
 }
 
 // Every variant this machine runs, and the dispatched entry points, on every size
@@ -145,16 +135,16 @@ TEST(SumMax, EveryVariantMatchesLiteralLoopsBitForBit) {
         for (Level level : variants) {
             std::fill(got.begin(), got.end(), 3.0);
             linkseg::summax::product(level, A.data(), B.data(), got.data(), n);
-            EXPECT_EQ(firstDifference(got, whole), -1) << linkseg::cpu::name(level) << " whole, n = " << n;
+            EXPECT_TRUE(sameValues(got, whole, NaNs::AnyMatches)) << linkseg::cpu::name(level) << " whole, n = " << n;
             std::fill(got.begin(), got.end(), 3.0);
             linkseg::summax::productUpper(level, A.data(), B.data(), got.data(), n);
-            EXPECT_EQ(firstDifference(got, upper), -1) << linkseg::cpu::name(level) << " upper, n = " << n;
+            EXPECT_TRUE(sameValues(got, upper, NaNs::AnyMatches)) << linkseg::cpu::name(level) << " upper, n = " << n;
         }
         std::fill(got.begin(), got.end(), 3.0);
         linkseg::sumMaxProduct(A.data(), B.data(), got.data(), n);
-        EXPECT_EQ(firstDifference(got, whole), -1) << "dispatched whole, n = " << n;
+        EXPECT_TRUE(sameValues(got, whole, NaNs::AnyMatches)) << "dispatched whole, n = " << n;
         std::fill(got.begin(), got.end(), 3.0);
         linkseg::sumMaxProductUpper(A.data(), B.data(), got.data(), n);
-        EXPECT_EQ(firstDifference(got, upper), -1) << "dispatched upper, n = " << n;
+        EXPECT_TRUE(sameValues(got, upper, NaNs::AnyMatches)) << "dispatched upper, n = " << n;
     }
 }

@@ -4,6 +4,7 @@
 // rukFindKcCluster with test doubles for every kind of answer.
 #include "linkage/reference.h"
 #include "mxhost.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,11 @@
 #include <vector>
 
 using namespace mxhost;
+using support::kCheckedMemberBlocks;
+using support::kNaN;
+using support::NaNs;
+using support::Refusal;
+using support::sameValues;
 
 namespace {
 
@@ -33,37 +39,6 @@ Array clusterCell(const std::vector<std::vector<double>>& members, std::size_t r
 }
 
 Array exampleClusters() { return clusterCell({{1, 2}, {3}}); }
-
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        if (std::isnan(a[k]) && std::isnan(b[k])) continue;
-        if (std::memcmp(&a[k], &b[k], sizeof(double)) != 0) return false;
-    }
-    return true;
-}
-
-struct ErrorCase {
-    std::vector<const mxArray*> in;
-    const char* reason;
-    std::string message;
-};
-
-void expectErrors(const char* module, int nlhs, const std::vector<ErrorCase>& cases) {
-    Module m(module);
-    for (const ErrorCase& c : cases) {
-        CallResult r = m.call(nlhs, c.in);
-        EXPECT_FALSE(r.ok) << c.message;
-        EXPECT_FALSE(r.escapedException) << c.message;
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(r.id, std::string("linkseg:") + module + ":" + c.reason) << c.message;
-        EXPECT_EQ(r.arraysCreated, 0) << c.message;  // every check comes before any output
-        // At most the two blocks the checked members are written into as they are
-        // checked; no kernel scratch before every check has passed.
-        EXPECT_LE(r.callocs, 2) << c.message;
-        EXPECT_EQ(r.calls, 0) << c.message;
-    }
-}
 
 // A random graph and a cluster cell of mixed shapes, repeats and fractional members.
 struct RandomInputs {
@@ -181,15 +156,15 @@ TEST(ClusterGateways, ClusterNumbersFollowTheIndexRule) {
         auto got = one.call(1, {p.W.get(), p.clusters.get(), x.get(), to.get()});
         auto want = one.call(1, {p.W.get(), p.clusters.get(), k.get(), to.get()});
         ASSERT_TRUE(got.ok) << got.message;
-        EXPECT_TRUE(sameBits(values(got.out(0)), values(want.out(0)))) << c.number;
+        EXPECT_TRUE(sameValues(values(got.out(0)), values(want.out(0)), NaNs::AnyMatches)) << c.number;
         got = all.call(1, {p.W.get(), p.clusters.get(), x.get()});
         want = all.call(1, {p.W.get(), p.clusters.get(), k.get()});
-        EXPECT_TRUE(sameBits(values(got.out(0)), values(want.out(0)))) << c.number;
+        EXPECT_TRUE(sameValues(values(got.out(0)), values(want.out(0)), NaNs::AnyMatches)) << c.number;
     }
     // Only the first element of a cluster number is read.
     auto many = rowVector({3, 1, 99}), three = scalar(3), to = scalar(1);
-    EXPECT_TRUE(sameBits(values(one.call(1, {p.W.get(), p.clusters.get(), many.get(), to.get()}).out(0)),
-                         values(one.call(1, {p.W.get(), p.clusters.get(), three.get(), to.get()}).out(0))));
+    EXPECT_TRUE(sameValues(values(one.call(1, {p.W.get(), p.clusters.get(), many.get(), to.get()}).out(0)),
+                         values(one.call(1, {p.W.get(), p.clusters.get(), three.get(), to.get()}).out(0)), NaNs::AnyMatches));
 }
 
 // Every module agrees with the others and with the literal loops, bit for bit,
@@ -207,8 +182,8 @@ TEST(ClusterGateways, TheModulesAgreeBitForBit) {
 
         std::vector<double> wantLink(81), wantOneWay(81);
         reference::fillSeedTables(p.w.data(), p.n, views.data(), nC, 1, wantLink.data(), wantOneWay.data());
-        EXPECT_TRUE(sameBits(link, wantLink));
-        EXPECT_TRUE(sameBits(oneWay, wantOneWay));
+        EXPECT_TRUE(sameValues(link, wantLink, NaNs::AnyMatches));
+        EXPECT_TRUE(sameValues(oneWay, wantOneWay, NaNs::AnyMatches));
 
         Module one("zelOneWayScore"), all("zelOneWayScoreAll"), pair("zelLinkScore");
         for (int r = 0; r < nC; ++r) {
@@ -225,14 +200,14 @@ TEST(ClusterGateways, TheModulesAgreeBitForBit) {
                     EXPECT_EQ(rowValues[static_cast<std::size_t>(c)], U);
                     continue;
                 }
-                EXPECT_TRUE(sameBits({rowValues[static_cast<std::size_t>(c)]}, values(single.out(0))));
-                EXPECT_TRUE(sameBits({oneWay[rc]}, values(single.out(0))));
+                EXPECT_TRUE(sameValues({rowValues[static_cast<std::size_t>(c)]}, values(single.out(0)), NaNs::AnyMatches));
+                EXPECT_TRUE(sameValues({oneWay[rc]}, values(single.out(0)), NaNs::AnyMatches));
                 if (r < c) {
                     auto A = duplicate(mxGetCell(p.clusters.get(), static_cast<std::size_t>(r)));
                     auto B = duplicate(mxGetCell(p.clusters.get(), static_cast<std::size_t>(c)));
                     auto total = pair.call(1, {p.W.get(), A.get(), B.get()});
                     ASSERT_TRUE(total.ok) << total.message;
-                    EXPECT_TRUE(sameBits({link[rc]}, values(total.out(0))));
+                    EXPECT_TRUE(sameValues({link[rc]}, values(total.out(0)), NaNs::AnyMatches));
                 }
             }
         }
@@ -242,7 +217,7 @@ TEST(ClusterGateways, TheModulesAgreeBitForBit) {
 TEST(ClusterGateways, EmptyAndSingleLists) {
     auto W = exampleW();
     auto none = cell(0, 0, {}), single = clusterCell({{1, 3}});
-    auto one = scalar(1), nan = scalar(NAN), yes = logical(1, 1, {1});
+    auto one = scalar(1), nan = scalar(kNaN), yes = logical(1, 1, {1});
     // No clusters: a 1-by-0 row whatever the from-cluster, two 0-by-0 tables.
     for (const mxArray* from : {one.get(), nan.get()}) {
         CallResult r = Module("zelOneWayScoreAll").call(1, {W.get(), none.get(), from});
@@ -289,7 +264,7 @@ TEST(ClusterGateways, NormaliseFlagForms) {
     auto C = exampleClusters();
     const double eight = 8;
     std::int8_t i8 = 3;
-    auto t = logical(1, 1, {1}), f = logical(1, 1, {0}), d0 = scalar(0), d2 = scalar(2), dnan = scalar(NAN),
+    auto t = logical(1, 1, {1}), f = logical(1, 1, {0}), d0 = scalar(0), d2 = scalar(2), dnan = scalar(kNaN),
          first = rowVector({0, 1}), int8 = numeric(mxINT8_CLASS, {1, 1}, &i8),
          spTrue = sparseLogical(2, 2, {0, 1, 1}, {0}), spLater = sparseLogical(2, 2, {0, 0, 1}, {1}),
          spDouble = sparseDouble(1, 1, {0, 1}, {0}, {eight});
@@ -337,7 +312,7 @@ TEST(ClusterGateways, WritesOnlyTheSlotsProvided) {
 TEST(ClusterGateways, OneWayScoreChecksInOrder) {
     auto W = exampleW();
     auto C = exampleClusters();
-    auto one = scalar(1), two = scalar(2), three = scalar(3), minusHalf = scalar(-0.5), nan = scalar(NAN),
+    auto one = scalar(1), two = scalar(2), three = scalar(3), minusHalf = scalar(-0.5), nan = scalar(kNaN),
          empty = fullDouble(0, 0, {}), wide = fullDouble(2, 3, std::vector<double>(6, 1.0)),
          cube = numeric(mxDOUBLE_CLASS, {3, 3, 2}), sp = sparseLogical(3, 3, {0, 1, 1, 1}, {0}),
          single = numeric(mxSINGLE_CLASS, {3, 3}), i32 = numeric(mxINT32_CLASS, {1, 1}),
@@ -347,30 +322,30 @@ TEST(ClusterGateways, OneWayScoreChecksInOrder) {
              e.push_back(numeric(mxINT32_CLASS, {1, 1}));
              return e;
          }()),
-         outside = clusterCell({{1, 2}, {4}}), below = clusterCell({{-0.5}, {3}}), nanMember = clusterCell({{1}, {NAN}});
-    expectErrors("zelOneWayScore", 1, {
-        {{}, "wrongInputCount", "Wrong number of input!"},
-        {{W.get(), C.get(), one.get()}, "wrongInputCount", "Wrong number of input!"},
-        {{W.get(), C.get(), one.get(), two.get(), two.get()}, "wrongInputCount", "Wrong number of input!"},
+         outside = clusterCell({{1, 2}, {4}}), below = clusterCell({{-0.5}, {3}}), nanMember = clusterCell({{1}, {kNaN}});
+    support::expectRefusals(Module("zelOneWayScore"), {
+        {1, {}, "wrongInputCount", "Wrong number of input!"},
+        {1, {W.get(), C.get(), one.get()}, "wrongInputCount", "Wrong number of input!"},
+        {1, {W.get(), C.get(), one.get(), two.get(), two.get()}, "wrongInputCount", "Wrong number of input!"},
         // cluster numbers are read before graphW is looked at
-        {{wide.get(), C.get(), empty.get(), two.get()}, "empty", "fromCluster must not be empty"},
-        {{wide.get(), C.get(), one.get(), i32.get()}, "notDouble", "toCluster must be a double array"},
-        {{wide.get(), notCell.get(), one.get(), two.get()}, "notSquare", "graphW is not a square matrix!"},
-        {{cube.get(), C.get(), one.get(), two.get()}, "notSquare", "graphW is not a square matrix!"},
-        {{sp.get(), C.get(), one.get(), two.get()}, "notDouble", "graphW must be a double matrix, full or sparse"},
-        {{single.get(), C.get(), one.get(), two.get()}, "notFullDouble", "graphW must be a full double array"},
-        {{W.get(), notCell.get(), three.get(), two.get()}, "notCell", "initClusters is not a cell!"},
-        {{W.get(), intCluster.get(), one.get(), two.get()}, "clusterNotDouble",
+        {1, {wide.get(), C.get(), empty.get(), two.get()}, "empty", "fromCluster must not be empty"},
+        {1, {wide.get(), C.get(), one.get(), i32.get()}, "notDouble", "toCluster must be a double array"},
+        {1, {wide.get(), notCell.get(), one.get(), two.get()}, "notSquare", "graphW is not a square matrix!"},
+        {1, {cube.get(), C.get(), one.get(), two.get()}, "notSquare", "graphW is not a square matrix!"},
+        {1, {sp.get(), C.get(), one.get(), two.get()}, "notDouble", "graphW must be a double matrix, full or sparse"},
+        {1, {single.get(), C.get(), one.get(), two.get()}, "notFullDouble", "graphW must be a full double array"},
+        {1, {W.get(), notCell.get(), three.get(), two.get()}, "notCell", "initClusters is not a cell!"},
+        {1, {W.get(), intCluster.get(), one.get(), two.get()}, "clusterNotDouble",
          "cluster 2 of initClusters must be a full double array"},
-        {{W.get(), outside.get(), one.get(), two.get()}, "vertexOutOfRange",
+        {1, {W.get(), outside.get(), one.get(), two.get()}, "vertexOutOfRange",
          "cluster 2 of initClusters holds a vertex number outside 1 ... 3"},
-        {{W.get(), below.get(), one.get(), two.get()}, "vertexOutOfRange",
+        {1, {W.get(), below.get(), one.get(), two.get()}, "vertexOutOfRange",
          "cluster 1 of initClusters holds a vertex number outside 1 ... 3"},
-        {{W.get(), nanMember.get(), one.get(), two.get()}, "vertexOutOfRange",
+        {1, {W.get(), nanMember.get(), one.get(), two.get()}, "vertexOutOfRange",
          "cluster 2 of initClusters holds a vertex number outside 1 ... 3"},
-        {{W.get(), C.get(), three.get(), two.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
-        {{W.get(), C.get(), minusHalf.get(), two.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
-        {{W.get(), C.get(), one.get(), nan.get()}, "indexOutOfRange", "toCluster must be a number within 1 ... 2"},
+        {1, {W.get(), C.get(), three.get(), two.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
+        {1, {W.get(), C.get(), minusHalf.get(), two.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
+        {1, {W.get(), C.get(), one.get(), nan.get()}, "indexOutOfRange", "toCluster must be a number within 1 ... 2"},
     });
 }
 
@@ -395,21 +370,21 @@ TEST(ClusterGateways, OneWayScoreChecksOnlyTheClustersItReads) {
 TEST(ClusterGateways, OneWayScoreAllChecksInOrder) {
     auto W = exampleW();
     auto C = exampleClusters();
-    auto one = scalar(1), three = scalar(3), nan = scalar(NAN), empty = fullDouble(0, 0, {}),
+    auto one = scalar(1), three = scalar(3), nan = scalar(kNaN), empty = fullDouble(0, 0, {}),
          wide = fullDouble(2, 3, std::vector<double>(6, 1.0)), notCell = scalar(1),
          sp = sparseDouble(1, 1, {0, 1}, {0}, {1.0}), outside = clusterCell({{1, 2}, {0.4, 3.5}});
-    expectErrors("zelOneWayScoreAll", 1, {
-        {{W.get(), C.get()}, "wrongInputCount", "Wrong number of input!"},
-        {{W.get(), C.get(), one.get(), one.get()}, "wrongInputCount", "Wrong number of input!"},
-        {{wide.get(), notCell.get(), empty.get()}, "empty", "fromCluster must not be empty"},
-        {{wide.get(), notCell.get(), sp.get()}, "notFullDouble", "fromCluster must be a full double array"},
-        {{wide.get(), notCell.get(), one.get()}, "notCell", "initClusters is not a cell!"},
-        {{wide.get(), C.get(), three.get()}, "notSquare", "graphW is not a square matrix!"},
-        {{W.get(), C.get(), three.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
-        {{W.get(), C.get(), nan.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
-        {{wide.get(), C.get(), one.get()}, "notSquare", "graphW is not a square matrix!"},
-        {{W.get(), outside.get(), one.get()}, "vertexOutOfRange",
-         "cluster 2 of initClusters holds a vertex number outside 1 ... 3"},
+    support::expectRefusals(Module("zelOneWayScoreAll"), {
+        {1, {W.get(), C.get()}, "wrongInputCount", "Wrong number of input!"},
+        {1, {W.get(), C.get(), one.get(), one.get()}, "wrongInputCount", "Wrong number of input!"},
+        {1, {wide.get(), notCell.get(), empty.get()}, "empty", "fromCluster must not be empty"},
+        {1, {wide.get(), notCell.get(), sp.get()}, "notFullDouble", "fromCluster must be a full double array"},
+        {1, {wide.get(), notCell.get(), one.get()}, "notCell", "initClusters is not a cell!"},
+        {1, {wide.get(), C.get(), three.get()}, "notSquare", "graphW is not a square matrix!"},
+        {1, {W.get(), C.get(), three.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
+        {1, {W.get(), C.get(), nan.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
+        {1, {wide.get(), C.get(), one.get()}, "notSquare", "graphW is not a square matrix!"},
+        {1, {W.get(), outside.get(), one.get()}, "vertexOutOfRange",
+         "cluster 2 of initClusters holds a vertex number outside 1 ... 3", kCheckedMemberBlocks},
     });
 }
 
@@ -418,36 +393,37 @@ TEST(ClusterGateways, SeedGridChecksInOrder) {
     auto C = exampleClusters();
     auto yes = logical(1, 1, {1}), none = logical(0, 0, {}), text = string("yes"), box = cell(0, 0, {}),
          wide = fullDouble(2, 3, std::vector<double>(6, 1.0)), notCell = scalar(1), outside = clusterCell({{1}, {3.5}});
-    expectErrors("zelSeedGrid", 2, {
-        {{W.get(), C.get()}, "wrongInputCount", "Wrong number of input!"},
-        {{wide.get(), notCell.get(), none.get()}, "notSquare", "graphW is not a square matrix!"},
-        {{W.get(), notCell.get(), text.get()}, "notCell", "initClusters is not a cell!"},
-        {{W.get(), C.get(), none.get()}, "empty", "normalise must not be empty"},
-        {{W.get(), C.get(), text.get()}, "notLogical", "normalise must be a logical or numeric array"},
-        {{W.get(), C.get(), box.get()}, "notLogical", "normalise must be a logical or numeric array"},
-        {{wide.get(), notCell.get(), yes.get()}, "notSquare", "graphW is not a square matrix!"},
-        {{W.get(), notCell.get(), yes.get()}, "notCell", "initClusters is not a cell!"},
-        {{W.get(), outside.get(), yes.get()}, "vertexOutOfRange",
-         "cluster 2 of initClusters holds a vertex number outside 1 ... 3"},
+    support::expectRefusals(Module("zelSeedGrid"), {
+        {2, {W.get(), C.get()}, "wrongInputCount", "Wrong number of input!"},
+        {2, {wide.get(), notCell.get(), none.get()}, "notSquare", "graphW is not a square matrix!"},
+        {2, {W.get(), notCell.get(), text.get()}, "notCell", "initClusters is not a cell!"},
+        {2, {W.get(), C.get(), none.get()}, "empty", "normalise must not be empty", kCheckedMemberBlocks},
+        {2, {W.get(), C.get(), text.get()}, "notLogical", "normalise must be a logical or numeric array", kCheckedMemberBlocks},
+        {2, {W.get(), C.get(), box.get()}, "notLogical", "normalise must be a logical or numeric array", kCheckedMemberBlocks},
+        {2, {wide.get(), notCell.get(), yes.get()}, "notSquare", "graphW is not a square matrix!"},
+        {2, {W.get(), notCell.get(), yes.get()}, "notCell", "initClusters is not a cell!"},
+        {2, {W.get(), outside.get(), yes.get()}, "vertexOutOfRange",
+         "cluster 2 of initClusters holds a vertex number outside 1 ... 3", kCheckedMemberBlocks},
     });
 }
 
 TEST_F(NearFunction, SeedGridNearChecksInOrder) {
+    // The runner's valid calls call rukFindKcCluster: every pair marked, as in the
+    // fault sweep. A refusal calls it never (the runner checks no host call).
     Recorder rec;
     registerMask(&rec, allPairs);
     auto W = exampleW();
     auto C = exampleClusters();
     auto one = scalar(1), wide = fullDouble(2, 3, std::vector<double>(6, 1.0)), notCell = scalar(1),
          sp = sparseLogical(3, 3, {0, 1, 1, 1}, {0}), outside = clusterCell({{1}, {3.5}});
-    expectErrors("zelSeedGridNear", 2, {
-        {{W.get(), C.get()}, "wrongInputCount", "Wrong number of input!"},
-        {{wide.get(), notCell.get(), one.get()}, "notSquare", "graphW is not a square matrix!"},
-        {{sp.get(), notCell.get(), one.get()}, "notDouble", "graphW must be a double matrix, full or sparse"},
-        {{W.get(), notCell.get(), one.get()}, "notCell", "initClusters is not a cell!"},
-        {{W.get(), outside.get(), one.get()}, "vertexOutOfRange",
-         "cluster 2 of initClusters holds a vertex number outside 1 ... 3"},
+    support::expectRefusals(Module("zelSeedGridNear"), {
+        {2, {W.get(), C.get()}, "wrongInputCount", "Wrong number of input!"},
+        {2, {wide.get(), notCell.get(), one.get()}, "notSquare", "graphW is not a square matrix!"},
+        {2, {sp.get(), notCell.get(), one.get()}, "notDouble", "graphW must be a double matrix, full or sparse"},
+        {2, {W.get(), notCell.get(), one.get()}, "notCell", "initClusters is not a cell!"},
+        {2, {W.get(), outside.get(), one.get()}, "vertexOutOfRange",
+         "cluster 2 of initClusters holds a vertex number outside 1 ... 3", kCheckedMemberBlocks},
     });
-    EXPECT_EQ(rec.nrhs, -1);  // never called
 }
 
 TEST_F(NearFunction, FailedCreationsAndAllocationsEndTheCallCleanly) {
@@ -484,7 +460,7 @@ TEST_F(NearFunction, FailedCreationsAndAllocationsEndTheCallCleanly) {
         // The host is still fine afterwards.
         CallResult again = m.call(c.nlhs, c.in);
         ASSERT_TRUE(again.ok);
-        EXPECT_TRUE(sameBits(values(again.out(0)), values(normal.out(0))));
+        EXPECT_TRUE(sameValues(values(again.out(0)), values(normal.out(0)), NaNs::AnyMatches));
     }
 }
 
@@ -534,7 +510,7 @@ TEST_F(NearFunction, TableIsTheLiteralNegatedMeanLinkWithNegativeZeros) {
     ASSERT_TRUE(r.ok) << r.message;
     std::vector<double> want(static_cast<std::size_t>(nC * nC));
     reference::fillMeanLinkTable(p.w.data(), p.n, views.data(), nC, want.data());
-    EXPECT_TRUE(sameBits(rec.table, want));
+    EXPECT_TRUE(sameValues(rec.table, want, NaNs::AnyMatches));
     const double last = rec.table[static_cast<std::size_t>(0 + (nC - 1) * nC)];
     EXPECT_TRUE(last == 0.0 && std::signbit(last));
 
@@ -544,8 +520,8 @@ TEST_F(NearFunction, TableIsTheLiteralNegatedMeanLinkWithNegativeZeros) {
     auto link = values(grid.out(0));
     for (int i = 0; i < nC; ++i)
         for (int j = 0; j < i; ++j) link[static_cast<std::size_t>(i + j * nC)] = link[static_cast<std::size_t>(j + i * nC)];
-    EXPECT_TRUE(sameBits(values(r.out(0)), link));
-    EXPECT_TRUE(sameBits(values(r.out(1)), values(grid.out(1))));
+    EXPECT_TRUE(sameValues(values(r.out(0)), link, NaNs::AnyMatches));
+    EXPECT_TRUE(sameValues(values(r.out(1)), values(grid.out(1)), NaNs::AnyMatches));
 }
 
 TEST_F(NearFunction, OnlyMarksAboveTheDiagonalCount) {
@@ -573,8 +549,8 @@ TEST_F(NearFunction, OnlyMarksAboveTheDiagonalCount) {
         std::vector<double> link(36), oneWay(36);
         reference::fillMeanLinkTable(p.w.data(), p.n, views.data(), nC, link.data());
         reference::fillNearTables(p.w.data(), p.n, views.data(), nC, mk.data(), link.data(), oneWay.data());
-        EXPECT_TRUE(sameBits(values(r.out(0)), link));
-        EXPECT_TRUE(sameBits(values(r.out(1)), oneWay));
+        EXPECT_TRUE(sameValues(values(r.out(0)), link, NaNs::AnyMatches));
+        EXPECT_TRUE(sameValues(values(r.out(1)), oneWay, NaNs::AnyMatches));
     }
     // No mark above the diagonal: -1e10 everywhere.
     registerMask(&rec, [&](std::size_t) { return masks[2]; });

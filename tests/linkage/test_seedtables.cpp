@@ -7,32 +7,24 @@
 #include "linkage/reference.h"
 #include "linkage/linkscore.h"
 #include "linkage/seedtables.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <random>
 #include <vector>
 
 using namespace linkseg;
+using support::kInf;
+using support::kNaN;
+using support::NaNs;
+using support::sameBits;
+using support::sameValues;
 
 namespace {
-
-bool sameBits(double a, double b) {
-    if (std::isnan(a) && std::isnan(b)) return true;
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// First position where two tables differ (NaN matching NaN), or -1.
-long firstDifference(const std::vector<double>& got, const std::vector<double>& want) {
-    if (got.size() != want.size()) return 0;
-    for (std::size_t k = 0; k < got.size(); ++k)
-        if (!sameBits(got[k], want[k])) return static_cast<long>(k);
-    return -1;
-}
 
 struct Problem {
     int n = 0;
@@ -67,8 +59,8 @@ Problem randomProblem(std::mt19937& rng, int n, int nC, bool partition) {
     for (double& w : p.W) {
         const unsigned k = rng() % 64;
         if (k < 16) w = ties[rng() % 6];
-        else if (k == 16) w = std::numeric_limits<double>::quiet_NaN();
-        else if (k == 17) w = (rng() % 2) ? INFINITY : -INFINITY;
+        else if (k == 16) w = kNaN;
+        else if (k == 17) w = (rng() % 2) ? kInf : -kInf;
         else w = u(rng);
     }
     p.members.resize(static_cast<std::size_t>(nC));
@@ -169,7 +161,7 @@ TEST(SeedTables, OneWayRowMatchesLiteralLoops) {
             std::vector<double> got(static_cast<std::size_t>(p.nC()), 7.0), want(got.size());
             scoreOneWayRow(p.W.data(), p.n, p.indexed.data(), p.nC(), from, got.data(), scratch.data());
             reference::scoreOneWayRow(p.W.data(), p.n, p.clusters.data(), p.nC(), from, want.data());
-            ASSERT_EQ(firstDifference(got, want), -1) << what << " trial " << trial << " from " << from;
+            ASSERT_TRUE(sameValues(got, want, NaNs::AnyMatches)) << what << " trial " << trial << " from " << from;
         }
     };
     forRandomProblems(1, [&](const Problem& p, std::mt19937& rng, int trial) { check(p, rng, "", trial, false); });
@@ -194,12 +186,12 @@ void expectSeedTables(const Problem& p, std::int32_t block, const char* what, in
                        scratch.data());
         reference::fillSeedTables(p.W.data(), p.n, p.clusters.data(), p.nC(), normalise, wantLink.data(),
                                   wantOneWay.data());
-        ASSERT_EQ(firstDifference(link, wantLink), -1) << what << " trial " << trial << " block " << block;
-        ASSERT_EQ(firstDifference(oneWay, wantOneWay), -1) << what << " trial " << trial << " block " << block;
+        ASSERT_TRUE(sameValues(link, wantLink, NaNs::AnyMatches)) << what << " trial " << trial << " block " << block;
+        ASSERT_TRUE(sameValues(oneWay, wantOneWay, NaNs::AnyMatches)) << what << " trial " << trial << " block " << block;
         std::vector<double> alone(cells, 7.0);
         fillSeedTables(p.W.data(), p.n, p.indexed.data(), p.nC(), normalise, alone.data(), nullptr, block,
                        scratch.data());
-        ASSERT_EQ(firstDifference(alone, wantLink), -1) << what << " alone, trial " << trial << " block " << block;
+        ASSERT_TRUE(sameValues(alone, wantLink, NaNs::AnyMatches)) << what << " alone, trial " << trial << " block " << block;
     }
 }
 
@@ -251,7 +243,7 @@ TEST(SeedTables, MeanLinkTableMatchesLiteralLoops) {
         std::vector<double> got(cells, 7.0), want(cells);
         fillMeanLinkTable(p.W.data(), p.n, p.indexed.data(), p.nC(), got.data(), scratch.data());
         reference::fillMeanLinkTable(p.W.data(), p.n, p.clusters.data(), p.nC(), want.data());
-        ASSERT_EQ(firstDifference(got, want), -1) << "trial " << trial;
+        ASSERT_TRUE(sameValues(got, want, NaNs::AnyMatches)) << "trial " << trial;
     });
 }
 
@@ -269,11 +261,11 @@ TEST(SeedTables, NearTablesMatchLiteralLoops) {
             fillNearTables(p.W.data(), p.n, p.indexed.data(), p.nC(), mask.data(), link.data(), oneWay.data());
             reference::fillNearTables(p.W.data(), p.n, p.clusters.data(), p.nC(), mask.data(), wantLink.data(),
                                       wantOneWay.data());
-            ASSERT_EQ(firstDifference(link, wantLink), -1) << "trial " << trial << " mask " << kind;
-            ASSERT_EQ(firstDifference(oneWay, wantOneWay), -1) << "trial " << trial << " mask " << kind;
+            ASSERT_TRUE(sameValues(link, wantLink, NaNs::AnyMatches)) << "trial " << trial << " mask " << kind;
+            ASSERT_TRUE(sameValues(oneWay, wantOneWay, NaNs::AnyMatches)) << "trial " << trial << " mask " << kind;
             std::vector<double> alone = start;
             fillNearTables(p.W.data(), p.n, p.indexed.data(), p.nC(), mask.data(), alone.data(), nullptr);
-            ASSERT_EQ(firstDifference(alone, wantLink), -1) << "trial " << trial << " mask " << kind;
+            ASSERT_TRUE(sameValues(alone, wantLink, NaNs::AnyMatches)) << "trial " << trial << " mask " << kind;
         }
     });
 }
@@ -303,17 +295,17 @@ TEST(SeedTables, EntriesAreThePairKernels) {
                 continue;
             }
             const double d = scoreOneWayLink(p.W.data(), p.n, a.members, a.count, b.members, b.count, 1);
-            EXPECT_TRUE(sameBits(row[static_cast<std::size_t>(c)], d));
-            EXPECT_TRUE(sameBits(oneWay[rc], d));
+            EXPECT_TRUE(sameBits(row[static_cast<std::size_t>(c)], d, NaNs::AnyMatches));
+            EXPECT_TRUE(sameBits(oneWay[rc], d, NaNs::AnyMatches));
             double parts[2];
             if (r < c) {
                 EXPECT_TRUE(sameBits(link[rc], scorePairLink(p.W.data(), p.n, a.members, a.count, b.members,
-                                                             b.count, 1, parts)));
+                                                             b.count, 1, parts), NaNs::AnyMatches));
                 EXPECT_TRUE(sameBits(mean[rc], -scoreMeanLink(p.W.data(), p.n, a.members, a.count, b.members,
-                                                              b.count)));
+                                                              b.count), NaNs::AnyMatches));
             } else {
                 EXPECT_EQ(link[rc], kUnscored);
-                EXPECT_TRUE(sameBits(mean[rc], mean[static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * nC]));
+                EXPECT_TRUE(sameBits(mean[rc], mean[static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * nC], NaNs::AnyMatches));
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "linkage/reference.h"
 #include "linkage/sparsescores.h"
 #include "mxhost.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +16,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 using namespace linkseg;
+using support::kInf;
+using support::kNaN;
+using support::NaNs;
+using support::sameBits;
+using support::sameValues;
 
 namespace {
 
 const double U = reference::kUnscored;
 
-bool sameBits(double a, double b) {
-    if (std::isnan(a) && std::isnan(b)) return true;
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-long firstDifference(const std::vector<double>& got, const std::vector<double>& want) {
-    if (got.size() != want.size()) return 0;
-    for (std::size_t k = 0; k < got.size(); ++k)
-        if (!sameBits(got[k], want[k])) return static_cast<long>(k);
-    return -1;
-}
 
 // A random sparse graph, its dense copy (absent entries +0), and a cluster list in
 // both forms: one-based doubles for the reference, zero-based vertices for the kernels.
@@ -59,8 +54,8 @@ double randomWeight(std::mt19937& rng, bool specials) {
     const double ties[] = {0.0, -0.0, 1.0, 0.5, -0.25, 3.0};
     const unsigned k = rng() % 64;
     if (k < 16) return ties[rng() % 6];  // stored zeros of both signs among them
-    if (specials && k == 16) return std::numeric_limits<double>::quiet_NaN();
-    if (specials && k == 17) return (rng() % 2) ? INFINITY : -INFINITY;
+    if (specials && k == 16) return kNaN;
+    if (specials && k == 17) return (rng() % 2) ? kInf : -kInf;
     return std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
 }
 
@@ -183,14 +178,16 @@ TEST(SparseScores, PairKernelsMatchLiteralLoops) {
                 for (void* scratch : {static_cast<void*>(nullptr), s.p}) {
                     double got[2];
                     const double t = scorePairLinkSparse(W, p.lists[j], p.lists[i], normalise, got, scratch);
-                    ASSERT_TRUE(sameBits(t, total) && sameBits(got[0], want[0]) && sameBits(got[1], want[1]))
+                    ASSERT_TRUE(sameBits(t, total, NaNs::AnyMatches) && sameBits(got[0], want[0], NaNs::AnyMatches) &&
+                                sameBits(got[1], want[1], NaNs::AnyMatches))
                         << "trial " << trial << " pair " << j << "," << i << (scratch ? " scatter" : " lookups");
                     ASSERT_TRUE(sameBits(scoreOneWayLinkSparse(W, p.lists[j], p.lists[i], normalise, scratch),
-                                         want[0]));
+                                         want[0], NaNs::AnyMatches));
                 }
             }
             ASSERT_TRUE(sameBits(scoreMeanLinkSparse(W, p.lists[j], p.lists[i]),
-                                 reference::scoreMeanLink(p.dense.data(), p.n, a.members, a.count, b.members, b.count)))
+                                 reference::scoreMeanLink(p.dense.data(), p.n, a.members, a.count, b.members, b.count),
+                                 NaNs::AnyMatches))
                 << "trial " << trial;
             // What the gateway asks for is either nothing or the scatter's bytes.
             const std::size_t asked = sparsePairScratchBytes(W, p.lists[j], p.lists[i]);
@@ -209,7 +206,7 @@ TEST(SparseScores, OneWayRowMatchesLiteralLoops) {
             std::vector<double> got(static_cast<std::size_t>(p.nC()), 7.0), want(got.size());
             scoreOneWayRowSparse(p.W(), p.lists.data(), p.nC(), from, got.data(), s.p);
             reference::scoreOneWayRow(p.dense.data(), p.n, p.views.data(), p.nC(), from, want.data());
-            ASSERT_EQ(firstDifference(got, want), -1) << "trial " << trial << " from " << from;
+            ASSERT_TRUE(sameValues(got, want, NaNs::AnyMatches)) << "trial " << trial << " from " << from;
         }
     });
 }
@@ -224,11 +221,11 @@ TEST(SparseScores, SeedTablesMatchLiteralLoops) {
             fillSeedTablesSparse(p.W(), p.lists.data(), p.nC(), normalise, link.data(), oneWay.data(), s.p);
             reference::fillSeedTables(p.dense.data(), p.n, p.views.data(), p.nC(), normalise, wantLink.data(),
                                       wantOneWay.data());
-            ASSERT_EQ(firstDifference(link, wantLink), -1) << "trial " << trial;
-            ASSERT_EQ(firstDifference(oneWay, wantOneWay), -1) << "trial " << trial;
+            ASSERT_TRUE(sameValues(link, wantLink, NaNs::AnyMatches)) << "trial " << trial;
+            ASSERT_TRUE(sameValues(oneWay, wantOneWay, NaNs::AnyMatches)) << "trial " << trial;
             std::vector<double> alone(cells, 7.0);
             fillSeedTablesSparse(p.W(), p.lists.data(), p.nC(), normalise, alone.data(), nullptr, s.p);
-            ASSERT_EQ(firstDifference(alone, wantLink), -1) << "trial " << trial;
+            ASSERT_TRUE(sameValues(alone, wantLink, NaNs::AnyMatches)) << "trial " << trial;
         }
     });
 }
@@ -240,7 +237,7 @@ TEST(SparseScores, MeanLinkAndNearTablesMatchLiteralLoops) {
         std::vector<double> start(cells, 7.0), want(cells);
         fillMeanLinkTableSparse(p.W(), p.lists.data(), p.nC(), start.data(), s.p);
         reference::fillMeanLinkTable(p.dense.data(), p.n, p.views.data(), p.nC(), want.data());
-        ASSERT_EQ(firstDifference(start, want), -1) << "trial " << trial;
+        ASSERT_TRUE(sameValues(start, want, NaNs::AnyMatches)) << "trial " << trial;
         // Masks: random marks (diagonal and lower triangle too), all, none.
         for (int kind = 0; kind < 3; ++kind) {
             std::vector<unsigned char> mask(cells);
@@ -250,11 +247,11 @@ TEST(SparseScores, MeanLinkAndNearTablesMatchLiteralLoops) {
             fillNearTablesSparse(p.W(), p.lists.data(), p.nC(), mask.data(), link.data(), oneWay.data(), s.p);
             reference::fillNearTables(p.dense.data(), p.n, p.views.data(), p.nC(), mask.data(), wantLink.data(),
                                       wantOneWay.data());
-            ASSERT_EQ(firstDifference(link, wantLink), -1) << "trial " << trial << " mask " << kind;
-            ASSERT_EQ(firstDifference(oneWay, wantOneWay), -1) << "trial " << trial << " mask " << kind;
+            ASSERT_TRUE(sameValues(link, wantLink, NaNs::AnyMatches)) << "trial " << trial << " mask " << kind;
+            ASSERT_TRUE(sameValues(oneWay, wantOneWay, NaNs::AnyMatches)) << "trial " << trial << " mask " << kind;
             std::vector<double> alone = start;
             fillNearTablesSparse(p.W(), p.lists.data(), p.nC(), mask.data(), alone.data(), nullptr, s.p);
-            ASSERT_EQ(firstDifference(alone, wantLink), -1) << "trial " << trial << " mask " << kind;
+            ASSERT_TRUE(sameValues(alone, wantLink, NaNs::AnyMatches)) << "trial " << trial << " mask " << kind;
         }
     });
 }
@@ -264,7 +261,7 @@ TEST(SparseScores, MeanLinkAndNearTablesMatchLiteralLoops) {
 // an absent entry (Inf * 0 = NaN, which the sparse sums must produce too).
 TEST(SparseScores, SignedZerosAndInfinityMeetingAbsentEntries) {
     // 2-by-2: W(0,1) = -0 stored, W(1,0) = Inf or -3, W(1,1) absent.
-    for (double w10 : {static_cast<double>(INFINITY), -3.0}) {
+    for (double w10 : {kInf, -3.0}) {
         const std::vector<std::size_t> jc{0, 1, 2}, ir{1, 0};
         const std::vector<double> pr{w10, -0.0};
         const std::vector<double> dense{0.0, w10, -0.0, 0.0};
@@ -275,11 +272,13 @@ TEST(SparseScores, SignedZerosAndInfinityMeetingAbsentEntries) {
         for (void* scratch : {static_cast<void*>(nullptr), s.p}) {
             double got[2], want[2];
             const double t = scorePairLinkSparse(W, {a, 1}, {b, 1}, 0, got, scratch);
-            EXPECT_TRUE(sameBits(t, reference::scorePairLink(dense.data(), 2, am, 1, bm, 1, 0, want)));
-            EXPECT_TRUE(sameBits(got[0], want[0]) && sameBits(got[1], want[1])) << w10;
+            EXPECT_TRUE(
+                sameBits(t, reference::scorePairLink(dense.data(), 2, am, 1, bm, 1, 0, want), NaNs::AnyMatches));
+            EXPECT_TRUE(sameBits(got[0], want[0], NaNs::AnyMatches) && sameBits(got[1], want[1], NaNs::AnyMatches))
+                << w10;
         }
         EXPECT_TRUE(sameBits(scoreMeanLinkSparse(W, {a, 1}, {b, 1}),
-                             reference::scoreMeanLink(dense.data(), 2, am, 1, bm, 1)));
+                             reference::scoreMeanLink(dense.data(), 2, am, 1, bm, 1), NaNs::AnyMatches));
     }
 }
 
@@ -318,8 +317,7 @@ protected:
             plhs[0] = mxCreateLogicalMatrix(nC, nC);
             mxLogical* m = mxGetLogicals(plhs[0]);
             for (std::size_t k = 0; k < nC * nC; ++k) {
-                std::uint64_t bits;
-                std::memcpy(&bits, &table[k], sizeof bits);
+                const std::uint64_t bits = support::bitsOf(table[k]);
                 m[k] = static_cast<mxLogical>(table[k] == 0.0 || (bits >> 7) % 3 != 0);
             }
             return 0;
@@ -334,7 +332,7 @@ void expectSameOutputs(const CallResult& got, const CallResult& want, int count,
     ASSERT_TRUE(want.ok) << what << ": " << want.message;
     for (int k = 0; k < count; ++k) {
         EXPECT_EQ(mxhost::rows(got.out(k)), mxhost::rows(want.out(k))) << what;
-        EXPECT_EQ(firstDifference(mxhost::values(got.out(k)), mxhost::values(want.out(k))), -1)
+        EXPECT_TRUE(sameValues(mxhost::values(got.out(k)), mxhost::values(want.out(k)), NaNs::AnyMatches))
             << what << " output " << k + 1;
     }
     EXPECT_EQ(got.arraysLeftOver, 0u) << what;
@@ -375,7 +373,8 @@ TEST_F(SparseGateways, SparseCallsGiveTheFullCallsOutputs) {
             CallResult sparseNear = near.call(2, {S.get(), C.get(), kc.get()});
             const std::vector<double> sparseTable = table;
             CallResult fullNear = near.call(2, {F.get(), C.get(), kc.get()});
-            EXPECT_EQ(firstDifference(sparseTable, table), -1) << what << " table handed to rukFindKcCluster";
+            EXPECT_TRUE(sameValues(sparseTable, table, NaNs::AnyMatches))
+                << what << " table handed to rukFindKcCluster";
             expectSameOutputs(sparseNear, fullNear, 2, what + " zelSeedGridNear");
         }
     }
@@ -392,28 +391,31 @@ TEST_F(SparseGateways, MalformedSparseGraphsAreRefused) {
         "graphW is a malformed sparse matrix: its column starts must begin at 0, never decrease and stay within its "
         "capacity";
     const char* beyond = "graphW is a malformed sparse matrix: a row index lies beyond its order";
+    // The rows are checked in the columns the clusters address, once their members
+    // are checked and written: those refusals hold the member blocks.
     struct Case {
-        const char* label;
         Array W;
         const char* reason;
         const char* message;
+        long scratch = 0;  // mxCalloc blocks the refusal may hold
     };
     std::vector<Case> cases;
     // Column 2 (zero-based 1) is the bad one; vertices 1 ... 3 all in clusters.
-    cases.push_back({"unsorted", sparseDouble(3, 3, {0, 1, 3, 4}, {0, 2, 1, 2}, {1, 2, 3, 4}), "unsortedRows", unsorted});
-    cases.push_back({"duplicate", sparseDouble(3, 3, {0, 1, 3, 4}, {0, 1, 1, 2}, {1, 2, 3, 4}), "unsortedRows", unsorted});
-    cases.push_back({"row beyond", sparseDouble(3, 3, {0, 1, 3, 4}, {0, 1, 3, 2}, {1, 2, 3, 4}), "rowOutOfRange", beyond});
-    cases.push_back({"decreasing starts", sparseDouble(3, 3, {0, 2, 1, 4}, {0, 1, 1, 2}, {1, 2, 3, 4}), "badColumnStarts",
-                     starts});
-    cases.push_back({"starts beyond capacity", sparseDouble(3, 3, {0, 1, 2, 9}, {0, 1, 2}, {1, 2, 3}, {}, 3),
-                     "badColumnStarts", starts});
-    cases.push_back({"logical", mxhost::sparseLogical(3, 3, {0, 1, 2, 3}, {0, 1, 2}), "notDouble",
+    const long held = support::kCheckedMemberBlocks;
+    cases.push_back({sparseDouble(3, 3, {0, 1, 3, 4}, {0, 2, 1, 2}, {1, 2, 3, 4}), "unsortedRows", unsorted, held});
+    cases.push_back({sparseDouble(3, 3, {0, 1, 3, 4}, {0, 1, 1, 2}, {1, 2, 3, 4}), "unsortedRows", unsorted,
+                     held});  // a duplicate
+    cases.push_back({sparseDouble(3, 3, {0, 1, 3, 4}, {0, 1, 3, 2}, {1, 2, 3, 4}), "rowOutOfRange", beyond, held});
+    cases.push_back({sparseDouble(3, 3, {0, 2, 1, 4}, {0, 1, 1, 2}, {1, 2, 3, 4}), "badColumnStarts", starts});
+    // starts beyond the capacity
+    cases.push_back({sparseDouble(3, 3, {0, 1, 2, 9}, {0, 1, 2}, {1, 2, 3}, {}, 3), "badColumnStarts", starts});
+    cases.push_back({mxhost::sparseLogical(3, 3, {0, 1, 2, 3}, {0, 1, 2}), "notDouble",
                      "graphW must be a double matrix, full or sparse"});
     {
         // First column start not 0.
         Array a = sparseDouble(3, 3, {0, 1, 2, 3}, {0, 1, 2}, {1, 2, 3});
         mxGetJc(a.get())[0] = 1;
-        cases.push_back({"start not 0", std::move(a), "badColumnStarts", starts});
+        cases.push_back({std::move(a), "badColumnStarts", starts});
     }
     auto C = mxhost::cell(1, 2, [] {
         std::vector<Array> e;
@@ -423,27 +425,23 @@ TEST_F(SparseGateways, MalformedSparseGraphsAreRefused) {
     }());
     auto A = mxhost::rowVector({1, 2}), B = mxhost::rowVector({3}), one = mxhost::scalar(1),
          two = mxhost::scalar(2), yes = mxhost::logical(1, 1, {1});
-    for (const Case& c : cases) {
-        struct Call {
-            const char* module;
-            int nlhs;
-            std::vector<const mxArray*> in;
-        } calls[] = {{"zelLinkScore", 3, {c.W.get(), A.get(), B.get()}},
-                     {"zelOneWayScore", 1, {c.W.get(), C.get(), one.get(), two.get()}},
-                     {"zelOneWayScoreAll", 1, {c.W.get(), C.get(), one.get()}},
-                     {"zelSeedGrid", 2, {c.W.get(), C.get(), yes.get()}},
-                     {"zelSeedGridNear", 2, {c.W.get(), C.get(), two.get()}}};
-        for (const Call& call : calls) {
-            CallResult r = Module(call.module).call(call.nlhs, call.in);
-            const std::string what = std::string(call.module) + " " + c.label;
-            EXPECT_FALSE(r.ok) << what;
-            EXPECT_FALSE(r.escapedException) << what;
-            EXPECT_EQ(r.message, c.message) << what;
-            EXPECT_EQ(r.id, std::string("linkseg:") + call.module + ":" + c.reason) << what;
-            EXPECT_EQ(r.arraysCreated, 0) << what;
-            EXPECT_EQ(r.calls, 0) << what;
-            EXPECT_EQ(r.callocsLeftOver, 0u) << what;
+    struct Call {
+        const char* module;
+        int nlhs;
+        std::vector<const mxArray*> rest;  // the inputs after graphW
+    } calls[] = {{"zelLinkScore", 3, {A.get(), B.get()}},
+                 {"zelOneWayScore", 1, {C.get(), one.get(), two.get()}},
+                 {"zelOneWayScoreAll", 1, {C.get(), one.get()}},
+                 {"zelSeedGrid", 2, {C.get(), yes.get()}},
+                 {"zelSeedGridNear", 2, {C.get(), two.get()}}};
+    for (const Call& call : calls) {
+        std::vector<support::Refusal> refusals;
+        for (const Case& c : cases) {
+            std::vector<const mxArray*> in{c.W.get()};
+            in.insert(in.end(), call.rest.begin(), call.rest.end());
+            refusals.push_back({call.nlhs, in, c.reason, c.message, c.scratch});
         }
+        support::expectRefusals(Module(call.module), refusals);
     }
 }
 

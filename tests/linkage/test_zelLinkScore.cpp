@@ -1,12 +1,13 @@
 // zelLinkScore's shipped gateway through the standalone host: outputs, slots,
 // messages and identifiers, and a failing output creation.
 #include "mxhost.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace mxhost;
+using support::kInf;
+using support::kNaN;
 
 namespace {
 Array exampleW() {
@@ -50,35 +51,23 @@ TEST(ZelLinkScore, RefusesBadInputsWithItsMessages) {
     auto wide = fullDouble(2, 3, std::vector<double>(6, 1.0));
     auto cube = numeric(mxDOUBLE_CLASS, {2, 2, 2});
     auto sp = sparseLogical(3, 3, {0, 1, 1, 1}, {0});  // a sparse double graphW is taken
-    auto one = scalar(1), four = rowVector({1, 4}), nan = scalar(NAN), inf = scalar(INFINITY);
+    auto one = scalar(1), four = rowVector({1, 4}), nan = scalar(kNaN), inf = scalar(kInf);
     auto i32 = numeric(mxINT32_CLASS, {1, 1});
-    struct Case {
-        std::vector<const mxArray*> in;
-        const char* id;
-        const char* message;
-    } cases[] = {
-        {{}, "linkseg:zelLinkScore:wrongInputCount", "Three inputs are needed: graphW, A and B"},
-        {{W.get(), one.get()}, "linkseg:zelLinkScore:wrongInputCount", "Three inputs are needed: graphW, A and B"},
-        {{wide.get(), one.get(), one.get()}, "linkseg:zelLinkScore:notSquare", "graphW is not a square matrix!"},
-        {{cube.get(), one.get(), one.get()}, "linkseg:zelLinkScore:notSquare", "graphW is not a square matrix!"},
-        {{sp.get(), one.get(), one.get()}, "linkseg:zelLinkScore:notDouble", "graphW must be a double matrix, full or sparse"},
-        {{W.get(), four.get(), one.get()}, "linkseg:zelLinkScore:vertexOutOfRange",
+    support::expectRefusals(m, {
+        {3, {}, "wrongInputCount", "Three inputs are needed: graphW, A and B"},
+        {3, {W.get(), one.get()}, "wrongInputCount", "Three inputs are needed: graphW, A and B"},
+        {3, {wide.get(), one.get(), one.get()}, "notSquare", "graphW is not a square matrix!"},
+        {3, {cube.get(), one.get(), one.get()}, "notSquare", "graphW is not a square matrix!"},
+        {3, {sp.get(), one.get(), one.get()}, "notDouble", "graphW must be a double matrix, full or sparse"},
+        {3, {W.get(), four.get(), one.get()}, "vertexOutOfRange",
          "member vector A holds a vertex number outside 1 ... 3"},
-        {{W.get(), one.get(), nan.get()}, "linkseg:zelLinkScore:vertexOutOfRange",
+        {3, {W.get(), one.get(), nan.get()}, "vertexOutOfRange",
          "member vector B holds a vertex number outside 1 ... 3"},
-        {{W.get(), inf.get(), one.get()}, "linkseg:zelLinkScore:vertexOutOfRange",
+        {3, {W.get(), inf.get(), one.get()}, "vertexOutOfRange",
          "member vector A holds a vertex number outside 1 ... 3"},
-        {{W.get(), i32.get(), one.get()}, "linkseg:zelLinkScore:notFullDouble",
+        {3, {W.get(), i32.get(), one.get()}, "notFullDouble",
          "member vector A must be a full double array"},
-    };
-    for (const Case& c : cases) {
-        CallResult r = m.call(3, c.in);
-        EXPECT_FALSE(r.ok);
-        EXPECT_FALSE(r.escapedException);
-        EXPECT_EQ(r.id, c.id);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(r.arraysCreated, 0) << c.message;  // checks come before any output
-    }
+    });
 }
 
 TEST(ZelLinkScore, FailedOutputCreationEndsTheCallCleanly) {

@@ -11,23 +11,24 @@
 
 #include "support/cpu_levels.h"
 #include "support/refusing_heap.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <random>
 #include <vector>
 
 using namespace linkseg;
+using support::kInf;
+using support::kNaN;
+using support::NaNs;
+using support::sameBits;
+using support::sameValues;
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 // Runs f with the heap refusing every request.
 template <class F>
@@ -37,16 +38,13 @@ void withoutHeap(F f) {
     refuseHeapFrom(0);
 }
 
-bool sameBits(double a, double b) {
-    if (std::isnan(a) && std::isnan(b)) return true;
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 struct Least {
     double value;
     std::int32_t row, col;
 };
-bool operator==(const Least& a, const Least& b) { return sameBits(a.value, b.value) && a.row == b.row && a.col == b.col; }
+bool operator==(const Least& a, const Least& b) {
+    return sameBits(a.value, b.value, NaNs::AnyMatches) && a.row == b.row && a.col == b.col;
+}
 std::ostream& operator<<(std::ostream& o, const Least& l) { return o << "(" << l.value << ", " << l.row << ", " << l.col << ")"; }
 
 Least upper(const std::vector<double>& T, std::int32_t M, std::int32_t n) {
@@ -134,7 +132,7 @@ TEST(LeastAmongNear, OnlyListedCandidatesInListedOrder) {
         {"ties within a column, other order", {1, 1, 1, 1, 2, 3, 1, 1}, 2, {-3, 1, 2}},
         {"candidates may repeat and name the diagonal", {1, 1, 2, 2, 3, 3, 4, 4}, 2, {-3, 2, 2}},
         {"the earlier column wins a tie across columns", {2, 2, 2, 2, 4, 4, 2, 2}, 2, {5, 1, 0}},
-        {"a column whose candidates are all skipped", {NAN, -1, 0.5, 9, 2, 5, 1, 1}, 2, {-3, 1, 2}},
+        {"a column whose candidates are all skipped", {kNaN, -1, 0.5, 9, 2, 5, 1, 1}, 2, {-3, 1, 2}},
         {"no candidates at all", {}, 0, kNothing},
     };
     for (const Case& c : cases) EXPECT_EQ(near(T, 4, 4, c.L, c.K), c.want) << c.what;
@@ -242,15 +240,11 @@ Ranked ranked(const std::vector<double>& X, std::int32_t M, std::int32_t N, std:
         EXPECT_EQ(P[g], -456.0);
         EXPECT_EQ(P[guard + count + g], -456.0);
     }
-    EXPECT_TRUE(std::equal(X.begin(), X.end(), before.begin(), sameBits)) << "X was written";
+    EXPECT_TRUE(sameValues(X, before, NaNs::Strict)) << "X was written";
     Ranked r;
     r.Y.assign(Y.begin() + guard, Y.begin() + guard + count);
     if (positions) r.P.assign(P.begin() + guard, P.begin() + guard + count);
     return r;
-}
-
-bool sameVector(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameBits);
 }
 
 std::string show(const std::vector<double>& v) {
@@ -302,27 +296,27 @@ TEST(LowestRanked, LayoutOfColumnsAndRows) {
 TEST(LowestRanked, NaNComesAfterEveryNumber) {
     const std::vector<double> line = {kNaN, 2, kNaN, -kInf, kInf, 1, kNaN};
     Ranked all = ranked(line, 7, 1, 7, 1, true);
-    EXPECT_TRUE(sameVector(all.Y, {-kInf, 1, 2, kInf, kNaN, kNaN, kNaN})) << show(all.Y);
+    EXPECT_TRUE(sameValues(all.Y, {-kInf, 1, 2, kInf, kNaN, kNaN, kNaN}, NaNs::AnyMatches)) << show(all.Y);
     EXPECT_EQ(all.P, (std::vector<double>{4, 6, 2, 5, 1, 3, 7}));
     Ranked three = ranked(line, 1, 7, 3, 2, true);
-    EXPECT_TRUE(sameVector(three.Y, {-kInf, 1, 2}));
+    EXPECT_TRUE(sameValues(three.Y, {-kInf, 1, 2}, NaNs::AnyMatches));
     EXPECT_EQ(three.P, (std::vector<double>{4, 6, 2}));
     const std::vector<double> mostlyNaN = {kNaN, kNaN, 3, kNaN};
     Ranked two = ranked(mostlyNaN, 4, 1, 2, 1, true);
-    EXPECT_TRUE(sameVector(two.Y, {3, kNaN}));
+    EXPECT_TRUE(sameValues(two.Y, {3, kNaN}, NaNs::AnyMatches));
     EXPECT_EQ(two.P, (std::vector<double>{3, 1}));
-    EXPECT_TRUE(sameVector(ranked(mostlyNaN, 4, 1, 2, 1, false).Y, {3, kNaN}));
+    EXPECT_TRUE(sameValues(ranked(mostlyNaN, 4, 1, 2, 1, false).Y, {3, kNaN}, NaNs::AnyMatches));
 }
 
 TEST(LowestRanked, SignedZeros) {
     const std::vector<double> line = {0.0, -0.0, 1, -0.0, 0.0};
     // With positions equal values keep their line order.
     Ranked p = ranked(line, 5, 1, 3, 1, true);
-    EXPECT_TRUE(sameVector(p.Y, {0.0, -0.0, -0.0}));
+    EXPECT_TRUE(sameValues(p.Y, {0.0, -0.0, -0.0}, NaNs::AnyMatches));
     EXPECT_EQ(p.P, (std::vector<double>{1, 2, 4}));
     // Values only: -0 before +0.
-    EXPECT_TRUE(sameVector(ranked(line, 5, 1, 3, 1, false).Y, {-0.0, -0.0, 0.0}));
-    EXPECT_TRUE(sameVector(ranked(line, 1, 5, 5, 2, false).Y, {-0.0, -0.0, 0.0, 0.0, 1}));
+    EXPECT_TRUE(sameValues(ranked(line, 5, 1, 3, 1, false).Y, {-0.0, -0.0, 0.0}, NaNs::AnyMatches));
+    EXPECT_TRUE(sameValues(ranked(line, 1, 5, 5, 2, false).Y, {-0.0, -0.0, 0.0, 0.0, 1}, NaNs::AnyMatches));
 }
 
 namespace {
@@ -385,12 +379,12 @@ TEST(LowestRanked, MatchesTheLiteralLoopsAndAFullSort) {
                 Ranked p = ranked(X, M, N, k, d, true);
                 Ranked v = ranked(X, M, N, k, d, false);
                 const std::string at = "trial " + std::to_string(trial) + " d " + std::to_string(d) + " k " + std::to_string(k);
-                EXPECT_TRUE(sameVector(p.Y, refY)) << at;
+                EXPECT_TRUE(sameValues(p.Y, refY, NaNs::AnyMatches)) << at;
                 EXPECT_EQ(p.P, refP) << at;
-                EXPECT_TRUE(sameVector(v.Y, refV)) << at;
-                EXPECT_TRUE(sameVector(refY, sortedY)) << at;
+                EXPECT_TRUE(sameValues(v.Y, refV, NaNs::AnyMatches)) << at;
+                EXPECT_TRUE(sameValues(refY, sortedY, NaNs::AnyMatches)) << at;
                 EXPECT_EQ(refP, sorted.P) << at;
-                EXPECT_TRUE(sameVector(refV, sortedV)) << at;
+                EXPECT_TRUE(sameValues(refV, sortedV, NaNs::AnyMatches)) << at;
             }
         }
     }

@@ -6,39 +6,25 @@
 #include "reference.h"
 #include "sparse/sparseops.h"
 #include "sparse/sparseops_variants.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <random>
 #include <vector>
 
 using namespace linkseg;
+using support::bitsOf;
+using support::kInf;
+using support::kNaN;
+using support::NaNs;
+using support::sameValues;
 
 namespace {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 const double kMarker = -123456.75;  // in slots nobody may write
 const std::size_t kMarkerWord = 0xABCDEFu;
-
-std::uint64_t bitsOf(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-// Identical doubles: same bits, or both NaN.
-::testing::AssertionResult sameValues(const std::vector<double>& got, const std::vector<double>& want) {
-    if (got.size() != want.size()) return ::testing::AssertionFailure() << "sizes differ";
-    for (std::size_t k = 0; k < got.size(); ++k) {
-        if (std::isnan(got[k]) && std::isnan(want[k])) continue;
-        if (bitsOf(got[k]) != bitsOf(want[k]))
-            return ::testing::AssertionFailure() << "element " << k << ": " << got[k] << " vs " << want[k];
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // Values that make the keep rule and the products interesting.
 struct Source {
@@ -99,8 +85,8 @@ struct Output {
 };
 
 void expectSameOutput(const Output& got, const Output& want, const char* what, int trial) {
-    EXPECT_TRUE(sameValues(got.pr, want.pr)) << what << " pr, trial " << trial;
-    EXPECT_TRUE(sameValues(got.pi, want.pi)) << what << " pi, trial " << trial;
+    EXPECT_TRUE(sameValues(got.pr, want.pr, NaNs::AnyMatches)) << what << " pr, trial " << trial;
+    EXPECT_TRUE(sameValues(got.pi, want.pi, NaNs::AnyMatches)) << what << " pi, trial " << trial;
     EXPECT_EQ(got.ir, want.ir) << what << " ir, trial " << trial;
     EXPECT_EQ(got.jc, want.jc) << what << " jc, trial " << trial;
 }
@@ -234,7 +220,7 @@ TEST(SparseKernels, SymmetricProductMatchesLiteral) {
         std::vector<double> got(static_cast<std::size_t>(n) + 1, kMarker), want(got);
         multiplySymmetricLower(n, w.re.data(), w.ir.data(), w.jc.data(), x.data(), got.data());
         reference::multiplySymmetricLower(n, w.re.data(), w.ir.data(), w.jc.data(), x.data(), want.data());
-        EXPECT_TRUE(sameValues(got, want)) << "trial " << trial;
+        EXPECT_TRUE(sameValues(got, want, NaNs::AnyMatches)) << "trial " << trial;
         EXPECT_EQ(bitsOf(got[static_cast<std::size_t>(n)]), bitsOf(kMarker));
     }
 }

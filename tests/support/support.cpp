@@ -95,10 +95,11 @@ void expectRefusals(const mxhost::Module& m, const std::vector<Refusal>& table) 
         EXPECT_EQ(r.id, "linkseg:" + module + ":" + c.reason) << c.message;
         EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(r.arraysCreated, 0) << c.message;
-        EXPECT_EQ(r.callocs, 0) << c.message;
+        EXPECT_LE(r.callocs, c.scratchAllowed) << c.message;
         EXPECT_EQ(r.printed, "") << c.message;
         EXPECT_EQ(r.calls, 0) << c.message;
         EXPECT_EQ(r.arraysLeftOver, 0u) << c.message;
+        EXPECT_EQ(r.callocsLeftOver, 0u) << c.message;
         EXPECT_FALSE(r.wroteBeyondSlots) << c.message;
         EXPECT_FALSE(r.modifiedInputs) << c.message;
         for (const auto& o : r.outputs) EXPECT_EQ(o.get(), nullptr) << c.message << ": an output was delivered";

@@ -69,20 +69,29 @@ inline void expectCleanCall(const mxhost::CallResult& r) {
 // directory and extension when the module was loaded from a path.
 std::string moduleName(const mxhost::Module& m);
 
+// The mxCalloc blocks a linkage gateway may hold when it refuses a call during or
+// after its member check: it writes the checked members, zero-based, into two
+// blocks (the cluster views and the vertices) as it checks them, and checks the
+// columns of a sparse graph that those members address after that.
+inline constexpr long kCheckedMemberBlocks = 2;
+
 // One refused call: its output count and inputs, the reason its identifier
-// linkseg:<module>:<reason> ends with, and the exact message.
+// linkseg:<module>:<reason> ends with, and the exact message; scratchAllowed is
+// how many mxCalloc blocks the call may have taken (none, unless the refusal
+// comes during or after a check that writes what it checks: kCheckedMemberBlocks).
 struct Refusal {
     int nlhs;
     std::vector<const mxArray*> inputs;
     std::string reason;
     std::string message;
+    long scratchAllowed = 0;
 };
 
 // Runs each refused call against the module: it must end with the exact
 // identifier and message, let no C++ exception escape, create nothing, take no
-// scratch, print nothing and call no host function (every check comes before
-// all of these), leave nothing behind, write no slot past the provided ones and
-// leave its inputs untouched. Before and after the table the module's valid
+// scratch beyond its scratchAllowed, print nothing and call no host function
+// (every check comes before all of these), leave nothing behind, write no slot
+// past the provided ones and leave its inputs untouched. Before and after the table the module's valid
 // calls (tests/support/valid_calls.h) run and must give the same outputs: a
 // refused call leaves the module serving.
 void expectRefusals(const mxhost::Module& m, const std::vector<Refusal>& table);
