@@ -15,11 +15,7 @@
 #include <random>
 #include <vector>
 
-using support::kInf;
-using support::kNaN;
-using support::NaNs;
-using support::sameBits;
-using support::sameValues;
+using namespace support;
 
 namespace {
 

@@ -15,11 +15,7 @@
 #include <vector>
 
 using namespace mxhost;
-using support::kCheckedMemberBlocks;
-using support::kNaN;
-using support::NaNs;
-using support::Refusal;
-using support::sameValues;
+using namespace support;
 
 namespace {
 
@@ -323,7 +319,7 @@ TEST(ClusterGateways, OneWayScoreChecksInOrder) {
              return e;
          }()),
          outside = clusterCell({{1, 2}, {4}}), below = clusterCell({{-0.5}, {3}}), nanMember = clusterCell({{1}, {kNaN}});
-    support::expectRefusals(Module("zelOneWayScore"), {
+    expectRefusals(Module("zelOneWayScore"), {
         {1, {}, "wrongInputCount", "Wrong number of input!"},
         {1, {W.get(), C.get(), one.get()}, "wrongInputCount", "Wrong number of input!"},
         {1, {W.get(), C.get(), one.get(), two.get(), two.get()}, "wrongInputCount", "Wrong number of input!"},
@@ -373,7 +369,7 @@ TEST(ClusterGateways, OneWayScoreAllChecksInOrder) {
     auto one = scalar(1), three = scalar(3), nan = scalar(kNaN), empty = fullDouble(0, 0, {}),
          wide = fullDouble(2, 3, std::vector<double>(6, 1.0)), notCell = scalar(1),
          sp = sparseDouble(1, 1, {0, 1}, {0}, {1.0}), outside = clusterCell({{1, 2}, {0.4, 3.5}});
-    support::expectRefusals(Module("zelOneWayScoreAll"), {
+    expectRefusals(Module("zelOneWayScoreAll"), {
         {1, {W.get(), C.get()}, "wrongInputCount", "Wrong number of input!"},
         {1, {W.get(), C.get(), one.get(), one.get()}, "wrongInputCount", "Wrong number of input!"},
         {1, {wide.get(), notCell.get(), empty.get()}, "empty", "fromCluster must not be empty"},
@@ -393,7 +389,7 @@ TEST(ClusterGateways, SeedGridChecksInOrder) {
     auto C = exampleClusters();
     auto yes = logical(1, 1, {1}), none = logical(0, 0, {}), text = string("yes"), box = cell(0, 0, {}),
          wide = fullDouble(2, 3, std::vector<double>(6, 1.0)), notCell = scalar(1), outside = clusterCell({{1}, {3.5}});
-    support::expectRefusals(Module("zelSeedGrid"), {
+    expectRefusals(Module("zelSeedGrid"), {
         {2, {W.get(), C.get()}, "wrongInputCount", "Wrong number of input!"},
         {2, {wide.get(), notCell.get(), none.get()}, "notSquare", "graphW is not a square matrix!"},
         {2, {W.get(), notCell.get(), text.get()}, "notCell", "initClusters is not a cell!"},
@@ -416,7 +412,7 @@ TEST_F(NearFunction, SeedGridNearChecksInOrder) {
     auto C = exampleClusters();
     auto one = scalar(1), wide = fullDouble(2, 3, std::vector<double>(6, 1.0)), notCell = scalar(1),
          sp = sparseLogical(3, 3, {0, 1, 1, 1}, {0}), outside = clusterCell({{1}, {3.5}});
-    support::expectRefusals(Module("zelSeedGridNear"), {
+    expectRefusals(Module("zelSeedGridNear"), {
         {2, {W.get(), C.get()}, "wrongInputCount", "Wrong number of input!"},
         {2, {wide.get(), notCell.get(), one.get()}, "notSquare", "graphW is not a square matrix!"},
         {2, {sp.get(), notCell.get(), one.get()}, "notDouble", "graphW must be a double matrix, full or sparse"},

@@ -7,6 +7,7 @@
 #include "linkage/reference.h"
 #include "linkage/linkscore.h"
 #include "linkage/seedtables.h"
+#include "random_problems.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,8 @@
 #include <vector>
 
 using namespace linkseg;
-using support::kInf;
-using support::kNaN;
-using support::NaNs;
-using support::sameBits;
-using support::sameValues;
+using namespace support;
+using namespace linkagetest;
 
 namespace {
 
@@ -54,34 +52,8 @@ Problem randomProblem(std::mt19937& rng, int n, int nC, bool partition) {
     Problem p;
     p.n = n;
     p.W.resize(static_cast<std::size_t>(n) * n);
-    const double ties[] = {0.0, -0.0, 1.0, 0.5, -0.25, 3.0};
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    for (double& w : p.W) {
-        const unsigned k = rng() % 64;
-        if (k < 16) w = ties[rng() % 6];
-        else if (k == 16) w = kNaN;
-        else if (k == 17) w = (rng() % 2) ? kInf : -kInf;
-        else w = u(rng);
-    }
-    p.members.resize(static_cast<std::size_t>(nC));
-    std::uniform_real_distribution<double> frac(0.51, n + 0.49);
-    if (partition) {
-        std::vector<int> order(static_cast<std::size_t>(n));
-        for (int v = 0; v < n; ++v) order[static_cast<std::size_t>(v)] = v;
-        std::shuffle(order.begin(), order.end(), rng);
-        for (int v = 0; v < n && nC > 0; ++v)
-            p.members[static_cast<std::size_t>(v % nC)].push_back(order[static_cast<std::size_t>(v)] + 1.0);
-    } else {
-        for (auto& m : p.members) {
-            const int count = (rng() % 8 == 0) ? 0 : static_cast<int>(rng() % 14);
-            for (int k = 0; k < count; ++k) {
-                const unsigned kind = rng() % 4;
-                if (kind == 0 && !m.empty()) m.push_back(m[rng() % m.size()]);  // a vertex listed twice
-                else if (kind == 1) m.push_back(frac(rng));                      // 2.4 and the like
-                else m.push_back(static_cast<double>(1 + rng() % static_cast<unsigned>(n)));
-            }
-        }
-    }
+    for (double& w : p.W) w = randomWeight(rng, true);
+    p.members = randomMembers(rng, n, nC, partition);
     for (auto& m : p.members) p.clusters.push_back({m.data(), static_cast<std::int32_t>(m.size())});
     p.index();
     return p;
@@ -122,16 +94,6 @@ Problem dominantProblem(std::mt19937& rng, int n, int nC) {
     return p;
 }
 
-// The kernels' scratch, untyped as the host's allocator gives it; filled with
-// garbage so that nothing relies on its contents.
-struct Scratch {
-    explicit Scratch(std::size_t bytes) : p(std::malloc(bytes)) { std::memset(p, 0xA5, bytes); }
-    ~Scratch() { std::free(p); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    void* data() const { return p; }
-    void* p;
-};
 Scratch scratchFor(const Problem& p, std::int32_t block) {
     return Scratch(scratchBytes(p.n, p.indexed.data(), p.nC(), block));
 }

@@ -6,6 +6,7 @@
 // and the refusal of malformed sparse matrices with their messages.
 #include "linkage/reference.h"
 #include "linkage/sparsescores.h"
+#include "random_problems.h"
 #include "mxhost.h"
 #include "support/support.h"
 
@@ -21,11 +22,8 @@
 #include <vector>
 
 using namespace linkseg;
-using support::kInf;
-using support::kNaN;
-using support::NaNs;
-using support::sameBits;
-using support::sameValues;
+using namespace support;
+using namespace linkagetest;
 
 namespace {
 
@@ -48,20 +46,10 @@ struct Problem {
     }
 };
 
-// specials: NaN and +-Inf among the weights (left out of large graphs, where one
-// of them would make almost every sum NaN and hide the order of the others).
-double randomWeight(std::mt19937& rng, bool specials) {
-    const double ties[] = {0.0, -0.0, 1.0, 0.5, -0.25, 3.0};
-    const unsigned k = rng() % 64;
-    if (k < 16) return ties[rng() % 6];  // stored zeros of both signs among them
-    if (specials && k == 16) return kNaN;
-    if (specials && k == 17) return (rng() % 2) ? kInf : -kInf;
-    return std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
-}
-
-// density: the chance of each entry being stored (no symmetry). partition: the
-// clusters split a shuffled vertex list; otherwise members are drawn freely, with
-// repeats, overlaps, empty clusters and fractional numbers.
+// density: the chance of each entry being stored (no symmetry). partition: as in
+// randomMembers. specials: NaN and +-Inf among the weights (left out of large
+// graphs, where one of them would make almost every sum NaN and hide the order of
+// the others).
 Problem randomProblem(std::mt19937& rng, int n, int nC, double density, bool partition, bool specials = true) {
     Problem p;
     p.n = n;
@@ -79,25 +67,7 @@ Problem randomProblem(std::mt19937& rng, int n, int nC, double density, bool par
         }
         p.jc.push_back(p.ir.size());
     }
-    p.members.resize(static_cast<std::size_t>(nC));
-    std::uniform_real_distribution<double> frac(0.51, n + 0.49);
-    if (partition) {
-        std::vector<int> order(static_cast<std::size_t>(n));
-        for (int v = 0; v < n; ++v) order[static_cast<std::size_t>(v)] = v;
-        std::shuffle(order.begin(), order.end(), rng);
-        for (int v = 0; v < n && nC > 0; ++v)
-            p.members[static_cast<std::size_t>(v % nC)].push_back(order[static_cast<std::size_t>(v)] + 1.0);
-    } else {
-        for (auto& m : p.members) {
-            const int count = (rng() % 8 == 0) ? 0 : static_cast<int>(rng() % 14);
-            for (int k = 0; k < count; ++k) {
-                const unsigned kind = rng() % 4;
-                if (kind == 0 && !m.empty()) m.push_back(m[rng() % m.size()]);  // a vertex listed twice
-                else if (kind == 1) m.push_back(frac(rng));                      // 2.4 and the like
-                else m.push_back(static_cast<double>(1 + rng() % static_cast<unsigned>(n)));
-            }
-        }
-    }
+    p.members = randomMembers(rng, n, nC, partition);
     for (const auto& m : p.members) {
         std::vector<std::int32_t> v;
         for (double x : m) v.push_back(static_cast<std::int32_t>(x - 0.5));
@@ -109,15 +79,6 @@ Problem randomProblem(std::mt19937& rng, int n, int nC, double density, bool par
     }
     return p;
 }
-
-// Untyped scratch as the host's allocator gives it, filled with garbage.
-struct Scratch {
-    explicit Scratch(std::size_t bytes) : p(std::malloc(bytes ? bytes : 1)) { std::memset(p, 0xA5, bytes); }
-    ~Scratch() { std::free(p); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    void* p;
-};
 
 // Small graphs of every density, and large ones with few big clusters (the
 // table kernels then score pairs by scatter, not by lookups).
@@ -317,7 +278,7 @@ protected:
             plhs[0] = mxCreateLogicalMatrix(nC, nC);
             mxLogical* m = mxGetLogicals(plhs[0]);
             for (std::size_t k = 0; k < nC * nC; ++k) {
-                const std::uint64_t bits = support::bitsOf(table[k]);
+                const std::uint64_t bits = bitsOf(table[k]);
                 m[k] = static_cast<mxLogical>(table[k] == 0.0 || (bits >> 7) % 3 != 0);
             }
             return 0;
@@ -401,7 +362,7 @@ TEST_F(SparseGateways, MalformedSparseGraphsAreRefused) {
     };
     std::vector<Case> cases;
     // Column 2 (zero-based 1) is the bad one; vertices 1 ... 3 all in clusters.
-    const long held = support::kCheckedMemberBlocks;
+    const long held = kCheckedMemberBlocks;
     cases.push_back({sparseDouble(3, 3, {0, 1, 3, 4}, {0, 2, 1, 2}, {1, 2, 3, 4}), "unsortedRows", unsorted, held});
     cases.push_back({sparseDouble(3, 3, {0, 1, 3, 4}, {0, 1, 1, 2}, {1, 2, 3, 4}), "unsortedRows", unsorted,
                      held});  // a duplicate
@@ -435,13 +396,13 @@ TEST_F(SparseGateways, MalformedSparseGraphsAreRefused) {
                  {"zelSeedGrid", 2, {C.get(), yes.get()}},
                  {"zelSeedGridNear", 2, {C.get(), two.get()}}};
     for (const Call& call : calls) {
-        std::vector<support::Refusal> refusals;
+        std::vector<Refusal> refusals;
         for (const Case& c : cases) {
             std::vector<const mxArray*> in{c.W.get()};
             in.insert(in.end(), call.rest.begin(), call.rest.end());
             refusals.push_back({call.nlhs, in, c.reason, c.message, c.scratch});
         }
-        support::expectRefusals(Module(call.module), refusals);
+        expectRefusals(Module(call.module), refusals);
     }
 }
 

@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace mxhost;
-using support::kInf;
-using support::kNaN;
+using namespace support;
 
 namespace {
 Array exampleW() {
@@ -53,7 +52,7 @@ TEST(ZelLinkScore, RefusesBadInputsWithItsMessages) {
     auto sp = sparseLogical(3, 3, {0, 1, 1, 1}, {0});  // a sparse double graphW is taken
     auto one = scalar(1), four = rowVector({1, 4}), nan = scalar(kNaN), inf = scalar(kInf);
     auto i32 = numeric(mxINT32_CLASS, {1, 1});
-    support::expectRefusals(m, {
+    expectRefusals(m, {
         {3, {}, "wrongInputCount", "Three inputs are needed: graphW, A and B"},
         {3, {W.get(), one.get()}, "wrongInputCount", "Three inputs are needed: graphW, A and B"},
         {3, {wide.get(), one.get(), one.get()}, "notSquare", "graphW is not a square matrix!"},

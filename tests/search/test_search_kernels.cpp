@@ -22,11 +22,7 @@
 #include <vector>
 
 using namespace linkseg;
-using support::kInf;
-using support::kNaN;
-using support::NaNs;
-using support::sameBits;
-using support::sameValues;
+using namespace support;
 
 namespace {
 
@@ -180,9 +176,7 @@ std::vector<double> randomMatrix(std::mt19937& rng, std::int32_t m, std::int32_t
 }  // namespace
 
 TEST(LeastEntry, MatchesTheLiteralLoopsOnRandomTables) {
-  for (cpu::Level level : runnableLevels()) {
-    ASSERT_TRUE(cpu::force(level));
-    SCOPED_TRACE(cpu::name(level));
+  atEveryLevel([](cpu::Level) {
     std::mt19937 rng(20240611);
     for (int trial = 0; trial < 400; ++trial) {
         std::int32_t M = std::uniform_int_distribution<std::int32_t>(0, 70)(rng);
@@ -208,8 +202,7 @@ TEST(LeastEntry, MatchesTheLiteralLoopsOnRandomTables) {
         reference::findLeastAmongNear(T.data(), M, n, L.data(), K, &want.value, &want.row, &want.col);
         EXPECT_EQ(near(T, M, n, L, K), want) << "near, trial " << trial;
     }
-  }
-  cpu::release();
+  });
 }
 
 namespace {
@@ -352,9 +345,7 @@ Ranked fullSort(const std::vector<double>& X, std::int32_t M, std::int32_t N, st
 }  // namespace
 
 TEST(LowestRanked, MatchesTheLiteralLoopsAndAFullSort) {
-  for (cpu::Level level : runnableLevels()) {
-    ASSERT_TRUE(cpu::force(level));
-    SCOPED_TRACE(cpu::name(level));
+  atEveryLevel([](cpu::Level) {
     std::mt19937 rng(77);
     for (int trial = 0; trial < 300; ++trial) {
         const std::int32_t M = std::uniform_int_distribution<std::int32_t>(1, 60)(rng);
@@ -388,6 +379,5 @@ TEST(LowestRanked, MatchesTheLiteralLoopsAndAFullSort) {
             }
         }
     }
-  }
-  cpu::release();
+  });
 }

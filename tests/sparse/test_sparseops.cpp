@@ -16,11 +16,7 @@
 #include <vector>
 
 using namespace linkseg;
-using support::bitsOf;
-using support::kInf;
-using support::kNaN;
-using support::NaNs;
-using support::sameValues;
+using namespace support;
 
 namespace {
 const double kMarker = -123456.75;  // in slots nobody may write

@@ -5,6 +5,8 @@
 
 #include "cpu/dispatch.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace linkseg {
@@ -17,12 +19,16 @@ inline std::vector<cpu::Level> runnableLevels() {
     return levels;
 }
 
-// Runs f(level) with the kernels forced to each runnable level in turn, then
-// lets them run at the detected level again.
+// Runs f(level) with the kernels forced to each runnable level in turn (a
+// failure names the level), then lets them run at the detected level again.
 template <class F>
 void atEveryLevel(F f) {
     for (cpu::Level l : runnableLevels()) {
-        cpu::force(l);
+        SCOPED_TRACE(cpu::name(l));
+        if (!cpu::force(l)) {
+            ADD_FAILURE() << "the kernels cannot be forced to " << cpu::name(l);
+            continue;
+        }
         f(l);
     }
     cpu::release();
