@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace linkseg {
 
@@ -47,74 +49,46 @@ double findStrongestCrossing(const double* mag, const double* phase, std::int32_
 }
 
 namespace {
-// One step of the running maximum without a branch on the data: a step whose
-// phase does not change offers 0, which never beats B (B >= +0); a NaN strength
-// never becomes B, as with the comparison it replaces.
-inline double crossingMax(double B, bool changed, double strength) {
-    const double offer = changed ? strength : 0.0;
-    return offer > B ? offer : B;
-}
-
-// B of the walk from (rj, cj) to (ri, ci), the two pixels distinct: the same steps
-// and the same arithmetic as findStrongestCrossing, with rows and columns known.
-inline double strongestBetween(const double* mag, const double* phase, std::int32_t nr, std::int32_t rj,
-                               std::int32_t cj, std::int32_t ri, std::int32_t ci) {
-    const double dRow = static_cast<double>(ri - rj);
-    const double dCol = static_cast<double>(ci - cj);
-    double B = 0.0;
-    std::int32_t prev = cj * nr + rj;
-    double prevPhase = phase[prev];
-    if (std::fabs(dRow) >= std::fabs(dCol)) {
-        const std::int32_t s = ri >= rj ? 1 : -1;
-        const double slope = dCol / dRow;
-        const double col0 = static_cast<double>(cj);
-        std::int32_t r = rj;
-        while (r != ri) {
-            r += s;
-            const std::int32_t c = static_cast<std::int32_t>((static_cast<double>(r - rj) * slope + 0.5) + col0);
-            const std::int32_t q = c * nr + r;
-            const double ph = phase[q];
-            B = crossingMax(B, !(ph == prevPhase), mag[prev] + mag[q]);
-            prev = q;
-            prevPhase = ph;
-        }
-    } else {
-        const std::int32_t s = ci >= cj ? 1 : -1;
-        const double slope = dRow / dCol;
-        const double row0 = static_cast<double>(rj);
-        std::int32_t c = cj;
-        while (c != ci) {
-            c += s;
-            const std::int32_t r = static_cast<std::int32_t>((static_cast<double>(c - cj) * slope + 0.5) + row0);
-            const std::int32_t q = c * nr + r;
-            const double ph = phase[q];
-            B = crossingMax(B, !(ph == prevPhase), mag[prev] + mag[q]);
-            prev = q;
-            prevPhase = ph;
-        }
-    }
-    return B;
-}
-
-// The steps of a walk depend on the offset between its two pixels alone, but for
-// one thing: the column (row) entered is the truncation of x + cj, where x is
-// formed from the offset, and the addition of cj can round x up across an
-// integer when x lies within a rounding error below one. Where no step of an
-// offset has its fraction within 2^-20 of the next integer (an exact integer is
-// fine), x + cj truncates to floor(x) + cj for every cj below 2^31 and the walk
-// visits pixel j + delta at each step, delta fixed per offset. Such walks are
-// tabulated once per call for offsets up to kPathRadius; the others take the
-// plain walk.
+// The walk by table.
+//
+// Every step of a walk goes to one of the 8 neighbours of the pixel left, and
+// what it offers to B (the crossing strength when the phase changes, else
+// nothing) depends on that edge alone: mag[a] + mag[b] is mag[b] + mag[a], and B,
+// the largest offer above 0, does not depend on the order of the offers. So the
+// image is taken in tiles; the offers of all edges within reach of a tile are
+// formed once, and the walk from a pixel of the tile is the largest of the
+// offers its steps name.
+//
+// Which edges those are depends on the offset (dr, dc) from j to i alone, but
+// for one thing: the minor coordinate entered is the truncation of x + n0, where
+// x is formed from the offset and n0 is j's row or column, and the addition can
+// round x up across an integer when x lies within a rounding error below one.
+// An offset none of whose steps has its fraction within 2^-20 of the next
+// integer (an exact integer is fine) enters floor(x) + n0 for every n0 below
+// 2^31, and is tabulated; the others, and offsets beyond kPathRadius, take the
+// plain walk above. Every pixel of a walk lies in the rectangle spanned by j and
+// i, so a tabulated walk never leaves the image.
 constexpr std::int32_t kPathRadius = 8;
 constexpr std::int32_t kPathSide = 2 * kPathRadius + 1;
 constexpr std::int32_t kPathOffsets = kPathSide * kPathSide;
-// Sum over the offsets of max(|dRow|, |dCol|): 8k offsets of k steps for k = 1 ... R.
-constexpr std::int32_t kPathSteps = 8 * kPathRadius * (kPathRadius + 1) * (2 * kPathRadius + 1) / 6;
+
+// A tile of kTileRows by kTileCols pixels with a border of kPathRadius pixels;
+// the offers of 4 edges per pixel (down, up-right, right, down-right), each kind
+// in a plane of its own, column-major.
+constexpr std::int32_t kTileRows = 8;
+constexpr std::int32_t kTileCols = 16;
+constexpr std::int32_t kPlaneRows = kTileRows + 2 * kPathRadius;
+constexpr std::int32_t kPlaneCols = kTileCols + 2 * kPathRadius;
+constexpr std::int32_t kPlane = kPlaneRows * kPlaneCols;
+constexpr std::int32_t kEdgeKinds = 4;
 
 struct WalkTable {
-    std::int32_t first[kPathOffsets];  // first step in delta, -1 when the walk is not tabulated
+    // Step t of a walk reads the offer at the start pixel's place in plane 0
+    // plus cell[o][first[o] + t].
+    std::int32_t cell[kPathOffsets * kPathRadius];
+    std::int32_t first[kPathOffsets];
     std::int32_t steps[kPathOffsets];
-    std::ptrdiff_t delta[kPathSteps];
+    bool tabulated[kPathOffsets];
 };
 
 inline bool truncatesLikeFloor(double x) {
@@ -123,43 +97,105 @@ inline bool truncatesLikeFloor(double x) {
     return fraction == 0.0 || fraction <= 1.0 - 0x1p-20;
 }
 
-void buildWalkTable(WalkTable& table, std::int32_t nr) {
+// The offer cell of the edge from relative pixel (r, c) to its neighbour (r + er, c + ec).
+inline std::int32_t edgeCell(std::int32_t r, std::int32_t c, std::int32_t er, std::int32_t ec) {
+    if (ec < 0 || (ec == 0 && er < 0)) {  // name the edge from its other end
+        r += er;
+        c += ec;
+        er = -er;
+        ec = -ec;
+    }
+    const std::int32_t kind = ec == 0 ? 0 : er < 0 ? 1 : er == 0 ? 2 : 3;
+    return kind * kPlane + c * kPlaneRows + r;
+}
+
+void buildWalkTable(WalkTable& table) {
     std::int32_t used = 0;
-    for (std::int32_t dr = -kPathRadius; dr <= kPathRadius; ++dr)
-        for (std::int32_t dc = -kPathRadius; dc <= kPathRadius; ++dc) {
-            const std::int32_t o = (dr + kPathRadius) * kPathSide + (dc + kPathRadius);
+    for (std::int32_t dc = -kPathRadius; dc <= kPathRadius; ++dc)
+        for (std::int32_t dr = -kPathRadius; dr <= kPathRadius; ++dr) {
+            const std::int32_t o = (dc + kPathRadius) * kPathSide + (dr + kPathRadius);
             const double dRow = static_cast<double>(dr), dCol = static_cast<double>(dc);
             const bool byRows = std::fabs(dRow) >= std::fabs(dCol);
             const std::int32_t n = byRows ? (dr < 0 ? -dr : dr) : (dc < 0 ? -dc : dc);
             const std::int32_t s = byRows ? (dr >= 0 ? 1 : -1) : (dc >= 0 ? 1 : -1);
             const double slope = n == 0 ? 0.0 : (byRows ? dCol / dRow : dRow / dCol);
-            bool tabulated = true;
+            bool exact = true;
+            std::int32_t pr = 0, pc = 0;  // the pixel left, relative to j
             for (std::int32_t t = 1; t <= n; ++t) {
                 const double x = static_cast<double>(t * s) * slope + 0.5;
-                if (!truncatesLikeFloor(x)) tabulated = false;
-                const std::ptrdiff_t across = static_cast<std::ptrdiff_t>(std::floor(x));
-                table.delta[used + t - 1] = byRows ? t * s + across * nr
-                                                   : across + static_cast<std::ptrdiff_t>(t * s) * nr;
+                if (!truncatesLikeFloor(x)) exact = false;
+                const std::int32_t across = static_cast<std::int32_t>(std::floor(x));
+                const std::int32_t qr = byRows ? t * s : across, qc = byRows ? across : t * s;
+                table.cell[used + t - 1] = edgeCell(pr, pc, qr - pr, qc - pc);
+                pr = qr;
+                pc = qc;
             }
-            table.first[o] = tabulated ? used : -1;
+            table.first[o] = used;
             table.steps[o] = n;
+            table.tabulated[o] = exact;
             used += n;
         }
 }
 
-// B of a tabulated walk from pixel j.
-inline double strongestAlong(const double* mag, const double* phase, std::int32_t j, const std::ptrdiff_t* delta,
-                             std::int32_t steps) {
-    double B = 0.0;
-    double prevPhase = phase[j], prevMag = mag[j];
-    for (std::int32_t t = 0; t < steps; ++t) {
-        const std::ptrdiff_t q = j + delta[t];
-        const double ph = phase[q], m = mag[q];
-        B = crossingMax(B, !(ph == prevPhase), prevMag + m);
-        prevPhase = ph;
-        prevMag = m;
-    }
-    return B;
+// The offers of the edges of one tile and its border: rows r0 - kPathRadius ...
+// and columns c0 - kPathRadius ... An edge with an end outside the image offers
+// nothing (no walk takes it).
+void fillOffers(double* planes, const double* mag, const double* phase, std::int32_t nr, std::int32_t nc,
+                std::int32_t r0, std::int32_t c0) {
+    static const std::int32_t er[kEdgeKinds] = {1, -1, 0, 1}, ec[kEdgeKinds] = {0, 1, 1, 1};
+    for (std::int32_t k = 0; k < kEdgeKinds; ++k)
+        for (std::int32_t lc = 0; lc < kPlaneCols; ++lc) {
+            const std::int32_t c = c0 - kPathRadius + lc, qc = c + ec[k];
+            double* column = planes + k * kPlane + lc * kPlaneRows;
+            const bool inside = c >= 0 && qc < nc;
+            for (std::int32_t lr = 0; lr < kPlaneRows; ++lr) {
+                const std::int32_t r = r0 - kPathRadius + lr, qr = r + er[k];
+                double offer = 0.0;
+                if (inside && r >= 0 && r < nr && qr >= 0 && qr < nr) {
+                    const std::int32_t p = c * nr + r, q = qc * nr + qr;
+                    if (!(phase[p] == phase[q])) offer = mag[p] + mag[q];
+                }
+                column[lr] = offer;
+            }
+        }
+}
+
+// exp is a pure function of B here, and B repeats (pairs within one region cross
+// nothing, neighbouring pairs often cross the same edge, magnitudes repeat): the
+// weights of recent values of B are kept, found by B's bits.
+constexpr std::int32_t kMemoBits = 9;
+struct WeightMemo {
+    std::uint64_t key[1 << kMemoBits];
+    double weight[1 << kMemoBits];
+};
+
+inline double weightOf(WeightMemo& memo, double B, double g) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &B, sizeof bits);
+    const std::uint32_t slot = static_cast<std::uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits));
+    if (memo.key[slot] == bits) return memo.weight[slot];
+    const double h = B * 0.5;
+    const double w = std::exp(-(h * h) * g);
+    memo.key[slot] = bits;
+    memo.weight[slot] = w;
+    return w;
+}
+
+// The offset of a pair as an index of the walk table, or kPathOffsets when the
+// pair takes the plain walk. dc = floor((d + R) / nr) for the offsets within the
+// table (formed exactly enough in doubles); the decomposition is then checked.
+inline std::int32_t tableOffset(const WalkTable& walks, std::int32_t d, std::int32_t rj, std::int32_t nr,
+                                double perColumn) {
+    const std::int64_t dc =
+        static_cast<std::int64_t>((static_cast<double>(d) + (kPathRadius + 0.5)) * perColumn + (kPathRadius + 1.0)) -
+        (kPathRadius + 1);
+    const std::int64_t dr = d - dc * nr;
+    if (static_cast<std::uint64_t>(dc + kPathRadius) > 2 * kPathRadius ||
+        static_cast<std::uint64_t>(dr + kPathRadius) > 2 * kPathRadius ||
+        static_cast<std::uint64_t>(rj + dr) >= static_cast<std::uint64_t>(nr))
+        return kPathOffsets;
+    const std::int32_t o = static_cast<std::int32_t>((dc + kPathRadius) * kPathSide + (dr + kPathRadius));
+    return walks.tabulated[o] ? o : kPathOffsets;
 }
 }  // namespace
 
@@ -167,66 +203,76 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
                        const IndexPair& pairs, double sigma, double* pr, std::size_t* ir, std::size_t* jc) {
     const double g = 0.5 / (sigma * sigma);
     const std::int32_t npix = nr * nc;
-    // exp is a pure function of B here, and B repeats: pairs within one region
-    // cross nothing (B = 0) and neighbouring pairs often cross the same edge. The
-    // last weight is kept, and the weight of B = 0 is formed once, exactly as the
-    // per-pair formula would form it.
-    const double h0 = 0.0 * 0.5;
-    const double weightOfZero = std::exp(-(h0 * h0) * g);
-    double lastB = 0.0, lastWeight = weightOfZero;
     WalkTable walks;
-    buildWalkTable(walks, nr);
-    std::size_t n = 0;
-    std::int32_t rj = 0, cj = 0;  // row and column of j, carried along
-    for (std::int32_t j = 0; j < npix; ++j) {
-        jc[j] = n;
-        const std::uint32_t end = pairs.pairStart[j + 1];
-        // Row and column of the partner, carried from one partner to the next: a run
-        // ascends, so each step forward is a small addition, not a division.
-        std::int32_t last = -1, ri = 0, ci = 0;
-        for (std::uint32_t k = pairs.pairStart[j]; k < end; ++k) {
-            const std::int32_t i = static_cast<std::int32_t>(pairs.pairIdx[k]);
-            if (last >= 0 && i > last && i - last < nr) {
-                ri += i - last;
-                if (ri >= nr) {
-                    ri -= nr;
-                    ++ci;
+    buildWalkTable(walks);
+    WeightMemo memo;
+    std::memset(memo.key, 0xff, sizeof memo.key);  // a NaN pattern: B is never NaN
+    double planes[kEdgeKinds * kPlane];
+    // B of every tabulated offset that a column of a tile uses, for each of its rows.
+    double strongest[kPathOffsets][kTileRows];
+    bool listed[kPathOffsets] = {};
+    std::int32_t offsets[kPathOffsets];
+    // Runs lie one after another, so column j starts at pairStart[j] - pairStart[0]
+    // and the tiles can be taken in any order.
+    const std::uint32_t base = pairs.pairStart[0];
+    const double perColumn = 1.0 / static_cast<double>(nr);
+    for (std::int32_t c0 = 0; c0 < nc; c0 += kTileCols)
+        for (std::int32_t r0 = 0; r0 < nr; r0 += kTileRows) {
+            fillOffers(planes, mag, phase, nr, nc, r0, c0);
+            const std::int32_t cEnd = c0 + kTileCols < nc ? c0 + kTileCols : nc;
+            const std::int32_t rEnd = r0 + kTileRows < nr ? r0 + kTileRows : nr;
+            for (std::int32_t cj = c0; cj < cEnd; ++cj) {
+                // First pass: the offset of every pair, kept in its row-index slot.
+                std::int32_t count = 0;
+                for (std::int32_t rj = r0; rj < rEnd; ++rj) {
+                    const std::int32_t j = cj * nr + rj;
+                    std::size_t n = pairs.pairStart[j] - base;
+                    jc[j] = n;
+                    const std::uint32_t end = pairs.pairStart[j + 1];
+                    for (std::uint32_t k = pairs.pairStart[j]; k < end; ++k, ++n) {
+                        const std::int32_t o =
+                            tableOffset(walks, static_cast<std::int32_t>(pairs.pairIdx[k]) - j, rj, nr, perColumn);
+                        ir[n] = static_cast<std::size_t>(o);
+                        if (o < kPathOffsets && !listed[o]) {
+                            listed[o] = true;
+                            offsets[count++] = o;
+                        }
+                    }
                 }
-            } else {
-                ri = i % nr;
-                ci = i / nr;
-            }
-            last = i;
-            double w = 1.0;
-            if (i != j) {
-                const std::int32_t dr = ri - rj, dc = ci - cj;
-                std::int32_t o = -1;
-                if (dr >= -kPathRadius && dr <= kPathRadius && dc >= -kPathRadius && dc <= kPathRadius)
-                    o = (dr + kPathRadius) * kPathSide + (dc + kPathRadius);
-                const double B = o >= 0 && walks.first[o] >= 0
-                                     ? strongestAlong(mag, phase, j, walks.delta + walks.first[o], walks.steps[o])
-                                     : strongestBetween(mag, phase, nr, rj, cj, ri, ci);
-                if (B == 0.0) {
-                    w = weightOfZero;
-                } else if (B == lastB) {
-                    w = lastWeight;
-                } else {
-                    const double h = B * 0.5;
-                    w = std::exp(-(h * h) * g);
-                    lastB = B;
-                    lastWeight = w;
+                // The walks of those offsets from every row of the column at once.
+                const double* own = planes + (cj - c0 + kPathRadius) * kPlaneRows + kPathRadius;
+                for (std::int32_t u = 0; u < count; ++u) {
+                    const std::int32_t o = offsets[u];
+                    listed[o] = false;
+                    double* B = strongest[o];
+                    for (std::int32_t rr = 0; rr < kTileRows; ++rr) B[rr] = 0.0;
+                    const std::int32_t* cell = walks.cell + walks.first[o];
+                    for (std::int32_t t = 0; t < walks.steps[o]; ++t) {
+                        const double* offer = own + cell[t];
+                        for (std::int32_t rr = 0; rr < kTileRows; ++rr) B[rr] = offer[rr] > B[rr] ? offer[rr] : B[rr];
+                    }
+                }
+                // Second pass: the weights.
+                for (std::int32_t rj = r0; rj < rEnd; ++rj) {
+                    const std::int32_t j = cj * nr + rj;
+                    std::size_t n = pairs.pairStart[j] - base;
+                    const std::uint32_t end = pairs.pairStart[j + 1];
+                    for (std::uint32_t k = pairs.pairStart[j]; k < end; ++k, ++n) {
+                        const std::int32_t i = static_cast<std::int32_t>(pairs.pairIdx[k]);
+                        const std::size_t o = ir[n];
+                        double w = 1.0;
+                        if (i != j)
+                            w = weightOf(memo,
+                                         o < kPathOffsets ? strongest[o][rj - r0]
+                                                          : findStrongestCrossing(mag, phase, nr, j, i),
+                                         g);
+                        ir[n] = static_cast<std::size_t>(i);
+                        pr[n] = w;
+                    }
                 }
             }
-            ir[n] = static_cast<std::size_t>(i);
-            pr[n] = w;
-            ++n;
         }
-        if (++rj == nr) {
-            rj = 0;
-            ++cj;
-        }
-    }
-    jc[npix] = n;
+    jc[npix] = pairs.pairStart[npix] - base;
 }
 
 }  // namespace linkseg
