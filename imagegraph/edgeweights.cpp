@@ -222,35 +222,62 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
             const std::int32_t cEnd = c0 + kTileCols < nc ? c0 + kTileCols : nc;
             const std::int32_t rEnd = r0 + kTileRows < nr ? r0 + kTileRows : nr;
             for (std::int32_t cj = c0; cj < cEnd; ++cj) {
-                // First pass: the offset of every pair, kept in its row-index slot.
+                // First pass: the offset of every pair, kept in its row-index slot. A
+                // run that repeats the previous pixel's run shifted by one pixel (as
+                // gridlinks lists them away from the borders) repeats its offsets, as
+                // long as the lowest row it reaches stays in the image.
                 std::int32_t count = 0;
+                std::uint32_t lastBegin = 0, lastEnd = 0;
+                std::int32_t lastReach = 0;  // the largest row offset of a tabulated pair of the last run
                 for (std::int32_t rj = r0; rj < rEnd; ++rj) {
                     const std::int32_t j = cj * nr + rj;
-                    std::size_t n = pairs.pairStart[j] - base;
-                    jc[j] = n;
-                    const std::uint32_t end = pairs.pairStart[j + 1];
-                    for (std::uint32_t k = pairs.pairStart[j]; k < end; ++k, ++n) {
+                    const std::size_t n0 = pairs.pairStart[j] - base;
+                    jc[j] = n0;
+                    const std::uint32_t begin = pairs.pairStart[j], end = pairs.pairStart[j + 1];
+                    if (rj > r0 && end - begin == lastEnd - lastBegin && rj + lastReach < nr) {
+                        const std::size_t shift = n0 - (lastBegin - base);
+                        std::uint32_t differs = 0;
+                        for (std::uint32_t k = begin; k < end; ++k) {
+                            differs |= (pairs.pairIdx[k] - pairs.pairIdx[k - (begin - lastBegin)]) ^ 1u;
+                            ir[k - base] = ir[k - base - shift];
+                        }
+                        if (differs == 0) {
+                            lastBegin = begin;
+                            lastEnd = end;
+                            continue;
+                        }
+                    }
+                    std::int32_t reach = -kPathRadius;
+                    std::size_t n = n0;
+                    for (std::uint32_t k = begin; k < end; ++k, ++n) {
                         const std::int32_t o =
                             tableOffset(walks, static_cast<std::int32_t>(pairs.pairIdx[k]) - j, rj, nr, perColumn);
                         ir[n] = static_cast<std::size_t>(o);
-                        if (o < kPathOffsets && !listed[o]) {
-                            listed[o] = true;
-                            offsets[count++] = o;
+                        if (o < kPathOffsets) {
+                            const std::int32_t dr = o % kPathSide - kPathRadius;
+                            reach = dr > reach ? dr : reach;
+                            if (!listed[o]) {
+                                listed[o] = true;
+                                offsets[count++] = o;
+                            }
                         }
                     }
+                    lastBegin = begin;
+                    lastEnd = end;
+                    lastReach = reach;
                 }
                 // The walks of those offsets from every row of the column at once.
                 const double* own = planes + (cj - c0 + kPathRadius) * kPlaneRows + kPathRadius;
                 for (std::int32_t u = 0; u < count; ++u) {
                     const std::int32_t o = offsets[u];
                     listed[o] = false;
-                    double* B = strongest[o];
-                    for (std::int32_t rr = 0; rr < kTileRows; ++rr) B[rr] = 0.0;
+                    double B[kTileRows] = {};
                     const std::int32_t* cell = walks.cell + walks.first[o];
                     for (std::int32_t t = 0; t < walks.steps[o]; ++t) {
                         const double* offer = own + cell[t];
                         for (std::int32_t rr = 0; rr < kTileRows; ++rr) B[rr] = offer[rr] > B[rr] ? offer[rr] : B[rr];
                     }
+                    std::memcpy(strongest[o], B, sizeof B);
                 }
                 // Second pass: the weights.
                 for (std::int32_t rj = r0; rj < rEnd; ++rj) {
