@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace linkseg {
 
@@ -71,11 +74,12 @@ namespace {
 constexpr std::int32_t kPathRadius = 8;
 constexpr std::int32_t kPathSide = 2 * kPathRadius + 1;
 constexpr std::int32_t kPathOffsets = kPathSide * kPathSide;
+constexpr std::int32_t kCentre = kPathRadius * kPathSide + kPathRadius;  // the offset (0, 0)
 
 // A tile of kTileRows by kTileCols pixels with a border of kPathRadius pixels;
 // the offers of 4 edges per pixel (down, up-right, right, down-right), each kind
 // in a plane of its own, column-major.
-constexpr std::int32_t kTileRows = 8;
+constexpr std::int32_t kTileRows = 8;  // the unrolled walk below takes 8 rows at once
 constexpr std::int32_t kTileCols = 16;
 constexpr std::int32_t kPlaneRows = kTileRows + 2 * kPathRadius;
 constexpr std::int32_t kPlaneCols = kTileCols + 2 * kPathRadius;
@@ -147,16 +151,30 @@ void fillOffers(double* planes, const double* mag, const double* phase, std::int
         for (std::int32_t lc = 0; lc < kPlaneCols; ++lc) {
             const std::int32_t c = c0 - kPathRadius + lc, qc = c + ec[k];
             double* column = planes + k * kPlane + lc * kPlaneRows;
-            const bool inside = c >= 0 && qc < nc;
-            for (std::int32_t lr = 0; lr < kPlaneRows; ++lr) {
-                const std::int32_t r = r0 - kPathRadius + lr, qr = r + er[k];
-                double offer = 0.0;
-                if (inside && r >= 0 && r < nr && qr >= 0 && qr < nr) {
-                    const std::int32_t p = c * nr + r, q = qc * nr + qr;
-                    if (!(phase[p] == phase[q])) offer = mag[p] + mag[q];
-                }
-                column[lr] = offer;
+            // The plane rows whose edge has both ends in the image: lo ... hi - 1.
+            std::int32_t lo = 0, hi = 0;
+            if (c >= 0 && qc < nc) {
+                const std::int32_t first = (er[k] < 0 ? 1 : 0) - (r0 - kPathRadius);
+                const std::int32_t last = nr - (er[k] > 0 ? 1 : 0) - (r0 - kPathRadius);
+                lo = first > 0 ? first : 0;
+                hi = last < kPlaneRows ? last : kPlaneRows;
+                if (hi < lo) hi = lo;
             }
+            for (std::int32_t lr = 0; lr < lo; ++lr) column[lr] = 0.0;
+            for (std::int32_t lr = hi; lr < kPlaneRows; ++lr) column[lr] = 0.0;
+            const std::ptrdiff_t p0 = static_cast<std::ptrdiff_t>(c) * nr + (r0 - kPathRadius);
+            const std::ptrdiff_t q0 = static_cast<std::ptrdiff_t>(qc) * nr + (r0 - kPathRadius + er[k]);
+            std::int32_t lr = lo;
+#if defined(__SSE2__)
+            // Lanes whose phases differ (or either is NaN) keep the sum, the others 0.
+            for (; lr + 2 <= hi; lr += 2) {
+                const __m128d changed = _mm_cmpneq_pd(_mm_loadu_pd(phase + (p0 + lr)), _mm_loadu_pd(phase + (q0 + lr)));
+                _mm_storeu_pd(column + lr,
+                              _mm_and_pd(changed, _mm_add_pd(_mm_loadu_pd(mag + (p0 + lr)), _mm_loadu_pd(mag + (q0 + lr)))));
+            }
+#endif
+            for (; lr < hi; ++lr)
+                column[lr] = !(phase[p0 + lr] == phase[q0 + lr]) ? mag[p0 + lr] + mag[q0 + lr] : 0.0;
         }
 }
 
@@ -208,13 +226,15 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
     WeightMemo memo;
     std::memset(memo.key, 0xff, sizeof memo.key);  // a NaN pattern: B is never NaN
     double planes[kEdgeKinds * kPlane];
-    // B of every tabulated offset that a column of a tile uses, for each of its rows.
-    double strongest[kPathOffsets][kTileRows];
+    // The weight of every tabulated offset that a column of a tile uses, for each of its rows.
+    double weight[kPathOffsets][kTileRows];
     bool listed[kPathOffsets] = {};
     std::int32_t offsets[kPathOffsets];
     // Runs lie one after another, so column j starts at pairStart[j] - pairStart[0]
     // and the tiles can be taken in any order.
-    const std::uint32_t base = pairs.pairStart[0];
+    const std::uint32_t* const idx = pairs.pairIdx;
+    const std::uint32_t* const start = pairs.pairStart;
+    const std::uint32_t base = start[0];
     const double perColumn = 1.0 / static_cast<double>(nr);
     for (std::int32_t c0 = 0; c0 < nc; c0 += kTileCols)
         for (std::int32_t r0 = 0; r0 < nr; r0 += kTileRows) {
@@ -222,36 +242,45 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
             const std::int32_t cEnd = c0 + kTileCols < nc ? c0 + kTileCols : nc;
             const std::int32_t rEnd = r0 + kTileRows < nr ? r0 + kTileRows : nr;
             for (std::int32_t cj = c0; cj < cEnd; ++cj) {
+                const std::int32_t j0 = cj * nr + r0;
                 // First pass: the offset of every pair, kept in its row-index slot. A
-                // run that repeats the previous pixel's run shifted by one pixel (as
-                // gridlinks lists them away from the borders) repeats its offsets, as
-                // long as the lowest row it reaches stays in the image.
+                // run that repeats an earlier run of the column shifted by as many
+                // pixels as it lies further on (as gridlinks lists them away from the
+                // borders) has the same offsets, as long as the lowest row they reach
+                // stays in the image; it reads them from that run (its root).
+                std::uint32_t root[kTileRows];
                 std::int32_t count = 0;
-                std::uint32_t lastBegin = 0, lastEnd = 0;
-                std::int32_t lastReach = 0;  // the largest row offset of a tabulated pair of the last run
+                std::uint32_t rootBegin = 0, rootLength = 0;
+                std::int32_t rootRow = 0, rootReach = 0;  // reach: the largest row offset of a tabulated pair
                 for (std::int32_t rj = r0; rj < rEnd; ++rj) {
-                    const std::int32_t j = cj * nr + rj;
-                    const std::size_t n0 = pairs.pairStart[j] - base;
-                    jc[j] = n0;
-                    const std::uint32_t begin = pairs.pairStart[j], end = pairs.pairStart[j + 1];
-                    if (rj > r0 && end - begin == lastEnd - lastBegin && rj + lastReach < nr) {
-                        const std::size_t shift = n0 - (lastBegin - base);
-                        std::uint32_t differs = 0;
-                        for (std::uint32_t k = begin; k < end; ++k) {
-                            differs |= (pairs.pairIdx[k] - pairs.pairIdx[k - (begin - lastBegin)]) ^ 1u;
-                            ir[k - base] = ir[k - base - shift];
-                        }
+                    const std::int32_t j = j0 + (rj - r0);
+                    jc[j] = start[j] - base;
+                    const std::uint32_t begin = start[j], end = start[j + 1];
+                    if (rj > r0 && end - begin == rootLength && rj + rootReach < nr) {
+                        const std::uint32_t shift = static_cast<std::uint32_t>(rj - rootRow);
+                        const std::uint32_t* a = idx + begin;
+                        const std::uint32_t* b = idx + rootBegin;
+                        std::uint32_t differs = 0, u = 0;
+#if defined(__SSE2__)
+                        const __m128i want = _mm_set1_epi32(static_cast<int>(shift));
+                        __m128i any = _mm_setzero_si128();
+                        for (; u + 4 <= rootLength; u += 4)
+                            any = _mm_or_si128(any, _mm_xor_si128(_mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + u)),
+                                                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + u))),
+                                                                  want));
+                        differs = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128()))) ^ 0xffffu;
+#endif
+                        for (; u < rootLength; ++u) differs |= (a[u] - b[u]) ^ shift;
                         if (differs == 0) {
-                            lastBegin = begin;
-                            lastEnd = end;
+                            root[rj - r0] = rootBegin;
                             continue;
                         }
                     }
                     std::int32_t reach = -kPathRadius;
-                    std::size_t n = n0;
+                    std::size_t n = begin - base;
                     for (std::uint32_t k = begin; k < end; ++k, ++n) {
                         const std::int32_t o =
-                            tableOffset(walks, static_cast<std::int32_t>(pairs.pairIdx[k]) - j, rj, nr, perColumn);
+                            tableOffset(walks, static_cast<std::int32_t>(idx[k]) - j, rj, nr, perColumn);
                         ir[n] = static_cast<std::size_t>(o);
                         if (o < kPathOffsets) {
                             const std::int32_t dr = o % kPathSide - kPathRadius;
@@ -262,44 +291,81 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
                             }
                         }
                     }
-                    lastBegin = begin;
-                    lastEnd = end;
-                    lastReach = reach;
+                    root[rj - r0] = begin;
+                    rootBegin = begin;
+                    rootLength = end - begin;
+                    rootRow = rj;
+                    rootReach = reach;
                 }
                 // The walks of those offsets from every row of the column at once.
                 const double* own = planes + (cj - c0 + kPathRadius) * kPlaneRows + kPathRadius;
                 for (std::int32_t u = 0; u < count; ++u) {
                     const std::int32_t o = offsets[u];
                     listed[o] = false;
-                    double B[kTileRows] = {};
                     const std::int32_t* cell = walks.cell + walks.first[o];
-                    for (std::int32_t t = 0; t < walks.steps[o]; ++t) {
-                        const double* offer = own + cell[t];
-                        for (std::int32_t rr = 0; rr < kTileRows; ++rr) B[rr] = offer[rr] > B[rr] ? offer[rr] : B[rr];
+                    const std::int32_t* const cellEnd = cell + walks.steps[o];
+                    double B[kTileRows];
+#if defined(__SSE2__)
+                    // _mm_max_pd(f, b) is f > b ? f : b, lane by lane, as below.
+                    __m128d b0 = _mm_setzero_pd(), b1 = b0, b2 = b0, b3 = b0;
+                    for (; cell != cellEnd; ++cell) {
+                        const double* f = own + *cell;
+                        b0 = _mm_max_pd(_mm_loadu_pd(f), b0);
+                        b1 = _mm_max_pd(_mm_loadu_pd(f + 2), b1);
+                        b2 = _mm_max_pd(_mm_loadu_pd(f + 4), b2);
+                        b3 = _mm_max_pd(_mm_loadu_pd(f + 6), b3);
                     }
-                    std::memcpy(strongest[o], B, sizeof B);
+                    _mm_storeu_pd(B, b0);
+                    _mm_storeu_pd(B + 2, b1);
+                    _mm_storeu_pd(B + 4, b2);
+                    _mm_storeu_pd(B + 6, b3);
+                    // Within a region every row crosses the same (often nothing): one
+                    // weight for all when all rows have the same B (equal doubles
+                    // here have equal bits: B is +0 or above 0, never NaN).
+                    const __m128d first = _mm_set1_pd(B[0]);
+                    const __m128d same = _mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(b0, first), _mm_cmpeq_pd(b1, first)),
+                                                    _mm_and_pd(_mm_cmpeq_pd(b2, first), _mm_cmpeq_pd(b3, first)));
+                    if (_mm_movemask_pd(same) == 3 && o != kCentre) {
+                        const double w = weightOf(memo, B[0], g);
+                        for (std::int32_t rr = 0; rr < kTileRows; ++rr) weight[o][rr] = w;
+                        continue;
+                    }
+#else
+                    for (std::int32_t rr = 0; rr < kTileRows; ++rr) B[rr] = 0.0;
+                    for (; cell != cellEnd; ++cell) {
+                        const double* f = own + *cell;
+                        for (std::int32_t rr = 0; rr < kTileRows; ++rr) B[rr] = f[rr] > B[rr] ? f[rr] : B[rr];
+                    }
+#endif
+                    if (o == kCentre) {  // the pixel with itself
+                        for (std::int32_t rr = 0; rr < kTileRows; ++rr) weight[o][rr] = 1.0;
+                        continue;
+                    }
+                    for (std::int32_t rr = 0; rr < rEnd - r0; ++rr) weight[o][rr] = weightOf(memo, B[rr], g);
                 }
-                // Second pass: the weights.
-                for (std::int32_t rj = r0; rj < rEnd; ++rj) {
-                    const std::int32_t j = cj * nr + rj;
-                    std::size_t n = pairs.pairStart[j] - base;
-                    const std::uint32_t end = pairs.pairStart[j + 1];
-                    for (std::uint32_t k = pairs.pairStart[j]; k < end; ++k, ++n) {
-                        const std::int32_t i = static_cast<std::int32_t>(pairs.pairIdx[k]);
-                        const std::size_t o = ir[n];
-                        double w = 1.0;
-                        if (i != j)
-                            w = weightOf(memo,
-                                         o < kPathOffsets ? strongest[o][rj - r0]
-                                                          : findStrongestCrossing(mag, phase, nr, j, i),
-                                         g);
-                        ir[n] = static_cast<std::size_t>(i);
-                        pr[n] = w;
+                // Second pass: the weights, last row first, so that a root's offsets
+                // are still in place when the runs that read them are weighed.
+                for (std::int32_t rj = rEnd - 1; rj >= r0; --rj) {
+                    const std::int32_t j = j0 + (rj - r0);
+                    const std::uint32_t begin = start[j], end = start[j + 1];
+                    const std::size_t* const offset = ir + (root[rj - r0] - base);
+                    std::size_t* const row = ir + (begin - base);
+                    double* const value = pr + (begin - base);
+                    const std::uint32_t* const partner = idx + begin;
+                    const std::uint32_t length = end - begin;
+                    const double* const ownWeight = &weight[0][rj - r0];
+                    for (std::uint32_t u = 0; u < length; ++u) {
+                        const std::int32_t i = static_cast<std::int32_t>(partner[u]);
+                        const std::size_t o = offset[u];
+                        row[u] = static_cast<std::size_t>(i);
+                        value[u] = o < kPathOffsets ? ownWeight[o * kTileRows]
+                                   : i == j         ? 1.0
+                                                    : weightOf(memo, findStrongestCrossing(mag, phase, nr, j, i), g);
                     }
                 }
             }
         }
-    jc[npix] = pairs.pairStart[npix] - base;
+    jc[npix] = start[npix] - base;
 }
 
 }  // namespace linkseg
