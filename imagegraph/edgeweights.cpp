@@ -200,14 +200,18 @@ inline double weightOf(WeightMemo& memo, double B, double g) {
 }
 
 // The offset of a pair as an index of the walk table, or kPathOffsets when the
-// pair takes the plain walk. dc = floor((d + R) / nr) for the offsets within the
-// table (formed exactly enough in doubles); the decomposition is then checked.
+// pair takes the plain walk. The partner lies dc = floor((rj + d) / nr) columns
+// on, formed in doubles from rj + d + 0.5, whose quotient stays clear of the
+// integers by 0.5 / nr, far more than its rounding errors for any image below
+// 2^31 pixels (truncation is floor here once kPathRadius + 1 is added, for every
+// dc the table holds); the decomposition is checked all the same.
 inline std::int32_t tableOffset(const WalkTable& walks, std::int32_t d, std::int32_t rj, std::int32_t nr,
                                 double perColumn) {
+    const std::int64_t down = static_cast<std::int64_t>(rj) + d;
     const std::int64_t dc =
-        static_cast<std::int64_t>((static_cast<double>(d) + (kPathRadius + 0.5)) * perColumn + (kPathRadius + 1.0)) -
+        static_cast<std::int64_t>((static_cast<double>(down) + 0.5) * perColumn + (kPathRadius + 1.0)) -
         (kPathRadius + 1);
-    const std::int64_t dr = d - dc * nr;
+    const std::int64_t dr = down - dc * nr - rj;
     if (static_cast<std::uint64_t>(dc + kPathRadius) > 2 * kPathRadius ||
         static_cast<std::uint64_t>(dr + kPathRadius) > 2 * kPathRadius ||
         static_cast<std::uint64_t>(rj + dr) >= static_cast<std::uint64_t>(nr))
@@ -243,11 +247,12 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
             const std::int32_t rEnd = r0 + kTileRows < nr ? r0 + kTileRows : nr;
             for (std::int32_t cj = c0; cj < cEnd; ++cj) {
                 const std::int32_t j0 = cj * nr + r0;
-                // First pass: the offset of every pair, kept in its row-index slot. A
-                // run that repeats an earlier run of the column shifted by as many
-                // pixels as it lies further on (as gridlinks lists them away from the
-                // borders) has the same offsets, as long as the lowest row they reach
-                // stays in the image; it reads them from that run (its root).
+                // First pass: the row indices, and the offset of every pair, kept in
+                // its value slot. A run that repeats an earlier run of the column
+                // shifted by as many pixels as it lies further on (as gridlinks lists
+                // them away from the borders) has the same offsets, as long as the
+                // lowest row they reach stays in the image; it reads them from that
+                // run (its root).
                 std::uint32_t root[kTileRows];
                 std::int32_t count = 0;
                 std::uint32_t rootBegin = 0, rootLength = 0;
@@ -256,38 +261,47 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
                     const std::int32_t j = j0 + (rj - r0);
                     jc[j] = start[j] - base;
                     const std::uint32_t begin = start[j], end = start[j + 1];
+                    std::size_t* const row = ir + (begin - base);
                     if (rj > r0 && end - begin == rootLength && rj + rootReach < nr) {
                         const std::uint32_t shift = static_cast<std::uint32_t>(rj - rootRow);
                         const std::uint32_t* a = idx + begin;
                         const std::uint32_t* b = idx + rootBegin;
                         std::uint32_t differs = 0, u = 0;
-#if defined(__SSE2__)
-                        const __m128i want = _mm_set1_epi32(static_cast<int>(shift));
-                        __m128i any = _mm_setzero_si128();
-                        for (; u + 4 <= rootLength; u += 4)
-                            any = _mm_or_si128(any, _mm_xor_si128(_mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + u)),
-                                                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + u))),
-                                                                  want));
-                        differs = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128()))) ^ 0xffffu;
+#if defined(__SSE2__) && SIZE_MAX == UINT64_MAX
+                        const __m128i want = _mm_set1_epi32(static_cast<int>(shift)), zero = _mm_setzero_si128();
+                        __m128i any = zero;
+                        for (; u + 4 <= rootLength; u += 4) {
+                            const __m128i partners = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + u));
+                            const __m128i rooted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + u));
+                            any = _mm_or_si128(any, _mm_xor_si128(_mm_sub_epi32(partners, rooted), want));
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + u), _mm_unpacklo_epi32(partners, zero));
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + u + 2), _mm_unpackhi_epi32(partners, zero));
+                        }
+                        differs = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero))) ^ 0xffffu;
 #endif
-                        for (; u < rootLength; ++u) differs |= (a[u] - b[u]) ^ shift;
+                        for (; u < rootLength; ++u) {
+                            differs |= (a[u] - b[u]) ^ shift;
+                            row[u] = a[u];
+                        }
                         if (differs == 0) {
                             root[rj - r0] = rootBegin;
                             continue;
                         }
                     }
                     std::int32_t reach = -kPathRadius;
-                    std::size_t n = begin - base;
-                    for (std::uint32_t k = begin; k < end; ++k, ++n) {
-                        const std::int32_t o =
-                            tableOffset(walks, static_cast<std::int32_t>(idx[k]) - j, rj, nr, perColumn);
-                        ir[n] = static_cast<std::size_t>(o);
+                    double* const code = pr + (begin - base);
+                    for (std::uint32_t u = 0; u < end - begin; ++u) {
+                        const std::uint32_t i = idx[begin + u];
+                        const std::int64_t o =
+                            tableOffset(walks, static_cast<std::int32_t>(i) - j, rj, nr, perColumn);
+                        row[u] = i;
+                        std::memcpy(code + u, &o, sizeof o);
                         if (o < kPathOffsets) {
-                            const std::int32_t dr = o % kPathSide - kPathRadius;
+                            const std::int32_t dr = static_cast<std::int32_t>(o % kPathSide) - kPathRadius;
                             reach = dr > reach ? dr : reach;
                             if (!listed[o]) {
                                 listed[o] = true;
-                                offsets[count++] = o;
+                                offsets[count++] = static_cast<std::int32_t>(o);
                             }
                         }
                     }
@@ -348,16 +362,15 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
                 for (std::int32_t rj = rEnd - 1; rj >= r0; --rj) {
                     const std::int32_t j = j0 + (rj - r0);
                     const std::uint32_t begin = start[j], end = start[j + 1];
-                    const std::size_t* const offset = ir + (root[rj - r0] - base);
-                    std::size_t* const row = ir + (begin - base);
+                    const double* const code = pr + (root[rj - r0] - base);
+                    const std::size_t* const row = ir + (begin - base);
                     double* const value = pr + (begin - base);
-                    const std::uint32_t* const partner = idx + begin;
                     const std::uint32_t length = end - begin;
                     const double* const ownWeight = &weight[0][rj - r0];
                     for (std::uint32_t u = 0; u < length; ++u) {
-                        const std::int32_t i = static_cast<std::int32_t>(partner[u]);
-                        const std::size_t o = offset[u];
-                        row[u] = static_cast<std::size_t>(i);
+                        std::int64_t o;
+                        std::memcpy(&o, code + u, sizeof o);
+                        const std::int32_t i = static_cast<std::int32_t>(row[u]);
                         value[u] = o < kPathOffsets ? ownWeight[o * kTileRows]
                                    : i == j         ? 1.0
                                                     : weightOf(memo, findStrongestCrossing(mag, phase, nr, j, i), g);
