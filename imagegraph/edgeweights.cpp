@@ -68,9 +68,10 @@ namespace {
 // round x up across an integer when x lies within a rounding error below one.
 // An offset none of whose steps has its fraction within 2^-20 of the next
 // integer (an exact integer is fine) enters floor(x) + n0 for every n0 below
-// 2^31, and is tabulated; the others, and offsets beyond kPathRadius, take the
-// plain walk above. Every pixel of a walk lies in the rectangle spanned by j and
-// i, so a tabulated walk never leaves the image.
+// 2^31, and is tabulated (within 8 rows and columns every offset is); the
+// others, and offsets beyond kPathRadius, take the plain walk above. Every pixel
+// of a walk lies in the rectangle spanned by j and i, so a tabulated walk never
+// leaves the image. The tables and buffers of a call take about 64 KB of stack.
 constexpr std::int32_t kPathRadius = 8;
 constexpr std::int32_t kPathSide = 2 * kPathRadius + 1;
 constexpr std::int32_t kPathOffsets = kPathSide * kPathSide;
@@ -87,8 +88,8 @@ constexpr std::int32_t kPlane = kPlaneRows * kPlaneCols;
 constexpr std::int32_t kEdgeKinds = 4;
 
 struct WalkTable {
-    // Step t of a walk reads the offer at the start pixel's place in plane 0
-    // plus cell[o][first[o] + t].
+    // Step t of the walk of offset o reads the offer at the start pixel's place
+    // in plane 0 plus cell[first[o] + t].
     std::int32_t cell[kPathOffsets * kPathRadius];
     std::int32_t first[kPathOffsets];
     std::int32_t steps[kPathOffsets];
