@@ -71,7 +71,7 @@ namespace {
 // 2^31, and is tabulated (within 8 rows and columns every offset is); the
 // others, and offsets beyond kPathRadius, take the plain walk above. Every pixel
 // of a walk lies in the rectangle spanned by j and i, so a tabulated walk never
-// leaves the image. The tables and buffers of a call take about 64 KB of stack.
+// leaves the image. The tables and buffers of a call take about 85 KB of stack.
 constexpr std::int32_t kPathRadius = 8;
 constexpr std::int32_t kPathSide = 2 * kPathRadius + 1;
 constexpr std::int32_t kPathOffsets = kPathSide * kPathSide;
@@ -86,11 +86,12 @@ constexpr std::int32_t kPlaneRows = kTileRows + 2 * kPathRadius;
 constexpr std::int32_t kPlaneCols = kTileCols + 2 * kPathRadius;
 constexpr std::int32_t kPlane = kPlaneRows * kPlaneCols;
 constexpr std::int32_t kEdgeKinds = 4;
+static_assert(kEdgeKinds * kPlane < 32768, "offer cells must fit the 16-bit table");
 
 struct WalkTable {
     // Step t of the walk of offset o reads the offer at the start pixel's place
     // in plane 0 plus cell[first[o] + t].
-    std::int32_t cell[kPathOffsets * kPathRadius];
+    std::int16_t cell[kPathOffsets * kPathRadius];  // |cell| < kEdgeKinds * kPlane
     std::int32_t first[kPathOffsets];
     std::int32_t steps[kPathOffsets];
     bool tabulated[kPathOffsets];
@@ -131,7 +132,7 @@ void buildWalkTable(WalkTable& table) {
                 if (!truncatesLikeFloor(x)) exact = false;
                 const std::int32_t across = static_cast<std::int32_t>(std::floor(x));
                 const std::int32_t qr = byRows ? t * s : across, qc = byRows ? across : t * s;
-                table.cell[used + t - 1] = edgeCell(pr, pc, qr - pr, qc - pc);
+                table.cell[used + t - 1] = static_cast<std::int16_t>(edgeCell(pr, pc, qr - pr, qc - pc));
                 pr = qr;
                 pc = qc;
             }
@@ -182,7 +183,7 @@ void fillOffers(double* planes, const double* mag, const double* phase, std::int
 // exp is a pure function of B here, and B repeats (pairs within one region cross
 // nothing, neighbouring pairs often cross the same edge, magnitudes repeat): the
 // weights of recent values of B are kept, found by B's bits.
-constexpr std::int32_t kMemoBits = 9;
+constexpr std::int32_t kMemoBits = 11;  // 32 KB; fewer slots lose many weights to collisions
 struct WeightMemo {
     std::uint64_t key[1 << kMemoBits];
     double weight[1 << kMemoBits];
@@ -317,8 +318,8 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
                 for (std::int32_t u = 0; u < count; ++u) {
                     const std::int32_t o = offsets[u];
                     listed[o] = false;
-                    const std::int32_t* cell = walks.cell + walks.first[o];
-                    const std::int32_t* const cellEnd = cell + walks.steps[o];
+                    const std::int16_t* cell = walks.cell + walks.first[o];
+                    const std::int16_t* const cellEnd = cell + walks.steps[o];
                     double B[kTileRows];
 #if defined(__SSE2__)
                     // _mm_max_pd(f, b) is f > b ? f : b, lane by lane, as below.
