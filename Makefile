@@ -1,6 +1,7 @@
 # linkseg -- thin driver over CMake.
-#   make         install what is missing; build every module into $(BUILD_DIR)/octave
-#                and the 32-bit x86 deliverable into $(BUILD_DIR)/x86
+#   make         install what is missing (Octave, its headers, CMake, g++); build
+#                every module into $(BUILD_DIR)/octave, and the 32-bit x86
+#                deliverable into $(BUILD_DIR)/x86 when g++-multilib is there
 #   make bench   benchmarks: kernels against literal references, modules against Octave
 #   make test    build, then run every test through ctest: the main tree (C++ and
 #                Octave tests), the 32-bit tree, and the C++ tests again under
@@ -9,42 +10,70 @@
 #                $(BUILD_DIR)/demo; make demo IMAGE=file segments your image
 #   make package the Octave package dist/linkseg-<version>.tar.gz
 # BUILD_DIR (default build) lets several trees live side by side.
+# The build is quiet: a line per module linked, warnings and errors; VERBOSE=1
+# shows everything (every command line).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 B := $(abspath $(BUILD_DIR))
 CMAKE_ARGS ?=
 CTEST := ctest --output-on-failure -j $(JOBS)
+SHELL := /bin/bash
+MAKEFLAGS += --no-print-directory
+ifeq ($(VERBOSE),1)
+  BUILD_FLAGS := --verbose
+  QUIET :=
+else
+  BUILD_FLAGS := -- --no-print-directory
+  # Keep the module links, the compiler's warnings and errors; drop progress lines.
+  QUIET := 2>&1 | awk '!/^\[ *[0-9]+%\] (Built target|Building CXX object|Linking CXX (static library|executable)|Linking CXX shared module .*\.so$$|Scanning|Generating)/ \
+             && !/^g?make(\[[0-9]+\])?: (Entering|Leaving) directory/ && !/^Consolidate compiler/ { print; fflush() }'
+endif
+# Test trees are configured with the GoogleTest programs only when GoogleTest is
+# installed (make test installs it first); a plain make needs no test packages.
+TESTS_IF_THERE = $$(if [ -f /usr/include/gtest/gtest.h ]; then echo ON; else echo OFF; fi)
 
-.PHONY: all deps build build-x86 build-asan build-fuzz test test-main test-x86 test-asan test-fuzz fuzz bench memcheck clean
-all: build build-x86
+.PHONY: all deps deps-test build build-x86 build-x86-if-there build-asan build-fuzz test test-main test-x86 test-asan test-fuzz fuzz bench memcheck clean
+all: build build-x86-if-there
 
 deps:
-	@bash scripts/install-deps
+	@bash scripts/install-deps build
+
+deps-test:
+	@bash scripts/install-deps test
 
 build: deps
-	@cmake -S . -B $(B)/cmake -DLINKSEG_OUTPUT_DIR=$(B) $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(B)/cmake -j $(JOBS)
+	@cmake -S . -B $(B)/cmake -DLINKSEG_OUTPUT_DIR=$(B) -DLINKSEG_TESTS=$(TESTS_IF_THERE) $(CMAKE_ARGS) >/dev/null
+	@set -o pipefail; cmake --build $(B)/cmake -j $(JOBS) $(BUILD_FLAGS) $(QUIET)
 
 build-x86: deps
-	@cmake -S . -B $(B)/cmake-x86 -DLINKSEG_X86=ON -DLINKSEG_OUTPUT_DIR=$(B) $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(B)/cmake-x86 -j $(JOBS)
+	@cmake -S . -B $(B)/cmake-x86 -DLINKSEG_X86=ON -DLINKSEG_OUTPUT_DIR=$(B) -DLINKSEG_TESTS=$(TESTS_IF_THERE) \
+	  $(CMAKE_ARGS) >/dev/null
+	@set -o pipefail; cmake --build $(B)/cmake-x86 -j $(JOBS) $(BUILD_FLAGS) $(QUIET)
 
-build-asan: deps
+# The 32-bit deliverable needs g++-multilib, which only make test installs.
+build-x86-if-there: deps
+	@if ls -d /usr/lib/gcc/x86_64-linux-gnu/*/32 >/dev/null 2>&1; then \
+	  $(MAKE) build-x86; \
+	else \
+	  echo "linkseg: the 32-bit module is not built (it needs g++-multilib; make test installs it)"; \
+	fi
+
+build-asan: deps-test
 	@cmake -S . -B $(B)/cmake-asan -DLINKSEG_SANITIZE=ON -DLINKSEG_OCTAVE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DLINKSEG_OUTPUT_DIR=$(B)/asan $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(B)/cmake-asan -j $(JOBS)
+	@set -o pipefail; cmake --build $(B)/cmake-asan -j $(JOBS) $(BUILD_FLAGS) $(QUIET)
 
-build-fuzz: deps
+build-fuzz: deps-test
 	@CC=clang CXX=clang++ cmake -S . -B $(B)/cmake-fuzz -DLINKSEG_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DLINKSEG_OUTPUT_DIR=$(B)/fuzz $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(B)/cmake-fuzz -j $(JOBS)
+	@set -o pipefail; cmake --build $(B)/cmake-fuzz -j $(JOBS) $(BUILD_FLAGS) $(QUIET)
 
 test: test-main test-x86 test-asan test-fuzz
 
-test-main: build
+test-main: deps-test build
 	@cd $(B)/cmake && $(CTEST)
 
-test-x86: build-x86
+test-x86: deps-test build-x86
 	@cd $(B)/cmake-x86 && $(CTEST) --no-tests=ignore
 
 test-asan: build-asan
@@ -53,7 +82,7 @@ test-asan: build-asan
 
 # Benchmarks: single thread, ratios in one run (needs Google Benchmark).
 bench: build
-	@LINKSEG_EXTRA_PACKAGES=libbenchmark-dev bash scripts/install-deps
+	@LINKSEG_EXTRA_PACKAGES=libbenchmark-dev bash scripts/install-deps test
 	@cmake -S . -B $(B)/cmake >/dev/null
 	@cmake --build $(B)/cmake -j $(JOBS) --target linkseg_bench
 	@bash scripts/run-bench $(B)
@@ -69,7 +98,7 @@ fuzz: build-fuzz
 
 # The Octave tests inside valgrind (slow: about 20 s a test; not part of make test).
 memcheck: build
-	@LINKSEG_EXTRA_PACKAGES=valgrind bash scripts/install-deps
+	@LINKSEG_EXTRA_PACKAGES=valgrind bash scripts/install-deps test
 	@bash scripts/run-memcheck $(B) $(JOBS)
 
 # The Octave package dist/linkseg-<version>.tar.gz (pkg install it, then pkg load linkseg).

@@ -9,6 +9,10 @@
 #       output folder), <module>.so for the standalone host (in standalone/),
 #       and, when Matlab_ROOT_DIR is given, the MATLAB MEX file. X86 marks a
 #       module also delivered for 32-bit x86 hosts (built in the 32-bit tree).
+#
+#   linkseg_add_listed_modules()
+#       linkseg_add_module for every line <folder>/<module> [x86] of modules.txt,
+#       with the folder's kernel library <folder>_kernels.
 
 set(LINKSEG_OCTAVE_DIR "${LINKSEG_OUTPUT_DIR}/octave")
 set(LINKSEG_X86_DIR "${LINKSEG_OUTPUT_DIR}/x86")
@@ -60,6 +64,14 @@ function(linkseg_add_module name gateway)
       target_link_libraries(${name}_x86 PRIVATE linkseg_gateway_standalone ${M_KERNELS})
       set_target_properties(${name}_x86 PROPERTIES PREFIX "" SUFFIX ".mexglx" OUTPUT_NAME ${name}
         LIBRARY_OUTPUT_DIRECTORY "${LINKSEG_X86_DIR}")
+      # 32-bit hosts ship old runtimes: carry the C++ runtime inside the module.
+      target_link_options(${name}_x86 PRIVATE -static-libstdc++ -static-libgcc)
+      # Its help file beside it.
+      set(_help "${PROJECT_SOURCE_DIR}/toolbox/${name}.m")
+      if(EXISTS "${_help}")
+        add_custom_command(TARGET ${name}_x86 POST_BUILD
+          COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_help}" "${LINKSEG_X86_DIR}/${name}.m" VERBATIM)
+      endif()
     endif()
   endif()
 
@@ -75,22 +87,82 @@ function(linkseg_add_module name gateway)
     matlab_add_mex(NAME ${name}_matlab MODULE SRC "${gateway}" "${PROJECT_SOURCE_DIR}/host/gateway.cpp"
       OUTPUT_NAME ${name} LINK_TO ${M_KERNELS} R2017b)
     target_include_directories(${name}_matlab PRIVATE "${PROJECT_SOURCE_DIR}")
-    # MATLAB ships an older libstdc++; carry our own runtime inside the module.
-    target_link_options(${name}_matlab PRIVATE -static-libstdc++ -static-libgcc)
+    # MATLAB ships an older libstdc++: carry our own inside the module, and keep
+    # the symbols of every static library linked in (libstdc++, the kernels) out
+    # of the module's exports whatever the installation's version script says.
+    # libgcc stays shared: a host error unwinds through the module's frames, and
+    # two copies of the unwinder in one process abort that (-static-libgcc did).
+    target_link_options(${name}_matlab PRIVATE -static-libstdc++ -Wl,--exclude-libs,ALL)
     set_target_properties(${name}_matlab PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${LINKSEG_OUTPUT_DIR}/matlab")
   endif()
 endfunction()
 
-# Help files and host-side functions go beside the Octave modules.
+# The module list, modules.txt: one line <folder>/<module> [x86] per module,
+# '#' starts a comment. Sets <prefix>_PATHS (folder/module) and <prefix>_X86
+# (the paths marked x86).
+function(linkseg_read_module_list prefix)
+  set(_list "${PROJECT_SOURCE_DIR}/modules.txt")
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_list}")
+  file(STRINGS "${_list}" _lines)
+  set(_paths "")
+  set(_x86 "")
+  foreach(line IN LISTS _lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([A-Za-z0-9_]+/[A-Za-z0-9_]+)([ \t]+x86)?$")
+      message(FATAL_ERROR "modules.txt: cannot read the line \"${line}\" (expected <folder>/<module> [x86])")
+    endif()
+    list(APPEND _paths "${CMAKE_MATCH_1}")
+    if(CMAKE_MATCH_2)
+      list(APPEND _x86 "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  set(${prefix}_PATHS "${_paths}" PARENT_SCOPE)
+  set(${prefix}_X86 "${_x86}" PARENT_SCOPE)
+endfunction()
+
+function(linkseg_add_listed_modules)
+  linkseg_read_module_list(_m)
+  foreach(path IN LISTS _m_PATHS)
+    get_filename_component(folder "${path}" DIRECTORY)
+    get_filename_component(module "${path}" NAME)
+    if(NOT EXISTS "${PROJECT_SOURCE_DIR}/${path}.cpp")
+      message(FATAL_ERROR "modules.txt lists ${path}, but there is no ${path}.cpp")
+    endif()
+    if(NOT TARGET ${folder}_kernels)
+      message(FATAL_ERROR "modules.txt lists ${path}, but ${folder}/ defines no ${folder}_kernels library")
+    endif()
+    set(x86 "")
+    if(path IN_LIST _m_X86)
+      set(x86 X86)
+    endif()
+    linkseg_add_module(${module} "${PROJECT_SOURCE_DIR}/${path}.cpp" KERNELS ${folder}_kernels ${x86})
+  endforeach()
+endfunction()
+
+# Help files, host-side functions and MATLAB's functionSignatures.json go beside
+# the Octave modules.
 function(linkseg_copy_toolbox)
   file(GLOB _toolbox CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/toolbox/*.m")
   set(_out "")
-  foreach(f ${_toolbox})
+  foreach(f ${_toolbox} "${PROJECT_SOURCE_DIR}/toolbox/functionSignatures.json")
     get_filename_component(b "${f}" NAME)
     add_custom_command(OUTPUT "${LINKSEG_OCTAVE_DIR}/${b}"
       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${f}" "${LINKSEG_OCTAVE_DIR}/${b}"
       DEPENDS "${f}" VERBATIM)
     list(APPEND _out "${LINKSEG_OCTAVE_DIR}/${b}")
   endforeach()
-  add_custom_target(linkseg_toolbox ALL DEPENDS ${_out})
+  # The contents page (Contents.m, linkseg.m) and linkseg_version.m, from the
+  # H1 lines, the version of project() and its date in package/NEWS.
+  set(_generated "${LINKSEG_OCTAVE_DIR}/Contents.m" "${LINKSEG_OCTAVE_DIR}/linkseg.m"
+                 "${LINKSEG_OCTAVE_DIR}/linkseg_version.m")
+  add_custom_command(OUTPUT ${_generated}
+    COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/make-contents" "${LINKSEG_OCTAVE_DIR}" ${_toolbox}
+    DEPENDS ${_toolbox} "${PROJECT_SOURCE_DIR}/scripts/make-contents" "${PROJECT_SOURCE_DIR}/CMakeLists.txt"
+            "${PROJECT_SOURCE_DIR}/package/NEWS"
+    COMMENT "Contents.m and linkseg_version.m" VERBATIM)
+  add_custom_target(linkseg_toolbox ALL DEPENDS ${_out} ${_generated})
 endfunction()

@@ -16,6 +16,7 @@
 #include "elementwise/rowcol.h"
 
 #include <cstdint>
+#include <utility>
 
 using namespace linkseg;
 
@@ -33,36 +34,32 @@ Op opFromCode(double code) {
     return Op::None;
 }
 
-void run(const Gateway& g, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    if (nlhs > OUT_END) g.fail("tooManyOutputs", "The number of outputs should not be larger than 1\n");
-    g.requireInputs(nrhs, IN_END, "The number of inputs should be 4: X, vrow, vcol, opcode\n");
-
-    const mxArray* X = prhs[IN_X];
-    const mxArray* vrow = prhs[IN_VROW];
-    const mxArray* vcol = prhs[IN_VCOL];
-    const mxArray* opcode = prhs[IN_OPCODE];
-    if (mxGetM(vrow) != 1 || mxGetN(vrow) != mxGetN(X))
-        g.fail("badRowVector", "The size of the row vector is illegal, it should be 1 x n.\n");
-    if (mxGetM(vcol) != mxGetM(X) || mxGetN(vcol) != 1)
-        g.fail("badColumnVector", "The size of the column vector is illegal, it should be m x 1.\n");
-
-    // Data are read only as doubles; other classes are refused rather than reinterpreted.
-    const FullMatrix x = g.fullMatrix(X, "X");
-    const FullMatrix r = g.fullMatrix(vrow, "vrow");
-    const FullMatrix c = g.fullMatrix(vcol, "vcol");
-    if (!(mxIsNumeric(opcode) || mxIsLogical(opcode)) || mxIsSparse(opcode))
-        g.fail("badOpcode", "opcode must be a full numeric or logical array");
-    g.requireNonEmpty(opcode, "opcode");
-    const Op op = opFromCode(mxGetScalar(opcode));  // exact for every numeric class
-
-    mxArray* y = g.newDouble(mxGetM(X), mxGetN(X));  // zero-filled: kept for other codes
-    double* out = mxGetPr(y);
-    if (op == Op::Add) addRowCol(x.pr, r.pr, c.pr, out, x.m, x.n);
-    else if (op == Op::Multiply) multiplyRowCol(x.pr, r.pr, c.pr, out, x.m, x.n);
-    plhs[OUT_Y] = y;
-}
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    run(Gateway("linewise_apply"), nlhs, plhs, nrhs, prhs);
+    runGateway("linewise_apply", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
+        if (nlhs > OUT_END) g.fail("tooManyOutputs", "The number of outputs should not be larger than 1\n");
+        g.requireInputs(nrhs, IN_END, "The number of inputs should be 4: X, vrow, vcol, opcode\n");
+
+        const mxArray* X = prhs[IN_X];
+        const mxArray* vrow = prhs[IN_VROW];
+        const mxArray* vcol = prhs[IN_VCOL];
+        if (mxGetM(vrow) != 1 || mxGetN(vrow) != mxGetN(X))
+            g.fail("badRowVector", "The size of the row vector is illegal, it should be 1 x n.\n");
+        if (mxGetM(vcol) != mxGetM(X) || mxGetN(vcol) != 1)
+            g.fail("badColumnVector", "The size of the column vector is illegal, it should be m x 1.\n");
+
+        // Data are read only as doubles; other classes are refused rather than reinterpreted.
+        const FullMatrix x = g.fullMatrix(X, "X");
+        const FullMatrix r = g.fullMatrix(vrow, "vrow");
+        const FullMatrix c = g.fullMatrix(vcol, "vcol");
+        g.requireProductFits(x.m, x.n, "X is too large: m*n must stay below 2^31\n");
+        const Op op = opFromCode(g.scalar(prhs[IN_OPCODE], "opcode"));  // exact for every numeric class
+
+        // Other codes return zeros; the two operators write every element.
+        Output y = op == Op::None ? g.newDouble(mxGetM(X), mxGetN(X)) : g.newDoubleUnfilled(mxGetM(X), mxGetN(X));
+        if (op == Op::Add) addRowCol(x.pr, r.pr, c.pr, y.pr(), x.m, x.n);
+        else if (op == Op::Multiply) multiplyRowCol(x.pr, r.pr, c.pr, y.pr(), x.m, x.n);
+        out.put(OUT_Y, std::move(y));
+    });
 }

@@ -6,16 +6,17 @@
 //   C(i,j)  sum over k of A(i,k) if A(i,k) >= B(k,j), else B(k,j); every element
 //           (terms added in increasing k, from 0)
 //
-// Output slot 1 is always filled; the number of outputs asked for is not checked.
+// Output slot 1 is always filled; a request for more than one output is refused.
 #include "elementwise/summax.h"
 #include "elementwise/summax_gateway.h"
 
 using namespace linkseg;
 
-void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("peaktotal");
-    const SquarePair p = squarePair(g, nrhs, prhs);
-    mxArray* c = g.newDouble(static_cast<std::size_t>(p.n), static_cast<std::size_t>(p.n));
-    plhs[0] = c;
-    sumMaxProduct(p.A.pr, p.B.pr, mxGetPr(c), p.n);
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    runGateway("peaktotal", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
+        const SquarePair p = squarePair(g, nlhs, nrhs, prhs);
+        Output c = g.newDoubleUnfilled(static_cast<std::size_t>(p.n), static_cast<std::size_t>(p.n));  // every element stored
+        sumMaxProduct(p.A.pr, p.B.pr, c.pr(), p.n);
+        out.put(0, std::move(c));
+    });
 }

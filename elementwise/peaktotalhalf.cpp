@@ -7,16 +7,18 @@
 //           the diagonal and the lower triangle are 0
 //           (terms added in increasing k, from 0)
 //
-// Output slot 1 is always filled; the number of outputs asked for is not checked.
+// Output slot 1 is always filled; a request for more than one output is refused.
 #include "elementwise/summax.h"
 #include "elementwise/summax_gateway.h"
 
 using namespace linkseg;
 
-void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("peaktotalhalf");
-    const SquarePair p = squarePair(g, nrhs, prhs);
-    mxArray* c = g.newDouble(static_cast<std::size_t>(p.n), static_cast<std::size_t>(p.n));
-    plhs[0] = c;
-    sumMaxProductUpper(p.A.pr, p.B.pr, mxGetPr(c), p.n);
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    runGateway("peaktotalhalf", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
+        const SquarePair p = squarePair(g, nlhs, nrhs, prhs);
+        // Zero-filled: the kernel writes only the strict upper triangle.
+        Output c = g.newDouble(static_cast<std::size_t>(p.n), static_cast<std::size_t>(p.n));
+        sumMaxProductUpper(p.A.pr, p.B.pr, c.pr(), p.n);
+        out.put(0, std::move(c));
+    });
 }

@@ -1,9 +1,11 @@
-// summax.cpp -- the sum-of-maxima products: the baseline variant (SSE2 on x86,
+// summax.cpp -- the sum-of-maxima products: the plain variant (SSE2 on x86,
 // plain doubles elsewhere) and the dispatch that picks the widest variant the
 // processor runs, at run time, so one binary runs on any x86-64 machine.
 #include "elementwise/summax.h"
-#include "elementwise/summax_tiles.h"
 #include "elementwise/summax_variants.h"
+
+#define LINKSEG_TILES_TARGET
+#include "elementwise/summax_tiles.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,88 +35,50 @@ struct Sse2Ops {
         return _mm_or_pd(_mm_and_pd(take, a), _mm_andnot_pd(take, b));
     }
 };
-using BaseOps = Sse2Ops;
+using PlainOps = Sse2Ops;
 #else
-using BaseOps = ScalarOps;
+using PlainOps = ScalarOps;
 #endif
 
-constexpr Blocking kBaseBlocking{128, 256};
+constexpr Blocking kPlainBlocking{128, 256};
 
 }  // namespace
 
 namespace summax {
 
-void productBaseline(const double* A, const double* B, double* C, std::int32_t n) {
-    sumMaxTiled<BaseOps, 2, 6, false>(A, B, C, n, kBaseBlocking);
+void productPlain(const double* A, const double* B, double* C, std::int32_t n) {
+    sumMaxTiled<PlainOps, 2, 6, false>(A, B, C, n, kPlainBlocking);
 }
-void productUpperBaseline(const double* A, const double* B, double* C, std::int32_t n) {
-    sumMaxTiled<BaseOps, 2, 4, true>(A, B, C, n, kBaseBlocking);
-}
-
-bool available(Isa isa) {
-#if defined(LINKSEG_SUMMAX_AVX) || defined(LINKSEG_SUMMAX_AVX512)
-    __builtin_cpu_init();  // idempotent; safe even if called before constructors ran
-#endif
-    switch (isa) {
-    case Isa::Baseline: return true;
-#if defined(LINKSEG_SUMMAX_AVX)
-    case Isa::Avx: return __builtin_cpu_supports("avx");
-#endif
-#if defined(LINKSEG_SUMMAX_AVX512)
-    case Isa::Avx512: return __builtin_cpu_supports("avx512f");
-#endif
-    default: return false;
-    }
+void productUpperPlain(const double* A, const double* B, double* C, std::int32_t n) {
+    sumMaxTiled<PlainOps, 2, 4, true>(A, B, C, n, kPlainBlocking);
 }
 
-const char* name(Isa isa) {
-    switch (isa) {
-    case Isa::Avx: return "avx";
-    case Isa::Avx512: return "avx512f";
-    default: return "baseline";
-    }
+void product(cpu::Level level, const double* A, const double* B, double* C, std::int32_t n) {
+#if LINKSEG_CPU_VARIANTS
+    if (level >= cpu::Level::Avx512) return productAvx512(A, B, C, n);
+    if (level >= cpu::Level::Avx2) return productAvx2(A, B, C, n);
+#endif
+    (void)level;
+    productPlain(A, B, C, n);
 }
 
-void product(Isa isa, const double* A, const double* B, double* C, std::int32_t n) {
-    switch (isa) {
-#if defined(LINKSEG_SUMMAX_AVX)
-    case Isa::Avx: productAvx(A, B, C, n); return;
+void productUpper(cpu::Level level, const double* A, const double* B, double* C, std::int32_t n) {
+#if LINKSEG_CPU_VARIANTS
+    if (level >= cpu::Level::Avx512) return productUpperAvx512(A, B, C, n);
+    if (level >= cpu::Level::Avx2) return productUpperAvx2(A, B, C, n);
 #endif
-#if defined(LINKSEG_SUMMAX_AVX512)
-    case Isa::Avx512: productAvx512(A, B, C, n); return;
-#endif
-    default: productBaseline(A, B, C, n); return;
-    }
-}
-
-void productUpper(Isa isa, const double* A, const double* B, double* C, std::int32_t n) {
-    switch (isa) {
-#if defined(LINKSEG_SUMMAX_AVX)
-    case Isa::Avx: productUpperAvx(A, B, C, n); return;
-#endif
-#if defined(LINKSEG_SUMMAX_AVX512)
-    case Isa::Avx512: productUpperAvx512(A, B, C, n); return;
-#endif
-    default: productUpperBaseline(A, B, C, n); return;
-    }
+    (void)level;
+    productUpperPlain(A, B, C, n);
 }
 
 }  // namespace summax
 
-namespace {
-summax::Isa widest() {
-    if (summax::available(summax::Isa::Avx512)) return summax::Isa::Avx512;
-    if (summax::available(summax::Isa::Avx)) return summax::Isa::Avx;
-    return summax::Isa::Baseline;
-}
-}  // namespace
-
 void sumMaxProduct(const double* A, const double* B, double* C, std::int32_t n) {
-    summax::product(widest(), A, B, C, n);
+    summax::product(cpu::level(), A, B, C, n);
 }
 
 void sumMaxProductUpper(const double* A, const double* B, double* C, std::int32_t n) {
-    summax::productUpper(widest(), A, B, C, n);
+    summax::productUpper(cpu::level(), A, B, C, n);
 }
 
 }  // namespace linkseg

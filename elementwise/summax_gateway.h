@@ -1,6 +1,6 @@
 // summax_gateway.h -- the checks peaktotal and peaktotalhalf share: exactly two
 // inputs, both n-by-n full double matrices, in the order their messages are
-// documented.
+// documented; then at most one output.
 #ifndef LINKSEG_SUMMAX_GATEWAY_H
 #define LINKSEG_SUMMAX_GATEWAY_H
 
@@ -14,7 +14,7 @@ struct SquarePair {
     std::int32_t n;
 };
 
-inline SquarePair squarePair(const Gateway& g, int nrhs, const mxArray* prhs[]) {
+inline SquarePair squarePair(const Gateway& g, int nlhs, int nrhs, const mxArray* prhs[]) {
     enum { IN_A = 0, IN_B, IN_END };
     g.requireInputs(nrhs, IN_END, "There should be 2 inputs to call this function!\n");
     const mxArray* A = prhs[IN_A];
@@ -28,6 +28,8 @@ inline SquarePair squarePair(const Gateway& g, int nrhs, const mxArray* prhs[]) 
     p.A = g.fullMatrix(A, "A");
     p.B = g.fullMatrix(B, "B");
     p.n = p.A.m;
+    g.requireProductFits(p.n, p.n, "Input matrixes are too large: n*n must stay below 2^31\n");
+    g.requireOutputsAtMost(nlhs, 1);
     return p;
 }
 

@@ -1,7 +1,10 @@
 // summax_tiles.h -- the sum-of-maxima products, register-blocked and generic over a
-// vector type. Included once by each source file compiled for an instruction set;
-// everything here has internal linkage, so code built for a wider set never stands
-// in for a caller built for a narrower one.
+// vector type. Included once by the source file of each instruction-set variant,
+// which first defines LINKSEG_TILES_TARGET as its target attribute (empty for the
+// plain variant): every function here carries it, so the tiles are compiled for
+// the variant's set and inline its vector operations. Everything here has internal
+// linkage, so code built for a wider set never stands in for a caller built for a
+// narrower one.
 //
 // A tile of the result, RV vectors of rows by Q columns, lives in registers while k
 // runs over a block of the sum: each k loads the tile's rows of column k of A and
@@ -14,6 +17,10 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#ifndef LINKSEG_TILES_TARGET
+#error "define LINKSEG_TILES_TARGET (the variant's target attribute) before including summax_tiles.h"
+#endif
 
 namespace linkseg {
 namespace {
@@ -38,8 +45,8 @@ constexpr double kMargin = 1e-8;
 // j0 ... j0 + Q - 1. With k0 == 0 the sums start at +0, else from C. Upper: only
 // elements with i < j are stored (the others are computed and dropped).
 template <class T, int RV, int Q, bool Upper>
-inline void sumTile(const double* A, const double* B, double* C, std::ptrdiff_t n, std::ptrdiff_t i0,
-                    std::ptrdiff_t j0, std::ptrdiff_t k0, std::ptrdiff_t k1) {
+LINKSEG_TILES_TARGET inline void sumTile(const double* A, const double* B, double* C, std::ptrdiff_t n,
+                                         std::ptrdiff_t i0, std::ptrdiff_t j0, std::ptrdiff_t k0, std::ptrdiff_t k1) {
     using V = typename T::V;
     constexpr int W = T::W;
     V acc[RV][Q];
@@ -83,8 +90,9 @@ inline void sumTile(const double* A, const double* B, double* C, std::ptrdiff_t 
 
 // The tile for the qn (1 ... Q) columns left at j0.
 template <class T, int RV, int Q, bool Upper>
-inline void sumTileCols(int qn, const double* A, const double* B, double* C, std::ptrdiff_t n,
-                        std::ptrdiff_t i0, std::ptrdiff_t j0, std::ptrdiff_t k0, std::ptrdiff_t k1) {
+LINKSEG_TILES_TARGET inline void sumTileCols(int qn, const double* A, const double* B, double* C,
+                                             std::ptrdiff_t n, std::ptrdiff_t i0, std::ptrdiff_t j0,
+                                             std::ptrdiff_t k0, std::ptrdiff_t k1) {
     if constexpr (Q > 0) {
         if (qn == Q) sumTile<T, RV, Q, Upper>(A, B, C, n, i0, j0, k0, k1);
         else sumTileCols<T, RV, Q - 1, Upper>(qn, A, B, C, n, i0, j0, k0, k1);
@@ -100,7 +108,7 @@ struct Blocking {
 // The whole product (Upper false) or its strict upper triangle (Upper true, the
 // rest set to 0), with tiles of RV vectors of T by Q columns.
 template <class T, int RV, int Q, bool Upper>
-void sumMaxTiled(const double* A, const double* B, double* C, std::int32_t n32, Blocking blk) {
+LINKSEG_TILES_TARGET void sumMaxTiled(const double* A, const double* B, double* C, std::int32_t n32, Blocking blk) {
     const std::ptrdiff_t n = n32;
     constexpr std::ptrdiff_t W = T::W, R = RV * W;
     if (Upper)

@@ -11,6 +11,7 @@ namespace linkseg {
 void Gateway::fail(const char* reason, const char* message) const {
     char id[128];
     std::snprintf(id, sizeof id, "linkseg:%s:%s", module_, reason);
+    failing_ = true;
     mexErrMsgIdAndTxt(id, "%s", message);
     // mexErrMsgIdAndTxt does not return; this keeps [[noreturn]] honest if a host's does.
     for (;;) {
@@ -36,13 +37,6 @@ void Gateway::requireFullDouble(const mxArray* a, const char* what) const {
     if (!mxIsDouble(a) || mxIsSparse(a)) {
         std::string m = std::string(what) + " must be a full double array";
         fail("notFullDouble", m.c_str());
-    }
-}
-
-void Gateway::requireRealFullDouble(const mxArray* a, const char* what) const {
-    if (!mxIsDouble(a) || mxIsSparse(a) || mxIsComplex(a)) {
-        std::string m = std::string(what) + " must be a real full double array";
-        fail("notRealFullDouble", m.c_str());
     }
 }
 
@@ -88,13 +82,13 @@ double Gateway::firstDouble(const mxArray* a, const char* what) const {
     return mxGetPr(a)[0];
 }
 
-std::int32_t Gateway::oneBasedIndex(const mxArray* a, std::int32_t limit, const char* what) const {
-    std::int64_t r = indexFromOneBasedWide(firstDouble(a, what));
-    if (r < 0 || r >= limit) {
-        std::string m = std::string(what) + " must be a number within 1 ... " + std::to_string(limit);
-        fail("indexOutOfRange", m.c_str());
+double Gateway::scalar(const mxArray* a, const char* what) const {
+    if (!mxIsNumeric(a) && !mxIsLogical(a) && !mxIsChar(a)) {
+        std::string m = std::string(what) + " must be a number";
+        fail("notNumber", m.c_str());
     }
-    return static_cast<std::int32_t>(r);
+    requireNonEmpty(a, what);
+    return mxGetScalar(a);
 }
 
 namespace {
@@ -109,29 +103,28 @@ mxArray* createOrNull(Create create) {
 }
 }  // namespace
 
-mxArray* Gateway::newDouble(std::size_t m, std::size_t n) const {
+Output Gateway::newDouble(std::size_t m, std::size_t n, const char* message) const {
     mxArray* a = createOrNull([&] { return mxCreateDoubleMatrix(m, n, mxREAL); });
-    if (!a) fail("outOfMemory", "Out of memory: cannot create the output matrix");
-    return a;
+    if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the output matrix");
+    return Output(a);
 }
 
-mxArray* Gateway::newSparse(std::size_t m, std::size_t n, std::size_t nzmax, bool complex,
-                            const char* message) const {
+Output Gateway::newDoubleUnfilled(std::size_t m, std::size_t n, const char* message) const {
+    mxArray* a = createOrNull([&] { return mxCreateUninitNumericMatrix(m, n, mxDOUBLE_CLASS, mxREAL); });
+    if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the output matrix");
+    return Output(a);
+}
+
+Output Gateway::newSparse(std::size_t m, std::size_t n, std::size_t nzmax, bool complex, const char* message) const {
     mxArray* a = createOrNull([&] { return mxCreateSparse(m, n, nzmax, complex ? mxCOMPLEX : mxREAL); });
     if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the sparse output");
-    return a;
+    return Output(a);
 }
 
-mxArray* Gateway::newUint32(std::size_t m, std::size_t n, const char* message) const {
-    mxArray* a = createOrNull([&] { return mxCreateNumericMatrix(m, n, mxUINT32_CLASS, mxREAL); });
+Output Gateway::newUint32Unfilled(std::size_t m, std::size_t n, const char* message) const {
+    mxArray* a = createOrNull([&] { return mxCreateUninitNumericMatrix(m, n, mxUINT32_CLASS, mxREAL); });
     if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the index output");
-    return a;
-}
-
-mxArray* Gateway::newLogical(std::size_t m, std::size_t n) const {
-    mxArray* a = createOrNull([&] { return mxCreateLogicalMatrix(m, n); });
-    if (!a) fail("outOfMemory", "Out of memory: cannot create the logical output");
-    return a;
+    return Output(a);
 }
 
 ClusterList::ClusterList(const Gateway& g, const mxArray* cell, std::int32_t n, const char* notCellMessage,

@@ -1,8 +1,23 @@
 // gateway.h -- what every gateway includes: the host's mex.h (Octave's, MATLAB's
-// or our standalone host's, chosen by the include path of the build) and the
-// small helpers gateways share: ending a call with a message, checked narrowing
-// of host sizes, class checks before data are read, views of inputs, outputs
-// created with a null check, and the output-slot rule.
+// or our standalone host's, chosen by the include path of the build) and the one
+// frame every gateway runs in:
+//
+//   void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+//       runGateway("module", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
+//           checks, in the documented order     (g.fail ends the call)
+//           views of the inputs                 (g.fullMatrix, g.scalar, ...)
+//           outputs                             (Output y = g.newDouble(m, n))
+//           scratch                             (HostScratch<T> s(g, count))
+//           one kernel call
+//           out.put(0, std::move(y));
+//       });
+//   }
+//
+// The frame reads complex inputs' data first (see touchComplexInputs), turns a
+// C++ allocation failure into the module's message, owns every output until the
+// body returns (an output of a call that ends early is freed), and hands the
+// outputs to the host only in the slots it provides. Gateways never create,
+// allocate or free anything themselves.
 //
 // Kernels never include this file; their libraries are compiled without any
 // host include path, so a host call in a kernel does not compile.
@@ -17,10 +32,72 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <stdexcept>
+#include <utility>
 
 namespace linkseg {
 
 static_assert(sizeof(mwIndex) == sizeof(std::size_t), "host index words must be pointer-sized");
+
+// An array the call has created and owns: freed when the call ends before the
+// array is handed to the host, moved into its output slot when the call succeeds.
+class Output {
+public:
+    Output() = default;
+    explicit Output(mxArray* a) : a_(a) {}
+    Output(Output&& o) noexcept : a_(o.a_) { o.a_ = nullptr; }
+    Output& operator=(Output&& o) noexcept {
+        if (this != &o) {
+            reset();
+            a_ = o.a_;
+            o.a_ = nullptr;
+        }
+        return *this;
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output() { reset(); }
+
+    mxArray* get() const { return a_; }
+    double* pr() const { return mxGetPr(a_); }
+    double* pi() const { return mxGetPi(a_); }
+    template <class T>
+    T* data() const { return static_cast<T*>(mxGetData(a_)); }
+    mxArray* release() {
+        mxArray* a = a_;
+        a_ = nullptr;
+        return a;
+    }
+
+private:
+    void reset() {
+        if (a_) mxDestroyArray(a_);
+        a_ = nullptr;
+    }
+    mxArray* a_ = nullptr;
+};
+
+// The output slots of one call: slots 0 ... max(nlhs, 1) - 1 exist (slot 0 also
+// when the caller asks for none, where the host's answer variable goes). An
+// output put in a slot the host does not provide is freed at once.
+class Outputs {
+public:
+    static constexpr int kMost = 3;  // the most outputs a module has
+    explicit Outputs(int nlhs) : provided_(nlhs > 1 ? nlhs : 1) {}
+    bool wanted(int k) const { return k < provided_; }
+    void put(int k, Output o) {
+        if (wanted(k) && k < kMost) slots_[k] = std::move(o);
+    }
+    // Hands every filled slot to the host; the call owns nothing afterwards.
+    void deliver(mxArray* plhs[]) {
+        for (int k = 0; k < kMost && k < provided_; ++k)
+            if (slots_[k].get()) plhs[k] = slots_[k].release();
+    }
+
+private:
+    Output slots_[kMost];
+    int provided_;
+};
 
 // A gateway's error and check helpers, named after its module so that every
 // error carries the identifier linkseg:<module>:<reason>.
@@ -31,6 +108,8 @@ public:
 
     // Ends the call with the exact message; the text is never used as a format.
     [[noreturn]] void fail(const char* reason, const char* message) const;
+    // Whether fail() has been called: the host's error is then on its way out.
+    bool failing() const { return failing_; }
 
     // Input count at least / exactly; message as given.
     void requireInputsAtLeast(int nrhs, int count, const char* message) const {
@@ -46,7 +125,6 @@ public:
     // Class checks, each before any data of the array are read.
     void requireDouble(const mxArray* a, const char* what) const;      // double, full or sparse
     void requireFullDouble(const mxArray* a, const char* what) const;  // double, not sparse
-    void requireRealFullDouble(const mxArray* a, const char* what) const;
     void requireNonEmpty(const mxArray* a, const char* what) const;
 
     // A full double matrix's view, m and n narrowed to 32 bits.
@@ -56,21 +134,36 @@ public:
     // address a vertex 0 ... n-1 (NaN and +-Inf refused).
     MemberVector memberVector(const mxArray* a, std::int32_t n, const char* what) const;
 
-    // First element of a non-empty double array, for scalar arguments.
+    // First element of a non-empty full double array, for arguments whose data are
+    // read as doubles.
     double firstDouble(const mxArray* a, const char* what) const;
-    // A one-based number converted to a zero-based index within 0 ... limit-1.
-    std::int32_t oneBasedIndex(const mxArray* a, std::int32_t limit, const char* what) const;
+    // A scalar argument read as the host's scalar read reads it: the first element
+    // of any numeric, logical or char array, full or sparse, converted to double.
+    // Arrays of other kinds (cells, structs) and empty arrays are refused.
+    double scalar(const mxArray* a, const char* what) const;
+
+    // More outputs than the module has are refused with the host's usual words.
+    void requireOutputsAtMost(int nlhs, int count) const {
+        if (nlhs > count) fail("tooManyOutputs", "Too many output arguments.");
+    }
+    // A product of two counts that must stay below 2^31 (table sizes, offsets).
+    void requireProductFits(std::int64_t a, std::int64_t b, const char* message) const {
+        if (a > 0 && b > 0 && a > 2147483647 / b) fail("tooLarge", message);
+    }
 
     // Output creation; a null from the host (or a std::bad_alloc it throws) ends
-    // the call with a clear message, or the one given.
-    mxArray* newDouble(std::size_t m, std::size_t n) const;
-    mxArray* newSparse(std::size_t m, std::size_t n, std::size_t nzmax, bool complex,
-                       const char* message = nullptr) const;
-    mxArray* newUint32(std::size_t m, std::size_t n, const char* message = nullptr) const;
-    mxArray* newLogical(std::size_t m, std::size_t n) const;
+    // the call with a clear message, or the one given. The call owns the result.
+    Output newDouble(std::size_t m, std::size_t n, const char* message = nullptr) const;
+    // The same without the zero fill, for a result whose kernel writes every
+    // element (the host's fill and first touch of the pages are then the kernel's).
+    Output newDoubleUnfilled(std::size_t m, std::size_t n, const char* message = nullptr) const;
+    Output newSparse(std::size_t m, std::size_t n, std::size_t nzmax, bool complex,
+                     const char* message = nullptr) const;
+    Output newUint32Unfilled(std::size_t m, std::size_t n, const char* message = nullptr) const;
 
 private:
     const char* module_;
+    mutable bool failing_ = false;
 };
 
 // A cell array of clusters: element k is cluster k. Checked before any output is
@@ -122,20 +215,34 @@ private:
     T* p_;
 };
 
-// Runs a gateway body so that an allocation failure inside C++ code
-// (std::bad_alloc) ends the call with a message rather than leaving the module
-// as an exception, which some hosts do not survive.
-template <class Body>
-void runGuarded(const Gateway& g, Body body) {
-    try {
-        body();
-    } catch (const std::bad_alloc&) {
-        g.fail("outOfMemory", "Out of memory: cannot complete the call");
-    }
+// Octave keeps a small allocation it never frees when a complex input is asked
+// for its column count or dimensions before its data; asking for the data first
+// costs nothing. Every gateway calls this on entry, before any other read.
+inline void touchComplexInputs(int nrhs, const mxArray* prhs[]) {
+    for (int k = 0; k < nrhs; ++k)
+        if (prhs[k] && mxIsComplex(prhs[k])) (void)mxGetData(prhs[k]);
 }
 
-// A gateway writes only the slots the host provides: 0 ... max(nlhs, 1) - 1.
-inline bool wantsOutput(int nlhs, int k) { return k < (nlhs > 1 ? nlhs : 1); }
+// Runs one call of a module (see the top of this file). A std::bad_alloc, or a
+// logic error from the C++ library, ends the call with the module's message
+// instead of leaving the module as an exception; the host's own errors (ours
+// through fail(), or one raised by a function the module calls) pass through.
+template <class Body>
+void runGateway(const char* module, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Body body) {
+    const Gateway g(module);
+    touchComplexInputs(nrhs, prhs);
+    Outputs out(nlhs);
+    try {
+        body(g, out);
+    } catch (const std::bad_alloc&) {
+        if (g.failing()) throw;
+        g.fail("outOfMemory", "Out of memory: cannot complete the call");
+    } catch (const std::logic_error&) {
+        if (g.failing()) throw;
+        g.fail("internalError", "Internal error: the call could not be completed");
+    }
+    out.deliver(plhs);
+}
 
 // The host's sparse index words as the views' pointer-sized words.
 inline const std::size_t* indexWords(const mwIndex* p) { return reinterpret_cast<const std::size_t*>(p); }

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <string>
+#include <utility>
 
 using namespace linkseg;
 
@@ -57,67 +57,52 @@ void checkIndexPair(const Gateway& g, const IndexPair& p, std::size_t idxCount) 
     }
 }
 
-mxArray* sparseOutput(std::size_t n, std::size_t capacity) {
-    try {
-        return mxCreateSparse(n, n, capacity, mxREAL);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("edgecrossweight");
-    g.requireInputsAtLeast(nrhs, IN_SIGMA, "Four input arguments required");
-    if (nlhs > 1) g.fail("tooManyOutputs", "Too many output arguments");
+    runGateway("edgecrossweight", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
+        g.requireInputsAtLeast(nrhs, IN_SIGMA, "Four input arguments required");
+        if (nlhs > 1) g.fail("tooManyOutputs", "Too many output arguments");
 
-    const mxArray* magArr = prhs[IN_EDGEMAG];
-    const mxArray* phaseArr = prhs[IN_EDGEPHASE];
-    const std::size_t rows = mxGetM(magArr), cols = mxGetN(magArr);
-    if (rows == 0 || cols == 0 || mxGetM(phaseArr) != rows || mxGetN(phaseArr) != cols)
-        g.fail("sizeMismatch", "Edge magnitude and phase shall be of the same image size");
-    const FullMatrix mag = g.fullMatrix(magArr, "edgeMag");
-    const FullMatrix phase = g.fullMatrix(phaseArr, "edgePhase");
-    if (static_cast<std::int64_t>(mag.m) * mag.n > std::numeric_limits<std::int32_t>::max())
-        g.fail("tooLarge", "edgeMag is too large: an image must have fewer than 2^31 pixels");
-    const std::int32_t npix = mag.m * mag.n;
+        const mxArray* magArr = prhs[IN_EDGEMAG];
+        const mxArray* phaseArr = prhs[IN_EDGEPHASE];
+        const std::size_t rows = mxGetM(magArr), cols = mxGetN(magArr);
+        if (rows == 0 || cols == 0 || mxGetM(phaseArr) != rows || mxGetN(phaseArr) != cols)
+            g.fail("sizeMismatch", "Edge magnitude and phase shall be of the same image size");
+        const FullMatrix mag = g.fullMatrix(magArr, "edgeMag");
+        const FullMatrix phase = g.fullMatrix(phaseArr, "edgePhase");
+        if (static_cast<std::int64_t>(mag.m) * mag.n > std::numeric_limits<std::int32_t>::max())
+            g.fail("tooLarge", "edgeMag is too large: an image must have fewer than 2^31 pixels");
+        const std::int32_t npix = mag.m * mag.n;
 
-    const mxArray* idxArr = prhs[IN_PAIRIDX];
-    const mxArray* startArr = prhs[IN_PAIRSTART];
-    if (!mxIsUint32(idxArr) || !mxIsUint32(startArr))
-        g.fail("notUint32", "Index pair shall be of type UINT32");
-    if (mxGetM(startArr) * mxGetN(startArr) != static_cast<std::size_t>(npix) + 1)
-        g.fail("badPairStart", "Wrong index representation");
-    IndexPair pairs;
-    pairs.pairIdx = static_cast<const std::uint32_t*>(mxGetData(idxArr));
-    pairs.pairStart = static_cast<const std::uint32_t*>(mxGetData(startArr));
-    pairs.npix = npix;
-    checkIndexPair(g, pairs, mxGetNumberOfElements(idxArr));
+        const mxArray* idxArr = prhs[IN_PAIRIDX];
+        const mxArray* startArr = prhs[IN_PAIRSTART];
+        if (!mxIsUint32(idxArr) || !mxIsUint32(startArr))
+            g.fail("notUint32", "Index pair shall be of type UINT32");
+        if (mxGetM(startArr) * mxGetN(startArr) != static_cast<std::size_t>(npix) + 1)
+            g.fail("badPairStart", "Wrong index representation");
+        IndexPair pairs;
+        pairs.pairIdx = static_cast<const std::uint32_t*>(mxGetData(idxArr));
+        pairs.pairStart = static_cast<const std::uint32_t*>(mxGetData(startArr));
+        pairs.npix = npix;
+        checkIndexPair(g, pairs, mxGetNumberOfElements(idxArr));
 
-    // A given scale is the first value of the fifth input; one that holds no
-    // value, or is not a number, is refused rather than read.
-    const bool given = nrhs >= IN_END;
-    double sigma = 0.0;
-    if (given) {
-        const mxArray* s = prhs[IN_SIGMA];
-        if (mxGetNumberOfElements(s) == 0 || (!mxIsNumeric(s) && !mxIsLogical(s) && !mxIsChar(s)))
-            g.fail("badSigma", "sigma must be a number");
-        sigma = mxGetScalar(s);
-    }
+        // A given scale is the scalar of the fifth input.
+        const bool given = nrhs >= IN_END;
+        double sigma = given ? g.scalar(prhs[IN_SIGMA], "sigma") : 0.0;
 
-    mxArray* W = sparseOutput(static_cast<std::size_t>(npix), pairs.pairStart[npix]);
-    if (!W) g.fail("outOfMemory", kNoOutput);
-
-    if (!given) {
-        // The largest magnitude above 0 (NaN passed over), or 0.
-        double m = 0.0;
-        for (std::int32_t p = 0; p < npix; ++p)
-            if (mag.pr[p] > m) m = mag.pr[p];
-        sigma = m / 6.0;
-        mexPrintf("sigma = %6.5f", sigma);
-    }
-
-    weighPairsByEdges(mag.pr, phase.pr, mag.m, mag.n, pairs, sigma, mxGetPr(W), indexWords(mxGetIr(W)),
-                      indexWords(mxGetJc(W)));
-    plhs[OUT_W] = W;
+        Output W = g.newSparse(static_cast<std::size_t>(npix), static_cast<std::size_t>(npix),
+                               pairs.pairStart[npix], false, kNoOutput);
+        if (!given) {
+            // The largest magnitude above 0 (NaN passed over), or 0.
+            double m = 0.0;
+            for (std::int32_t p = 0; p < npix; ++p)
+                if (mag.pr[p] > m) m = mag.pr[p];
+            sigma = m / 6.0;
+            mexPrintf("sigma = %6.5f", sigma);
+        }
+        weighPairsByEdges(mag.pr, phase.pr, mag.m, mag.n, pairs, sigma, W.pr(), indexWords(mxGetIr(W.get())),
+                          indexWords(mxGetJc(W.get())));
+        out.put(OUT_W, std::move(W));
+    });
 }

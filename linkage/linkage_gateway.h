@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace linkseg {
 
@@ -16,6 +17,11 @@ namespace linkseg {
 inline void requireSquare(const Gateway& g, const mxArray* graphW) {
     if (mxGetNumberOfDimensions(graphW) != 2 || mxGetN(graphW) != mxGetM(graphW))
         g.fail("notSquare", "graphW is not a square matrix!");
+}
+
+// The nC-by-nC tables are addressed with 32-bit offsets: nC*nC stays below 2^31.
+inline void requireTableSize(const Gateway& g, std::int32_t nC) {
+    g.requireProductFits(nC, nC, "Too many clusters: nC*nC must stay below 2^31");
 }
 
 // A one-based cluster number, already read as a double, as a zero-based index
@@ -47,18 +53,40 @@ private:
     HostScratch<unsigned char> scratch_;
 };
 
-// The two nC-by-nC seed tables in output slots 1 and 2; the second only when the
-// host provides its slot (then *oneWayTab stays null).
-inline void createSeedTables(const Gateway& g, int nlhs, mxArray* plhs[], std::int32_t nC, double** linkTab,
-                             double** oneWayTab) {
-    const std::size_t side = static_cast<std::size_t>(nC);
-    plhs[0] = g.newDouble(side, side);
-    *linkTab = mxGetPr(plhs[0]);
-    *oneWayTab = nullptr;
-    if (wantsOutput(nlhs, 1)) {
-        plhs[1] = g.newDouble(side, side);
-        *oneWayTab = mxGetPr(plhs[1]);
+// The two nC-by-nC seed tables for output slots 1 and 2; the second only when the
+// host provides its slot (then oneWayTab() is null).
+class SeedTables {
+public:
+    SeedTables(const Gateway& g, const Outputs& out, std::int32_t nC) {
+        const std::size_t side = static_cast<std::size_t>(nC);
+        // The table kernels write every entry.
+        link_ = g.newDoubleUnfilled(side, side);
+        if (out.wanted(1)) oneWay_ = g.newDoubleUnfilled(side, side);
     }
+    double* linkTab() const { return link_.pr(); }
+    double* oneWayTab() const { return oneWay_.get() ? oneWay_.pr() : nullptr; }
+    mxArray* linkArray() const { return link_.get(); }
+    void deliver(Outputs& out) {
+        out.put(0, std::move(link_));
+        out.put(1, std::move(oneWay_));
+    }
+
+private:
+    Output link_;
+    Output oneWay_;
+};
+
+// Calls a host function by name with two inputs and one output; a non-zero status
+// ends the call. The returned array (null when the function gave none) is owned
+// by the call and freed with it.
+inline Output callHostFunction(const Gateway& g, const char* name, mxArray* first, const mxArray* second) {
+    mxArray* in[2] = {first, const_cast<mxArray*>(second)};
+    mxArray* result[1] = {nullptr};
+    if (mexCallMATLAB(1, result, 2, in, name) != 0) {
+        const std::string m = std::string(name) + " failed: no near-cluster mask";
+        g.fail("nearCallFailed", m.c_str());
+    }
+    return Output(result[0]);
 }
 
 }  // namespace linkseg

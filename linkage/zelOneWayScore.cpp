@@ -2,44 +2,65 @@
 //
 //   score = zelOneWayScore(graphW, initClusters, fromCluster, toCluster)
 //
-//   graphW        n-by-n full double weight matrix (its real part is read)
+//   graphW        n-by-n double weight matrix, full or sparse (its real part is read)
 //   initClusters  cell array; element k holds the one-based vertex numbers of cluster k
 //   fromCluster   one-based number of the cluster the link starts from (first element read)
 //   toCluster     one-based number of the cluster the link goes to (first element read)
 //   score         D(from -> to) / numel(from)^2, 1-by-1
 //
 // Checks, in order: input count; both cluster numbers readable; graphW square and
-// full double; initClusters a cell; both cluster numbers within 1 ... nC; the two
-// clusters read double data with members in 1 ... n (the others are never read, so
-// a call in a merge loop costs the two clusters, not the whole list). Nothing is
-// created before they pass.
+// double, full or sparse (a sparse one's row indices checked after the clusters);
+// initClusters a cell; both cluster numbers within 1 ... nC; the two clusters read
+// double data with members in 1 ... n (the others are never read, so a call in a
+// merge loop costs the two clusters, not the whole list). Nothing is created before
+// they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
+#include "linkage/sparse_graph.h"
+#include "linkage/sparsescores.h"
 #include "linkage/linkscore.h"
 
 using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_FROM, IN_TO, IN_END };
-enum { OUT_SCORE = 0 };
+enum { OUT_SCORE = 0, OUT_END };
 }  // namespace
 
-void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("zelOneWayScore");
-    runGuarded(g, [&] {
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    runGateway("zelOneWayScore", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
         const double toNumber = g.firstDouble(prhs[IN_TO], "toCluster");
         requireSquare(g, prhs[IN_GRAPHW]);
+        if (mxIsSparse(prhs[IN_GRAPHW])) {
+            // Only the columns of the two clusters are read, and only they are checked.
+            const SparseMatrix W = sparseGraph(g, prhs[IN_GRAPHW]);
+            const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!", false);
+            const std::int32_t p = clusterIndex(g, fromNumber, clusters.size(), "fromCluster");
+            const std::int32_t q = clusterIndex(g, toNumber, clusters.size(), "toCluster");
+            const MemberVector views[2] = {clusters.checkedCluster(g, p), clusters.checkedCluster(g, q)};
+            const ClusterIndices pq(g, views, 2);
+            requireSparseColumns(g, W, pq[0]);
+            requireSparseColumns(g, W, pq[1]);
+            g.requireOutputsAtMost(nlhs, OUT_END);
+
+            const HostScratch<unsigned char> work(g, sparsePairScratchBytes(W, pq[0], pq[1]));
+            Output score = g.newDouble(1, 1);
+            score.pr()[0] = scoreOneWayLinkSparse(W, pq[0], pq[1], 1, work.get());
+            out.put(OUT_SCORE, std::move(score));
+            return;
+        }
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!", false);
         const std::int32_t p = clusterIndex(g, fromNumber, clusters.size(), "fromCluster");
         const std::int32_t q = clusterIndex(g, toNumber, clusters.size(), "toCluster");
         const MemberVector from = clusters.checkedCluster(g, p);
         const MemberVector to = clusters.checkedCluster(g, q);
+        g.requireOutputsAtMost(nlhs, OUT_END);
 
-        plhs[OUT_SCORE] = g.newDouble(1, 1);
-        mxGetPr(plhs[OUT_SCORE])[0] =
-            scoreOneWayLink(W.pr, W.n, from.members, from.count, to.members, to.count, 1);
+        Output score = g.newDouble(1, 1);
+        score.pr()[0] = scoreOneWayLink(W.pr, W.n, from.members, from.count, to.members, to.count, 1);
+        out.put(OUT_SCORE, std::move(score));
     });
 }

@@ -2,7 +2,7 @@
 //
 //   row = zelOneWayScoreAll(graphW, initClusters, fromCluster)
 //
-//   graphW        n-by-n full double weight matrix (its real part is read)
+//   graphW        n-by-n double weight matrix, full or sparse (its real part is read)
 //   initClusters  cell array; element k holds the one-based vertex numbers of cluster k
 //   fromCluster   one-based number of the from-cluster (first element read)
 //   row           1-by-nC: row(i) = D(from -> cluster i) / numel(from)^2, and
@@ -10,35 +10,53 @@
 //
 // Checks, in order: input count; fromCluster readable; initClusters a cell;
 // fromCluster within 1 ... nC (any number when the list is empty: the row is then
-// 1-by-0); graphW square and full double; every cluster double with members in
-// 1 ... n. Nothing is created before they pass.
+// 1-by-0); graphW square and double, full or sparse (a sparse one's row indices
+// checked after the clusters); every cluster double with members in 1 ... n. Nothing
+// is created before they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
+#include "linkage/sparse_graph.h"
+#include "linkage/sparsescores.h"
 #include "linkage/seedtables.h"
 
 using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_FROM, IN_END };
-enum { OUT_ROW = 0 };
+enum { OUT_ROW = 0, OUT_END };
 }  // namespace
 
-void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("zelOneWayScoreAll");
-    runGuarded(g, [&] {
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    runGateway("zelOneWayScoreAll", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
         if (!mxIsCell(prhs[IN_CLUSTERS])) g.fail("notCell", "initClusters is not a cell!");
         const std::int32_t nC = g.narrow(mxGetNumberOfElements(prhs[IN_CLUSTERS]), "initClusters");
+        requireSquare(g, prhs[IN_GRAPHW]);
+        if (mxIsSparse(prhs[IN_GRAPHW])) {
+            const SparseMatrix W = sparseGraph(g, prhs[IN_GRAPHW]);
+            const std::int32_t p = nC > 0 ? clusterIndex(g, fromNumber, nC, "fromCluster") : 0;
+            const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
+            requireSparseColumns(g, W);
+            g.requireOutputsAtMost(nlhs, OUT_END);
+
+            const ClusterViews views(g, clusters);
+            const ClusterIndices lists(g, views.get(), nC);
+            const HostScratch<unsigned char> work(g, sparseTableScratchBytes(W.n, lists.get(), nC));
+            Output row = g.newDoubleUnfilled(1, static_cast<std::size_t>(nC));
+            if (nC > 0) scoreOneWayRowSparse(W, lists.get(), nC, p, row.pr(), work.get());
+            out.put(OUT_ROW, std::move(row));
+            return;
+        }
+        const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
         // With no clusters there is no score to take, so no from-cluster is read.
         const std::int32_t p = nC > 0 ? clusterIndex(g, fromNumber, nC, "fromCluster") : 0;
-        requireSquare(g, prhs[IN_GRAPHW]);
-        const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
+        g.requireOutputsAtMost(nlhs, OUT_END);
 
         const ClusterTables work(g, clusters, W.n);
-
-        plhs[OUT_ROW] = g.newDouble(1, static_cast<std::size_t>(nC));
-        if (nC > 0) scoreOneWayRow(W.pr, W.n, work.views(), nC, p, mxGetPr(plhs[OUT_ROW]), work.scratch());
+        Output row = g.newDoubleUnfilled(1, static_cast<std::size_t>(nC));
+        if (nC > 0) scoreOneWayRow(W.pr, W.n, work.views(), nC, p, row.pr(), work.scratch());
+        out.put(OUT_ROW, std::move(row));
     });
 }

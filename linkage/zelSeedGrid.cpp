@@ -2,7 +2,7 @@
 //
 //   [linkTab, oneWayTab] = zelSeedGrid(graphW, initClusters, normalise)
 //
-//   graphW        n-by-n full double weight matrix (its real part is read)
+//   graphW        n-by-n double weight matrix, full or sparse (its real part is read)
 //   initClusters  cell array; element k holds the one-based vertex numbers of cluster k
 //   normalise     logical or numeric array; its first element non-zero divides each
 //                 directed score by the square of its from-cluster's member count
@@ -11,17 +11,20 @@
 //   oneWayTab     nC-by-nC: (r, c), r != c, D(cluster r -> cluster c); -1e10 on the diagonal
 //
 // Checks, in order: input count; normalise a non-empty logical or numeric array;
-// graphW square and full double; initClusters a cell of double clusters with members
-// in 1 ... n. Nothing is created before they pass.
+// graphW square and double, full or sparse (a sparse one's row indices checked after
+// the clusters); initClusters a cell of double clusters with members in 1 ... n.
+// Nothing is created before they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
+#include "linkage/sparse_graph.h"
+#include "linkage/sparsescores.h"
 #include "linkage/seedtables.h"
 
 using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_NORMALISE, IN_END };
-enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB };  // the slots createSeedTables fills
+enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB, OUT_END };  // the slots createSeedTables fills
 
 // The first element of a logical or numeric array, non-zero meaning set. For a
 // sparse array the first element is (1,1), stored or not.
@@ -42,18 +45,37 @@ bool readFlag(const Gateway& g, const mxArray* a, const char* what) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("zelSeedGrid");
-    runGuarded(g, [&] {
+    runGateway("zelSeedGrid", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
-        const bool normalise = readFlag(g, prhs[IN_NORMALISE], "normalise");
         requireSquare(g, prhs[IN_GRAPHW]);
+        if (mxIsSparse(prhs[IN_GRAPHW])) {
+            const SparseMatrix W = sparseGraph(g, prhs[IN_GRAPHW]);
+            const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
+            const std::int32_t nC = clusters.size();
+            const bool normalise = readFlag(g, prhs[IN_NORMALISE], "normalise");
+            requireSparseColumns(g, W);
+            g.requireOutputsAtMost(nlhs, OUT_END);
+            requireTableSize(g, nC);
+
+            const ClusterViews views(g, clusters);
+            const ClusterIndices lists(g, views.get(), nC);
+            const HostScratch<unsigned char> work(g, sparseTableScratchBytes(W.n, lists.get(), nC));
+            SeedTables t(g, out, nC);
+            fillSeedTablesSparse(W, lists.get(), nC, normalise ? 1 : 0, t.linkTab(), t.oneWayTab(), work.get());
+            t.deliver(out);
+            return;
+        }
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
         const std::int32_t nC = clusters.size();
+        // The flag is first read by the table pass, so its checks wait until here.
+        const bool normalise = readFlag(g, prhs[IN_NORMALISE], "normalise");
+        g.requireOutputsAtMost(nlhs, OUT_END);
+        requireTableSize(g, nC);
 
         const ClusterTables work(g, clusters, W.n);
-        double *linkTab, *oneWayTab;
-        createSeedTables(g, nlhs, plhs, nC, &linkTab, &oneWayTab);
-        fillSeedTables(W.pr, W.n, work.views(), nC, normalise ? 1 : 0, linkTab, oneWayTab, work.scratch());
+        SeedTables t(g, out, nC);
+        fillSeedTables(W.pr, W.n, work.views(), nC, normalise ? 1 : 0, t.linkTab(), t.oneWayTab(), work.scratch());
+        t.deliver(out);
     });
 }

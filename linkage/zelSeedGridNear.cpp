@@ -3,7 +3,7 @@
 //
 //   [linkTab, oneWayTab] = zelSeedGridNear(graphW, initClusters, nearParam)
 //
-//   graphW        n-by-n full double weight matrix (its real part is read)
+//   graphW        n-by-n double weight matrix, full or sparse (its real part is read)
 //   initClusters  cell array; element k holds the one-based vertex numbers of cluster k
 //   nearParam     any value, handed to rukFindKcCluster unchanged
 //   linkTab       nC-by-nC, symmetric: for a marked pair the pair score (both directed
@@ -16,73 +16,75 @@
 // output must be a full logical array of at least nC*nC elements; element (j, i),
 // j < i, marks the pair. The pair pass then overwrites output 1.
 //
-// Checks, in order: input count; graphW square and full double; initClusters a cell
-// of double clusters with members in 1 ... n; then the call of rukFindKcCluster and
-// the mask it returns. The returned array is freed on every path.
+// Checks, in order: input count; graphW square and double, full or sparse (a sparse
+// one's row indices checked after the clusters); initClusters a cell of double
+// clusters with members in 1 ... n; then the call of rukFindKcCluster and the mask
+// it returns. The returned array is freed on every path (it is owned like an
+// output).
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
 #include "linkage/seedtables.h"
+#include "linkage/sparse_graph.h"
+#include "linkage/sparsescores.h"
 
 using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_NEARPARAM, IN_END };
-enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB };  // the slots createSeedTables fills
+enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB, OUT_END };  // the slots createSeedTables fills
 
-// Frees the array rukFindKcCluster returned, however the gateway is left.
-class ReturnedArray {
-public:
-    explicit ReturnedArray(mxArray* a) : a_(a) {}
-    ~ReturnedArray() { release(); }
-    ReturnedArray(const ReturnedArray&) = delete;
-    ReturnedArray& operator=(const ReturnedArray&) = delete;
-    const mxArray* get() const { return a_; }
-    void release() {
-        if (a_) mxDestroyArray(a_);
-        a_ = nullptr;
+// The mask rukFindKcCluster returned: a full logical array of nC*nC elements or more.
+const unsigned char* checkedMask(const Gateway& g, const Output& mask, std::int32_t nC) {
+    if (!mask.get()) g.fail("noNearMask", "rukFindKcCluster returned no near-cluster mask");
+    if (!mxIsLogical(mask.get()) || mxIsSparse(mask.get()))
+        g.fail("nearMaskNotLogical", "rukFindKcCluster must return a full logical array");
+    const std::size_t needed = static_cast<std::size_t>(nC) * static_cast<std::size_t>(nC);
+    const std::size_t got = mxGetNumberOfElements(mask.get());
+    if (got < needed) {
+        const std::string m = "rukFindKcCluster returned " + std::to_string(got) +
+                              " mask elements; nC*nC = " + std::to_string(needed) + " are needed";
+        g.fail("nearMaskTooShort", m.c_str());
     }
-    // Frees the array, then ends the call with the message.
-    [[noreturn]] void refuse(const Gateway& g, const char* reason, const std::string& message) {
-        release();
-        g.fail(reason, message.c_str());
-    }
-
-private:
-    mxArray* a_;
-};
+    return mxGetLogicals(mask.get());
+}
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("zelSeedGridNear");
-    runGuarded(g, [&] {
+    runGateway("zelSeedGridNear", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         requireSquare(g, prhs[IN_GRAPHW]);
+        if (mxIsSparse(prhs[IN_GRAPHW])) {
+            const SparseMatrix W = sparseGraph(g, prhs[IN_GRAPHW]);
+            const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
+            const std::int32_t nC = clusters.size();
+            requireSparseColumns(g, W);
+            g.requireOutputsAtMost(nlhs, OUT_END);
+            requireTableSize(g, nC);
+
+            const ClusterViews views(g, clusters);
+            const ClusterIndices lists(g, views.get(), nC);
+            const HostScratch<unsigned char> work(g, sparseTableScratchBytes(W.n, lists.get(), nC));
+            SeedTables t(g, out, nC);
+            fillMeanLinkTableSparse(W, lists.get(), nC, t.linkTab(), work.get());
+            const Output mask = callHostFunction(g, "rukFindKcCluster", t.linkArray(), prhs[IN_NEARPARAM]);
+            fillNearTablesSparse(W, lists.get(), nC, checkedMask(g, mask, nC), t.linkTab(), t.oneWayTab(), work.get());
+            t.deliver(out);
+            return;
+        }
         const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
         const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
         const std::int32_t nC = clusters.size();
+        g.requireOutputsAtMost(nlhs, OUT_END);
+        requireTableSize(g, nC);
 
         const ClusterTables work(g, clusters, W.n);
-        double *linkTab, *oneWayTab;
-        createSeedTables(g, nlhs, plhs, nC, &linkTab, &oneWayTab);
-        fillMeanLinkTable(W.pr, W.n, work.views(), nC, linkTab, work.scratch());
+        SeedTables t(g, out, nC);
+        fillMeanLinkTable(W.pr, W.n, work.views(), nC, t.linkTab(), work.scratch());
 
         // The function reads its inputs only; the host passes them as non-const.
-        mxArray* in[2] = {plhs[OUT_LINKTAB], const_cast<mxArray*>(prhs[IN_NEARPARAM])};
-        mxArray* out[1] = {nullptr};
-        const int status = mexCallMATLAB(1, out, 2, in, "rukFindKcCluster");
-        if (status != 0) g.fail("nearCallFailed", "rukFindKcCluster failed: no near-cluster mask");
-        ReturnedArray mask(out[0]);
-        if (!mask.get()) mask.refuse(g, "noNearMask", "rukFindKcCluster returned no near-cluster mask");
-        if (!mxIsLogical(mask.get()) || mxIsSparse(mask.get()))
-            mask.refuse(g, "nearMaskNotLogical", "rukFindKcCluster must return a full logical array");
-        const std::size_t needed = static_cast<std::size_t>(nC) * static_cast<std::size_t>(nC);
-        const std::size_t got = mxGetNumberOfElements(mask.get());
-        if (got < needed)
-            mask.refuse(g, "nearMaskTooShort",
-                        "rukFindKcCluster returned " + std::to_string(got) + " mask elements; nC*nC = " +
-                            std::to_string(needed) + " are needed");
-
-        fillNearTables(W.pr, W.n, work.views(), nC, mxGetLogicals(mask.get()), linkTab, oneWayTab, work.scratch());
-        mask.release();
+        const Output mask = callHostFunction(g, "rukFindKcCluster", t.linkArray(), prhs[IN_NEARPARAM]);
+        const unsigned char* nearMask = checkedMask(g, mask, nC);
+        fillNearTables(W.pr, W.n, work.views(), nC, nearMask, t.linkTab(), t.oneWayTab(), work.scratch());
+        t.deliver(out);
     });
 }

@@ -2,10 +2,12 @@
 // column is searched for the next entry (or listed candidate) strictly below the
 // best so far; that is exactly where the plain loop would take its next update,
 // so the result is the same, while entries that cannot improve it are passed
-// over in whole vectors.
+// over in whole vectors. The full-block scan is the shared column scan
+// (leastcolumns.h), each column down to the live size.
 #include "search/leastnear.h"
 
 #include "host/views.h"
+#include "search/leastcolumns.h"
 #include "search/scan.h"
 
 #include <cstddef>
@@ -14,20 +16,7 @@ namespace linkseg {
 
 void findLeastInBlock(const double* T, std::int32_t M, std::int32_t n, double* best,
                       std::int32_t* bestRow, std::int32_t* bestCol) {
-    const scan::Scanners& s = scan::scanners();
-    double b = -kUnscored;
-    std::int32_t br = 0, bc = 0;
-    for (std::int32_t j = 0; j < n; ++j) {
-        const double* col = T + static_cast<std::size_t>(j) * static_cast<std::size_t>(M);
-        for (std::int32_t i = s.below(col, 0, n, b); i < n; i = s.below(col, i + 1, n, b)) {
-            b = col[i];
-            br = i;
-            bc = j;
-        }
-    }
-    *best = b;
-    *bestRow = br;
-    *bestCol = bc;
+    findLeastInColumns(T, M, n, /*upperOnly=*/false, best, bestRow, bestCol);
 }
 
 void findLeastAmongNear(const double* T, std::int32_t M, std::int32_t n, const double* L,

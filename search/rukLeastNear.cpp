@@ -26,31 +26,23 @@ enum { IN_AFFINITYTAB = 0, IN_LIVESIZE, IN_KCCLUSTER, IN_END };
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("rukLeastNear");
-    g.requireInputsAtLeast(nrhs, IN_KCCLUSTER, "At least two inputs are needed: affinityTab and the live size");
+    runGateway("rukLeastNear", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
+        g.requireInputsAtLeast(nrhs, IN_KCCLUSTER, "At least two inputs are needed: affinityTab and the live size");
+        const std::int32_t n = liveSize(g, prhs[IN_LIVESIZE]);
+        const mxArray* kc = nrhs > IN_KCCLUSTER ? prhs[IN_KCCLUSTER] : nullptr;
+        requireTable(g, prhs[IN_AFFINITYTAB], n);
+        // A negative live size fails here: it is compared as an unsigned size.
+        if (kc && (mxGetNumberOfDimensions(kc) != 2 || n < 0 || mxGetN(kc) < static_cast<std::size_t>(n)))
+            g.fail("invalidNearTable", "KcCluster is not valid!");
+        const FullMatrix T = g.fullMatrix(prhs[IN_AFFINITYTAB], "affinityTab");
+        const FullMatrix L = kc ? g.fullMatrix(kc, "KcCluster") : FullMatrix{};
+        g.requireOutputsAtMost(nlhs, 3);
 
-    const std::int32_t n = liveSize(g, prhs[IN_LIVESIZE]);
-    const mxArray* kc = nrhs > IN_KCCLUSTER ? prhs[IN_KCCLUSTER] : nullptr;
-
-    const mxArray* tab = prhs[IN_AFFINITYTAB];
-    if (mxGetNumberOfDimensions(tab) != 2 || mxGetN(tab) != mxGetM(tab) ||
-        mxGetM(tab) < static_cast<std::size_t>(n < 0 ? 0 : n))
-        g.fail("invalidTable", "affinityTab is not valid!");
-    // A negative live size fails here: it is compared as an unsigned size.
-    if (kc && (mxGetNumberOfDimensions(kc) != 2 || n < 0 || mxGetN(kc) < static_cast<std::size_t>(n)))
-        g.fail("invalidNearTable", "KcCluster is not valid!");
-    const FullMatrix T = g.fullMatrix(tab, "affinityTab");
-
-    double best;
-    std::int32_t row, col;
-    if (kc) {
-        const FullMatrix L = g.fullMatrix(kc, "KcCluster");
-        if (static_cast<double>(L.m) * 1.2 <= static_cast<double>(n))
-            findLeastAmongNear(T.pr, T.m, n, L.pr, L.m, &best, &row, &col);
+        LeastEntry least;
+        if (kc && static_cast<double>(L.m) * 1.2 <= static_cast<double>(n))
+            findLeastAmongNear(T.pr, T.m, n, L.pr, L.m, &least.value, &least.row, &least.col);
         else
-            findLeastInBlock(T.pr, T.m, n, &best, &row, &col);
-    } else {
-        findLeastInBlock(T.pr, T.m, n, &best, &row, &col);
-    }
-    putLeastEntry(g, nlhs, plhs, best, std::min(row, col), std::max(row, col));
+            findLeastInBlock(T.pr, T.m, n, &least.value, &least.row, &least.col);
+        putLeastEntry(g, out, least.value, std::min(least.row, least.col), std::max(least.row, least.col));
+    });
 }

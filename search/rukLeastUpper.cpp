@@ -21,19 +21,15 @@ enum { IN_AFFINITYTAB = 0, IN_LIVESIZE, IN_END };
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("rukLeastUpper");
-    g.requireInputsAtLeast(nrhs, IN_END, "Two inputs are needed: affinityTab and the live size");
+    runGateway("rukLeastUpper", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
+        g.requireInputsAtLeast(nrhs, IN_END, "Two inputs are needed: affinityTab and the live size");
+        const std::int32_t n = liveSize(g, prhs[IN_LIVESIZE]);
+        requireTable(g, prhs[IN_AFFINITYTAB], n);
+        const FullMatrix T = g.fullMatrix(prhs[IN_AFFINITYTAB], "affinityTab");
+        g.requireOutputsAtMost(nlhs, 3);
 
-    const std::int32_t n = liveSize(g, prhs[IN_LIVESIZE]);
-
-    const mxArray* tab = prhs[IN_AFFINITYTAB];
-    if (mxGetNumberOfDimensions(tab) != 2 || mxGetN(tab) != mxGetM(tab) ||
-        mxGetM(tab) < static_cast<std::size_t>(n < 0 ? 0 : n))
-        g.fail("invalidTable", "affinityTab is not valid!");
-    const FullMatrix T = g.fullMatrix(tab, "affinityTab");
-
-    double best;
-    std::int32_t row, col;
-    findLeastUpper(T.pr, T.m, n, &best, &row, &col);
-    putLeastEntry(g, nlhs, plhs, best, row, col);
+        LeastEntry least;
+        findLeastUpper(T.pr, T.m, n, &least.value, &least.row, &least.col);
+        putLeastEntry(g, out, least.value, least.row, least.col);
+    });
 }

@@ -17,8 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <new>
+#include <utility>
 
 using namespace linkseg;
 
@@ -53,64 +52,53 @@ void convertToDouble(const mxArray* X, double* out, std::size_t count) {
     }
 }
 
-// Runs the kernel the call asks for, converting X first, into a buffer from the
-// runtime heap, when it is not double (the kernels take no memory of their own).
-// The buffer is released before this returns; false when it could not be had.
-bool rank(const mxArray* X, double* Y, double* P, std::int32_t k, std::int32_t d, std::int32_t M,
-          std::int32_t N) {
-    try {
-        std::unique_ptr<double[]> converted;
-        const double* x = nullptr;
-        if (mxIsDouble(X)) {
-            x = mxGetPr(X);
-        } else {
-            const std::size_t count = static_cast<std::size_t>(M) * static_cast<std::size_t>(N);
-            converted.reset(new double[count]);
-            convertToDouble(X, converted.get(), count);
-            x = converted.get();
-        }
-        if (P) {
-            if (d == 1) selectLowestByColumnWithPositions(x, Y, P, k, M, N);
-            else selectLowestByRowWithPositions(x, Y, P, k, M, N);
-        } else {
-            if (d == 1) selectLowestByColumn(x, Y, k, M, N);
-            else selectLowestByRow(x, Y, k, M, N);
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("rukLowestRanked");
-    g.requireInputs(nrhs, IN_END, "Arguments should be the matrix of columns and the rank of the desired element.");
-    const mxArray* X = prhs[IN_X];
-    if (!mxIsNumeric(X)) g.fail("notNumeric", "First argument must be a numeric matrix.");
-    if (!isScalar(prhs[IN_K])) g.fail("notScalar", "Second argument must be a scalar.");
-    if (!isScalar(prhs[IN_D])) g.fail("notScalar", "Third argument must be a scalar.");
+    runGateway("rukLowestRanked", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
+        g.requireInputs(nrhs, IN_END,
+                        "Arguments should be the matrix of columns and the rank of the desired element.");
+        const mxArray* X = prhs[IN_X];
+        if (!mxIsNumeric(X)) g.fail("notNumeric", "First argument must be a numeric matrix.");
+        if (!isScalar(prhs[IN_K])) g.fail("notScalar", "Second argument must be a scalar.");
+        if (!isScalar(prhs[IN_D])) g.fail("notScalar", "Third argument must be a scalar.");
 
-    const std::int32_t M = g.narrow(mxGetM(X), "First argument");
-    const std::int32_t N = g.narrow(mxGetN(X), "First argument");
-    // NaN converts to kNaNWide, below every rank and every dimension.
-    const std::int64_t k = countFromDoubleWide(mxGetScalar(prhs[IN_K]));
-    const std::int64_t d = countFromDoubleWide(mxGetScalar(prhs[IN_D]));
-    if (k < 1 || (d == 1 && k > M) || (d == 2 && k > N)) g.fail("rankOutOfRange", "Rank is out of the range.");
-    if (d != 1 && d != 2) g.fail("badDim", "Dim should be 1 or 2.");
-    const std::int64_t lines = d == 1 ? N : M;
-    if (k * lines > 2147483647)
-        g.fail("tooLarge", "Output is too large: the rank times the number of lines must stay below 2^31");
+        const std::int32_t M = g.narrow(mxGetM(X), "First argument");
+        const std::int32_t N = g.narrow(mxGetN(X), "First argument");
+        // NaN converts to kNaNWide, below every rank and every dimension.
+        const std::int64_t k = countFromDoubleWide(mxGetScalar(prhs[IN_K]));
+        const std::int64_t d = countFromDoubleWide(mxGetScalar(prhs[IN_D]));
+        if (k < 1 || (d == 1 && k > M) || (d == 2 && k > N)) g.fail("rankOutOfRange", "Rank is out of the range.");
+        if (d != 1 && d != 2) g.fail("badDim", "Dim should be 1 or 2.");
+        // The output count reads no data, so it is tested before the size check the
+        // outputs' creation needs.
+        if (nlhs > 2) g.fail("tooManyOutputs", "too many output!");
+        const std::int64_t lines = d == 1 ? N : M;
+        if (k * lines > 2147483647)
+            g.fail("tooLarge", "Output is too large: the rank times the number of lines must stay below 2^31");
+        if (mxIsSparse(X)) g.fail("sparse", "First argument must be a full numeric matrix.");
 
-    const std::int32_t k32 = static_cast<std::int32_t>(k), d32 = static_cast<std::int32_t>(d);
-    const std::size_t rows = d == 1 ? static_cast<std::size_t>(k) : static_cast<std::size_t>(M);
-    const std::size_t cols = d == 1 ? static_cast<std::size_t>(N) : static_cast<std::size_t>(k);
-    plhs[OUT_Y] = g.newDouble(rows, cols);
-    if (nlhs > 2) g.fail("tooManyOutputs", "too many output!");
-    mxArray* P = nlhs == 2 ? g.newDouble(rows, cols) : nullptr;
+        // Of a class other than double, X is converted once into scratch memory.
+        const std::size_t count = static_cast<std::size_t>(M) * static_cast<std::size_t>(N);
+        const HostScratch<double> converted(g, mxIsDouble(X) ? 0 : count,
+                                            "Out of memory: cannot convert the first argument to double");
+        const double* x = mxIsDouble(X) ? mxGetPr(X) : converted.get();
+        if (!mxIsDouble(X)) convertToDouble(X, converted.get(), count);
 
-    if (mxIsSparse(X)) g.fail("sparse", "First argument must be a full numeric matrix.");
-    if (!rank(X, mxGetPr(plhs[OUT_Y]), P ? mxGetPr(P) : nullptr, k32, d32, M, N))
-        g.fail("outOfMemory", "Out of memory: cannot convert the first argument to double");
-    if (P) plhs[OUT_P] = P;
+        const std::int32_t k32 = static_cast<std::int32_t>(k), d32 = static_cast<std::int32_t>(d);
+        const std::size_t rows = d == 1 ? static_cast<std::size_t>(k) : static_cast<std::size_t>(M);
+        const std::size_t cols = d == 1 ? static_cast<std::size_t>(N) : static_cast<std::size_t>(k);
+        Output Y = g.newDoubleUnfilled(rows, cols);
+        Output P = nlhs == 2 ? g.newDoubleUnfilled(rows, cols) : Output();
+
+        if (P.get()) {
+            if (d32 == 1) selectLowestByColumnWithPositions(x, Y.pr(), P.pr(), k32, M, N);
+            else selectLowestByRowWithPositions(x, Y.pr(), P.pr(), k32, M, N);
+        } else {
+            if (d32 == 1) selectLowestByColumn(x, Y.pr(), k32, M, N);
+            else selectLowestByRow(x, Y.pr(), k32, M, N);
+        }
+        out.put(OUT_Y, std::move(Y));
+        out.put(OUT_P, std::move(P));
+    });
 }

@@ -1,12 +1,11 @@
 // scan.cpp -- the inner searches of the search kernels: a plain version and an
 // AVX2 version that tests blocks of entries at once and hands the first block
 // holding a match to the plain loop, so both return the same index. The AVX2
-// version is compiled for that target alone (a function attribute, no global
-// flag) and chosen at run time.
+// version is compiled for that target alone (LINKSEG_TARGET_AVX2, a function
+// attribute, no global flag) and chosen at run time.
 #include "search/scan.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#define LINKSEG_SCAN_AVX2 1
+#if LINKSEG_CPU_VARIANTS
 #include <immintrin.h>
 #endif
 
@@ -73,28 +72,30 @@ std::int32_t strictlyBelowEachPlain(const double* x, const double* bound, std::i
     return to;
 }
 
-const Scanners kBaseline = {belowPlain,         nearBelowPlain,     atOrBelowPlain,
-                            strictlyBelowPlain, atOrBelowEachPlain, strictlyBelowEachPlain};
+const Scanners kPlain = {belowPlain,         nearBelowPlain,     atOrBelowPlain,
+                         strictlyBelowPlain, atOrBelowEachPlain, strictlyBelowEachPlain};
 
-#ifdef LINKSEG_SCAN_AVX2
-
-#define LINKSEG_AVX2 __attribute__((target("avx2")))
+#if LINKSEG_CPU_VARIANTS
 
 // A test of four entries at once: mask(i) has all bits set in lane l when entry
 // i + l may match; any set lane sends the block to the plain loop.
 struct Below {
     __m256d b;
     const double* x;
-    LINKSEG_AVX2 __m256d mask(std::int32_t i) const { return _mm256_cmp_pd(_mm256_loadu_pd(x + i), b, _CMP_LT_OQ); }
+    LINKSEG_TARGET_AVX2 __m256d mask(std::int32_t i) const {
+        return _mm256_cmp_pd(_mm256_loadu_pd(x + i), b, _CMP_LT_OQ);
+    }
 };
 struct AtOrBelow {
     __m256d b;
     const double* x;
-    LINKSEG_AVX2 __m256d mask(std::int32_t i) const { return _mm256_cmp_pd(_mm256_loadu_pd(x + i), b, _CMP_LE_OQ); }
+    LINKSEG_TARGET_AVX2 __m256d mask(std::int32_t i) const {
+        return _mm256_cmp_pd(_mm256_loadu_pd(x + i), b, _CMP_LE_OQ);
+    }
 };
 struct NotNaN {
     const double* x;
-    LINKSEG_AVX2 __m256d mask(std::int32_t i) const {
+    LINKSEG_TARGET_AVX2 __m256d mask(std::int32_t i) const {
         const __m256d v = _mm256_loadu_pd(x + i);
         return _mm256_cmp_pd(v, v, _CMP_ORD_Q);
     }
@@ -103,7 +104,7 @@ template <int Predicate>
 struct Each {
     const double* x;
     const double* bound;
-    LINKSEG_AVX2 __m256d mask(std::int32_t i) const {
+    LINKSEG_TARGET_AVX2 __m256d mask(std::int32_t i) const {
         const __m256d v = _mm256_loadu_pd(x + i), b = _mm256_loadu_pd(bound + i);
         const __m256d nanBound = _mm256_and_pd(_mm256_cmp_pd(b, b, _CMP_UNORD_Q), _mm256_cmp_pd(v, v, _CMP_ORD_Q));
         return _mm256_or_pd(_mm256_cmp_pd(v, b, Predicate), nanBound);
@@ -113,7 +114,7 @@ struct Each {
 // Skips whole blocks of 16, then of 4, that hold no possible match; returns the
 // index where the plain loop is to resume.
 template <class Test>
-LINKSEG_AVX2 std::int32_t skipBlocks(const Test& t, std::int32_t i, std::int32_t to) {
+LINKSEG_TARGET_AVX2 std::int32_t skipBlocks(const Test& t, std::int32_t i, std::int32_t to) {
     for (; i + 16 <= to; i += 16) {
         const __m256d m = _mm256_or_pd(_mm256_or_pd(t.mask(i), t.mask(i + 4)),
                                        _mm256_or_pd(t.mask(i + 8), t.mask(i + 12)));
@@ -124,37 +125,38 @@ LINKSEG_AVX2 std::int32_t skipBlocks(const Test& t, std::int32_t i, std::int32_t
     return i;
 }
 
-LINKSEG_AVX2 std::int32_t belowAvx2(const double* x, std::int32_t from, std::int32_t to, double bound) {
+LINKSEG_TARGET_AVX2 std::int32_t belowAvx2(const double* x, std::int32_t from, std::int32_t to, double bound) {
     return belowPlain(x, skipBlocks(Below{_mm256_set1_pd(bound), x}, from, to), to, bound);
 }
 
-LINKSEG_AVX2 std::int32_t atOrBelowAvx2(const double* x, std::int32_t from, std::int32_t to, double bound) {
+LINKSEG_TARGET_AVX2 std::int32_t atOrBelowAvx2(const double* x, std::int32_t from, std::int32_t to, double bound) {
     const std::int32_t i = bound != bound ? skipBlocks(NotNaN{x}, from, to)
                                           : skipBlocks(AtOrBelow{_mm256_set1_pd(bound), x}, from, to);
     return atOrBelowPlain(x, i, to, bound);
 }
 
-LINKSEG_AVX2 std::int32_t strictlyBelowAvx2(const double* x, std::int32_t from, std::int32_t to, double bound) {
+LINKSEG_TARGET_AVX2 std::int32_t strictlyBelowAvx2(const double* x, std::int32_t from, std::int32_t to,
+                                                   double bound) {
     const std::int32_t i = bound != bound ? skipBlocks(NotNaN{x}, from, to)
                                           : skipBlocks(Below{_mm256_set1_pd(bound), x}, from, to);
     return strictlyBelowPlain(x, i, to, bound);
 }
 
-LINKSEG_AVX2 std::int32_t atOrBelowEachAvx2(const double* x, const double* bound, std::int32_t from,
-                                            std::int32_t to) {
+LINKSEG_TARGET_AVX2 std::int32_t atOrBelowEachAvx2(const double* x, const double* bound, std::int32_t from,
+                                                   std::int32_t to) {
     return atOrBelowEachPlain(x, bound, skipBlocks(Each<_CMP_LE_OQ>{x, bound}, from, to), to);
 }
 
-LINKSEG_AVX2 std::int32_t strictlyBelowEachAvx2(const double* x, const double* bound, std::int32_t from,
-                                                std::int32_t to) {
+LINKSEG_TARGET_AVX2 std::int32_t strictlyBelowEachAvx2(const double* x, const double* bound,
+                                                       std::int32_t from, std::int32_t to) {
     return strictlyBelowEachPlain(x, bound, skipBlocks(Each<_CMP_LT_OQ>{x, bound}, from, to), to);
 }
 
 // Four candidates at a time: converted and range-checked together; the table
 // entries of those in range read one by one (a gather is slower here) and
 // compared with the bound together.
-LINKSEG_AVX2 std::int32_t nearBelowAvx2(const double* cand, std::int32_t from, std::int32_t to, const double* col,
-                                        std::int32_t n, double bound) {
+LINKSEG_TARGET_AVX2 std::int32_t nearBelowAvx2(const double* cand, std::int32_t from, std::int32_t to,
+                                               const double* col, std::int32_t n, double bound) {
     const __m256d half = _mm256_set1_pd(0.5), low = _mm256_set1_pd(-1.0);
     const __m256d high = _mm256_set1_pd(static_cast<double>(n)), b = _mm256_set1_pd(bound);
     alignas(16) std::int32_t r[4];
@@ -174,40 +176,16 @@ LINKSEG_AVX2 std::int32_t nearBelowAvx2(const double* cand, std::int32_t from, s
 const Scanners kAvx2 = {belowAvx2,         nearBelowAvx2,     atOrBelowAvx2,
                         strictlyBelowAvx2, atOrBelowEachAvx2, strictlyBelowEachAvx2};
 
-bool machineHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-#else
-
-bool machineHasAvx2() { return false; }
-
 #endif
-
-const Scanners* g_forced = nullptr;
-
-const Scanners& of(Level level) {
-#ifdef LINKSEG_SCAN_AVX2
-    if (level == Level::Avx2) return kAvx2;
-#endif
-    (void)level;
-    return kBaseline;
-}
 
 }  // namespace
 
-Level bestLevel() {
-    static const Level best = machineHasAvx2() ? Level::Avx2 : Level::Baseline;
-    return best;
-}
-
-const Scanners& scanners() { return g_forced ? *g_forced : of(bestLevel()); }
-
-bool forceLevel(Level level) {
-    if (level == Level::Avx2 && bestLevel() != Level::Avx2) return false;
-    g_forced = &of(level);
-    return true;
+const Scanners& scanners(cpu::Level level) {
+#if LINKSEG_CPU_VARIANTS
+    if (level >= cpu::Level::Avx2) return kAvx2;
+#endif
+    (void)level;
+    return kPlain;
 }
 
 }  // namespace scan

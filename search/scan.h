@@ -1,11 +1,12 @@
 // scan.h -- the inner searches of the search kernels, each finding the next
-// index in a range whose entry may change a running result, in versions for the
-// instruction sets the machine offers (picked once, at run time; the baseline
-// version runs everywhere). Every version returns the same index: the vector
-// versions only skip, in whole blocks, entries that cannot qualify. Internal to
-// search_kernels.
+// index in a range whose entry may change a running result, in a plain version
+// and an AVX2 one (picked per kernel call from cpu::level(), cpu/dispatch.h).
+// Every version returns the same index: the vector version only skips, in whole
+// blocks, entries that cannot qualify. Internal to search_kernels.
 #ifndef LINKSEG_SEARCH_SCAN_H
 #define LINKSEG_SEARCH_SCAN_H
+
+#include "cpu/dispatch.h"
 
 #include <cstdint>
 
@@ -31,17 +32,11 @@ struct Scanners {
     std::int32_t (*strictlyBelowEach)(const double* x, const double* bound, std::int32_t from, std::int32_t to);
 };
 
-enum class Level { Baseline, Avx2 };
+// The scanners of the widest version at or below the given level.
+const Scanners& scanners(cpu::Level level);
 
-// The scanners of the widest level this machine runs (or of the level forced).
-const Scanners& scanners();
-
-// The best level this machine runs.
-Level bestLevel();
-
-// Tests: run the kernels at a level this machine supports (returns false, and
-// changes nothing, for one it does not).
-bool forceLevel(Level level);
+// The scanners the kernels run: those of cpu::level().
+inline const Scanners& scanners() { return scanners(cpu::level()); }
 
 }  // namespace scan
 }  // namespace linkseg

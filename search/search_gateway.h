@@ -1,11 +1,12 @@
-// search_gateway.h -- what the least-entry gateways share: reading the live size
-// and handing back the three scalar results.
+// search_gateway.h -- what the least-entry gateways share: reading the live size,
+// the table check and handing back the three scalar results.
 #ifndef LINKSEG_SEARCH_GATEWAY_H
 #define LINKSEG_SEARCH_GATEWAY_H
 
 #include "host/gateway.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace linkseg {
 
@@ -19,15 +20,30 @@ inline std::int32_t liveSize(const Gateway& g, const mxArray* a) {
     return static_cast<std::int32_t>(n);
 }
 
+// affinityTab: two dimensions, square, at least n rows (compared as signed counts).
+inline void requireTable(const Gateway& g, const mxArray* tab, std::int32_t n) {
+    if (mxGetNumberOfDimensions(tab) != 2 || mxGetN(tab) != mxGetM(tab) ||
+        mxGetM(tab) < static_cast<std::size_t>(n < 0 ? 0 : n))
+        g.fail("invalidTable", "affinityTab is not valid!");
+}
+
+// What a least-entry scan finds: the value and its zero-based row and column.
+struct LeastEntry {
+    double value;
+    std::int32_t row;
+    std::int32_t col;
+};
+
 // Outputs 1, 2, 3: value, then the two zero-based indices plus one; only the
-// slots the host provides are written.
-inline void putLeastEntry(const Gateway& g, int nlhs, mxArray* plhs[], double value, std::int32_t first,
-                          std::int32_t second) {
+// slots the host provides are created.
+inline void putLeastEntry(const Gateway& g, Outputs& out, double value, std::int32_t first, std::int32_t second) {
     const double results[3] = {value, static_cast<double>(first) + 1.0, static_cast<double>(second) + 1.0};
-    for (int k = 0; k < 3; ++k)
-        if (wantsOutput(nlhs, k)) plhs[k] = g.newDouble(1, 1);
-    for (int k = 0; k < 3; ++k)
-        if (wantsOutput(nlhs, k)) mxGetPr(plhs[k])[0] = results[k];
+    for (int k = 0; k < 3; ++k) {
+        if (!out.wanted(k)) continue;
+        Output r = g.newDoubleUnfilled(1, 1);
+        r.pr()[0] = results[k];
+        out.put(k, std::move(r));
+    }
 }
 
 }  // namespace linkseg

@@ -23,37 +23,32 @@ const char* const kNoMemory = "Could not allocate enough memory!\n";
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("dropsmall");
-    if (nlhs != 1 || nrhs != IN_END) g.fail("usage", kUsage);
+    runGateway("dropsmall", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
+        if (nlhs != 1 || nrhs != IN_END) g.fail("usage", kUsage);
 
-    const mxArray* mx = prhs[IN_MX];
-    g.requireDouble(mx, "MX");
-    const bool complex = mxIsComplex(mx);
-    const bool sparse = mxIsSparse(mx);
-    const double thres = g.firstDouble(prhs[IN_THRES], "THRES");
+        const mxArray* mx = prhs[IN_MX];
+        g.requireDouble(mx, "MX");
+        const bool complex = mxIsComplex(mx);
+        const bool sparse = mxIsSparse(mx);
+        SparseMatrix s{};
+        FullMatrix f{};
+        if (sparse) {
+            s = sparseView(g, mx, "MX");
+        } else {
+            f = g.fullMatrix(mx, "MX");
+            g.narrow(mxGetNumberOfElements(mx), "MX");  // m*n is a 32-bit count as well
+        }
+        const double thres = g.scalar(prhs[IN_THRES], "THRES");
 
-    // Pass 1 counts, the result is created with exactly that capacity, pass 2 fills.
-    std::int32_t m, n, count;
-    SparseMatrix s{};
-    FullMatrix f{};
-    if (sparse) {
-        s = sparseView(g, mx, "MX");
-        m = s.m;
-        n = s.n;
-        count = countKept(s, thres);
-    } else {
-        f = g.fullMatrix(mx, "MX");
-        g.narrow(mxGetNumberOfElements(mx), "MX");  // m*n is a 32-bit count as well
-        m = f.m;
-        n = f.n;
-        count = countKept(f, thres);
-    }
-
-    const std::size_t capacity = count > 0 ? static_cast<std::size_t>(count) : 0;
-    mxArray* out = g.newSparse(static_cast<std::size_t>(m), static_cast<std::size_t>(n), capacity, complex, kNoMemory);
-    plhs[OUT_SPMX] = out;
-    if (count <= 0) return;
-    const SparseOutput o = sparseOutput(out, complex);
-    if (sparse) fillKept(s, thres, o);
-    else fillKept(f, thres, o);
+        // Pass 1 counts, the result is created with exactly that capacity, pass 2 fills.
+        const std::int32_t count = sparse ? countKept(s, thres) : countKept(f, thres);
+        const std::size_t m = static_cast<std::size_t>(sparse ? s.m : f.m);
+        const std::size_t n = static_cast<std::size_t>(sparse ? s.n : f.n);
+        Output spmx = g.newSparse(m, n, count > 0 ? static_cast<std::size_t>(count) : 0, complex, kNoMemory);
+        if (count > 0) {
+            if (sparse) fillKept(s, thres, sparseResult(spmx, complex));
+            else fillKept(f, thres, sparseResult(spmx, complex));
+        }
+        out.put(OUT_SPMX, std::move(spmx));
+    });
 }

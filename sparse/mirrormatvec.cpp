@@ -21,20 +21,21 @@ enum { OUT_Y = 0 };
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("mirrormatvec");
-    g.requireInputsAtLeast(nrhs, IN_END, "Four input arguments required !");
-    if (nlhs > 1) g.fail("tooManyOutputs", "Too many output arguments.");
+    runGateway("mirrormatvec", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
+        g.requireInputsAtLeast(nrhs, IN_END, "Four input arguments required !");
+        g.requireOutputsAtMost(nlhs, 1);
 
-    const mxArray* xa = prhs[IN_X];
-    const mxArray* wa = prhs[IN_W];
-    g.requireFullDouble(xa, "x");
-    if (!mxIsSparse(wa) || !mxIsDouble(wa)) g.fail("notSparseDouble", "W must be a sparse double matrix");
-    if (mxGetM(wa) != mxGetN(wa)) g.fail("notSquare", "W must be a square matrix");
-    const SparseMatrix w = sparseView(g, wa, "W");
-    if (mxGetNumberOfElements(xa) < static_cast<std::size_t>(w.n))
-        g.fail("xTooShort", "x must have at least as many elements as W has columns");
+        const mxArray* xa = prhs[IN_X];
+        const mxArray* wa = prhs[IN_W];
+        g.requireFullDouble(xa, "x");
+        if (!mxIsSparse(wa) || !mxIsDouble(wa)) g.fail("notSparseDouble", "W must be a sparse double matrix");
+        if (mxGetM(wa) != mxGetN(wa)) g.fail("notSquare", "W must be a square matrix");
+        const SparseMatrix w = sparseView(g, wa, "W");
+        if (mxGetNumberOfElements(xa) < static_cast<std::size_t>(w.n))
+            g.fail("xTooShort", "x must have at least as many elements as W has columns");
 
-    mxArray* y = g.newDouble(static_cast<std::size_t>(w.n), 1);
-    plhs[OUT_Y] = y;
-    multiplySymmetricLower(w.n, w.pr, w.ir, w.jc, mxGetPr(xa), mxGetPr(y));
+        Output y = g.newDoubleUnfilled(static_cast<std::size_t>(w.n), 1);
+        multiplySymmetricLower(w.n, w.pr, w.ir, w.jc, mxGetPr(xa), y.pr());
+        out.put(OUT_Y, std::move(y));
+    });
 }

@@ -19,43 +19,44 @@ namespace {
 enum { IN_S = 0, IN_ROWFACTORS, IN_COLFACTORS, IN_END };
 enum { OUT_T = 0 };
 
-// Factors a factor argument provides: its larger dimension, or none when it holds
-// no element (a 0-by-m argument passes the length check but has nothing to read).
-struct Factors {
-    std::int32_t length;
-    const double* values;
-};
-Factors factorsOf(const Gateway& g, const mxArray* a, const char* what) {
+// A factor argument's length: its larger dimension (compared as 32-bit counts).
+std::int32_t lengthOf(const Gateway& g, const mxArray* a, const char* what) {
     const std::int32_t rows = g.narrow(mxGetM(a), what);
     const std::int32_t cols = g.narrow(mxGetN(a), what);
-    Factors f;
-    f.length = rows > cols ? rows : cols;
-    f.values = mxGetNumberOfElements(a) > 0 ? mxGetPr(a) : nullptr;
-    return f;
+    return rows > cols ? rows : cols;
+}
+// The factors to apply: none for length 0, and none for an argument that holds no
+// element (a 0-by-m argument passes the length check but has nothing to read).
+const double* factorsOf(const mxArray* a, std::int32_t length) {
+    return length > 0 && mxGetNumberOfElements(a) > 0 ? mxGetPr(a) : nullptr;
 }
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const Gateway g("sidescale");
-    g.requireInputs(nrhs, IN_END, "Three input arguments required");
-    if (nlhs > 1) g.fail("tooManyOutputs", "Too many output arguments.");
-    if (!mxIsSparse(prhs[IN_S])) g.fail("notSparse", "Input argument #1 must be of type sparse");
-    if (mxIsSparse(prhs[IN_ROWFACTORS]) || mxIsSparse(prhs[IN_COLFACTORS]))
-        g.fail("notFull", "Input argument #2 & #3 must be of type full");
-    g.requireDouble(prhs[IN_S], "S");
-    g.requireFullDouble(prhs[IN_ROWFACTORS], "rowFactors");
-    g.requireFullDouble(prhs[IN_COLFACTORS], "colFactors");
+    runGateway("sidescale", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
+        g.requireInputs(nrhs, IN_END, "Three input arguments required");
+        g.requireOutputsAtMost(nlhs, 1);
+        if (!mxIsSparse(prhs[IN_S])) g.fail("notSparse", "Input argument #1 must be of type sparse");
+        if (mxIsSparse(prhs[IN_ROWFACTORS]) || mxIsSparse(prhs[IN_COLFACTORS]))
+            g.fail("notFull", "Input argument #2 & #3 must be of type full");
 
-    const SparseMatrix s = sparseView(g, prhs[IN_S], "S");
-    const Factors rowF = factorsOf(g, prhs[IN_ROWFACTORS], "rowFactors");
-    const Factors colF = factorsOf(g, prhs[IN_COLFACTORS], "colFactors");
-    if (rowF.length > 0 && rowF.length != s.m) g.fail("rowMismatch", "Row multiplication dimension mismatch.");
-    if (colF.length > 0 && colF.length != s.n) g.fail("columnMismatch", "Column multiplication dimension mismatch.");
+        // The lengths are compared before any class is: the data are read only after.
+        const std::int32_t m = g.narrow(mxGetM(prhs[IN_S]), "S");
+        const std::int32_t n = g.narrow(mxGetN(prhs[IN_S]), "S");
+        const std::int32_t rowLength = lengthOf(g, prhs[IN_ROWFACTORS], "rowFactors");
+        const std::int32_t colLength = lengthOf(g, prhs[IN_COLFACTORS], "colFactors");
+        if (rowLength > 0 && rowLength != m) g.fail("rowMismatch", "Row multiplication dimension mismatch.");
+        if (colLength > 0 && colLength != n) g.fail("columnMismatch", "Column multiplication dimension mismatch.");
+        g.requireDouble(prhs[IN_S], "S");
+        g.requireFullDouble(prhs[IN_ROWFACTORS], "rowFactors");
+        g.requireFullDouble(prhs[IN_COLFACTORS], "colFactors");
+        const SparseMatrix s = sparseView(g, prhs[IN_S], "S");
 
-    const bool complex = s.pi != nullptr;
-    mxArray* out = g.newSparse(static_cast<std::size_t>(s.m), static_cast<std::size_t>(s.n),
+        const bool complex = s.pi != nullptr;
+        Output t = g.newSparse(static_cast<std::size_t>(s.m), static_cast<std::size_t>(s.n),
                                static_cast<std::size_t>(s.nzmax), complex, "Not enough space for the output matrix.");
-    plhs[OUT_T] = out;
-    scaleRowsAndColumns(s, rowF.length > 0 ? rowF.values : nullptr, colF.length > 0 ? colF.values : nullptr,
-                        sparseOutput(out, complex));
+        scaleRowsAndColumns(s, factorsOf(prhs[IN_ROWFACTORS], rowLength), factorsOf(prhs[IN_COLFACTORS], colLength),
+                            sparseResult(t, complex));
+        out.put(OUT_T, std::move(t));
+    });
 }

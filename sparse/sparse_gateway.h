@@ -24,13 +24,13 @@ inline SparseMatrix sparseView(const Gateway& g, const mxArray* a, const char* w
     return v;
 }
 
-// Writable arrays of a sparse result the gateway created.
-inline SparseOutput sparseOutput(mxArray* a, bool complex) {
+// The writable arrays of a sparse result the call created.
+inline SparseOutput sparseResult(const Output& a, bool complex) {
     SparseOutput o;
-    o.pr = mxGetPr(a);
-    o.pi = complex ? mxGetPi(a) : nullptr;
-    o.ir = indexWords(mxGetIr(a));
-    o.jc = indexWords(mxGetJc(a));
+    o.pr = mxGetPr(a.get());
+    o.pi = complex ? mxGetPi(a.get()) : nullptr;
+    o.ir = indexWords(mxGetIr(a.get()));
+    o.jc = indexWords(mxGetJc(a.get()));
     return o;
 }
 

@@ -1,4 +1,4 @@
-// sparseops.cpp -- the sparse matrix utility kernels: the portable variants, the
+// sparseops.cpp -- the sparse matrix utility kernels: the plain variants, the
 // run-time choice of variant, and the symmetric product.
 #include "sparse/sparseops.h"
 
@@ -20,7 +20,9 @@ inline bool keepComplex(double re, double im, double thres) {
     return std::sqrt(sq) > thres;
 }
 
-const bool kAvx2 = sparsevariants::haveAvx2();
+#if LINKSEG_SPARSE_AVX2
+inline bool useAvx2() { return cpu::level() >= cpu::Level::Avx2; }
+#endif
 
 // Copies the kept values among positions [from, to) of pr (and pi), rows given by
 // rowOf(p), to the output from position k on; returns the new k.
@@ -49,7 +51,7 @@ std::size_t keepRange(const double* pr, const double* pi, std::size_t from, std:
 
 namespace sparsevariants {
 
-std::int32_t countValuesPortable(const double* pr, const double* pi, std::int32_t count, double thres) {
+std::int32_t countValuesPlain(const double* pr, const double* pi, std::int32_t count, double thres) {
     std::int32_t kept = 0;
     if (pi) {
         for (std::int32_t k = 0; k < count; ++k) kept += keepComplex(pr[k], pi[k], thres);
@@ -59,7 +61,7 @@ std::int32_t countValuesPortable(const double* pr, const double* pi, std::int32_
     return kept;
 }
 
-void fillFullPortable(const FullMatrix& a, double thres, const SparseOutput& out) {
+void fillFullPlain(const FullMatrix& a, double thres, const SparseOutput& out) {
     std::size_t k = 0;
     out.jc[0] = 0;
     for (std::int32_t c = 0; c < a.n; ++c) {
@@ -70,7 +72,7 @@ void fillFullPortable(const FullMatrix& a, double thres, const SparseOutput& out
     }
 }
 
-void fillSparsePortable(const SparseMatrix& a, double thres, const SparseOutput& out) {
+void fillSparsePlain(const SparseMatrix& a, double thres, const SparseOutput& out) {
     std::size_t k = 0;
     out.jc[0] = 0;
     const std::size_t* ir = a.ir;
@@ -83,8 +85,8 @@ void fillSparsePortable(const SparseMatrix& a, double thres, const SparseOutput&
     }
 }
 
-void scaleEntriesPortable(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
-                          const SparseOutput& out) {
+void scaleEntriesPlain(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
+                       const SparseOutput& out) {
     const bool complex = s.pi != nullptr;
     auto entry = [&](std::size_t k, double f, bool column) {
         const std::size_t r = s.ir[k];
@@ -115,30 +117,30 @@ void scaleEntriesPortable(const SparseMatrix& s, const double* rowFactors, const
 std::int32_t countKept(const FullMatrix& a, double thres) {
     const auto count = static_cast<std::int32_t>(static_cast<std::int64_t>(a.m) * a.n);
 #if LINKSEG_SPARSE_AVX2
-    if (kAvx2) return sparsevariants::countValuesAvx2(a.pr, a.pi, count, thres);
+    if (useAvx2()) return sparsevariants::countValuesAvx2(a.pr, a.pi, count, thres);
 #endif
-    return sparsevariants::countValuesPortable(a.pr, a.pi, count, thres);
+    return sparsevariants::countValuesPlain(a.pr, a.pi, count, thres);
 }
 
 std::int32_t countKept(const SparseMatrix& a, double thres) {
 #if LINKSEG_SPARSE_AVX2
-    if (kAvx2) return sparsevariants::countValuesAvx2(a.pr, a.pi, a.nzmax, thres);
+    if (useAvx2()) return sparsevariants::countValuesAvx2(a.pr, a.pi, a.nzmax, thres);
 #endif
-    return sparsevariants::countValuesPortable(a.pr, a.pi, a.nzmax, thres);
+    return sparsevariants::countValuesPlain(a.pr, a.pi, a.nzmax, thres);
 }
 
 void fillKept(const FullMatrix& a, double thres, const SparseOutput& out) {
 #if LINKSEG_SPARSE_AVX2
-    if (kAvx2) return sparsevariants::fillFullAvx2(a, thres, out);
+    if (useAvx2()) return sparsevariants::fillFullAvx2(a, thres, out);
 #endif
-    sparsevariants::fillFullPortable(a, thres, out);
+    sparsevariants::fillFullPlain(a, thres, out);
 }
 
 void fillKept(const SparseMatrix& a, double thres, const SparseOutput& out) {
 #if LINKSEG_SPARSE_AVX2
-    if (kAvx2) return sparsevariants::fillSparseAvx2(a, thres, out);
+    if (useAvx2()) return sparsevariants::fillSparseAvx2(a, thres, out);
 #endif
-    sparsevariants::fillSparsePortable(a, thres, out);
+    sparsevariants::fillSparsePlain(a, thres, out);
 }
 
 // For a well-formed structure (jc[0] = 0, starts non-decreasing, rows below 2^31)
@@ -156,9 +158,9 @@ void scaleRowsAndColumns(const SparseMatrix& s, const double* rowFactors, const 
         return;
     }
 #if LINKSEG_SPARSE_AVX2
-    if (kAvx2) return sparsevariants::scaleEntriesAvx2(s, rowFactors, colFactors, out);
+    if (useAvx2()) return sparsevariants::scaleEntriesAvx2(s, rowFactors, colFactors, out);
 #endif
-    sparsevariants::scaleEntriesPortable(s, rowFactors, colFactors, out);
+    sparsevariants::scaleEntriesPlain(s, rowFactors, colFactors, out);
 }
 
 // y[c] only changes while column c is visited (as the diagonal, or as the column

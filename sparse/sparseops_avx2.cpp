@@ -1,8 +1,9 @@
 // sparseops_avx2.cpp -- AVX2 variants of the sparse kernels, four values at a time.
 //
-// Only these functions carry the AVX2 target; the library itself is compiled for
-// the baseline, and the kernels call in here only when the processor has AVX2.
-// Every value goes through the same operations as in the portable variant
+// Only these functions carry the AVX2 target (LINKSEG_TARGET_AVX2); the library
+// itself is compiled for the plain level, and the kernels call in here only when
+// they run at level Avx2. Every value goes through the same operations as in the
+// plain variant
 // (|x| by clearing the sign bit, re*re + im*im as a product, a product and a sum,
 // a correctly rounded square root, an ordered comparison, single products), so
 // the results are the same bits; no fused multiply-add is used.
@@ -18,8 +19,6 @@
 
 #include <cmath>
 #include <cstring>
-
-#define LINKSEG_AVX2 __attribute__((target("avx2")))
 
 namespace linkseg {
 namespace sparsevariants {
@@ -56,28 +55,28 @@ constexpr Tables kTables = makeTables();
 
 inline std::int32_t position(std::size_t word) { return static_cast<std::int32_t>(word); }
 
-LINKSEG_AVX2 inline __m256d magnitudeReal(__m256d re) {
+LINKSEG_TARGET_AVX2 inline __m256d magnitudeReal(__m256d re) {
     const __m256d noSign = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
     return _mm256_and_pd(re, noSign);
 }
-LINKSEG_AVX2 inline __m256d magnitudeComplex(__m256d re, __m256d im) {
+LINKSEG_TARGET_AVX2 inline __m256d magnitudeComplex(__m256d re, __m256d im) {
     const __m256d rr = _mm256_mul_pd(re, re);
     const __m256d ii = _mm256_mul_pd(im, im);
     return _mm256_sqrt_pd(_mm256_add_pd(rr, ii));
 }
 // Lanes whose magnitude is above thres; false for NaN on either side.
-LINKSEG_AVX2 inline __m256d above(__m256d magnitude, __m256d thres) {
+LINKSEG_TARGET_AVX2 inline __m256d above(__m256d magnitude, __m256d thres) {
     return _mm256_cmp_pd(magnitude, thres, _CMP_GT_OQ);
 }
 
-LINKSEG_AVX2 inline __m256d compressDoubles(__m256d v, __m256i perm) {
+LINKSEG_TARGET_AVX2 inline __m256d compressDoubles(__m256d v, __m256i perm) {
     return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), perm));
 }
 
 // Appends the kept lanes of one group of four: values (and imaginary parts) and
 // their row words; returns the new output position.
-LINKSEG_AVX2 inline std::size_t appendKept(int mask, __m256d re, const __m256d* im, __m256i rows,
-                                           const SparseOutput& out, std::size_t k) {
+LINKSEG_TARGET_AVX2 inline std::size_t appendKept(int mask, __m256d re, const __m256d* im, __m256i rows,
+                                                  const SparseOutput& out, std::size_t k) {
     const __m256i perm = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTables.compress[mask]));
     const int kept = __builtin_popcount(static_cast<unsigned>(mask));
     const __m256i front = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTables.front[kept]));
@@ -98,9 +97,9 @@ inline bool keepOne(const double* pr, const double* pi, std::size_t p, double th
 
 // Kept entries among positions [from, to): rows are from + offset ... when rowWords
 // is null (a full column), else rowWords[p].
-LINKSEG_AVX2 std::size_t keepRange(const double* pr, const double* pi, std::size_t from, std::size_t to,
-                                   const std::size_t* rowWords, std::size_t firstRow, double thres,
-                                   const SparseOutput& out, std::size_t k) {
+LINKSEG_TARGET_AVX2 std::size_t keepRange(const double* pr, const double* pi, std::size_t from, std::size_t to,
+                                          const std::size_t* rowWords, std::size_t firstRow, double thres,
+                                          const SparseOutput& out, std::size_t k) {
     const __m256d t = _mm256_set1_pd(thres);
     const __m256i step = _mm256_set1_epi64x(4);
     __m256i rows = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(firstRow)), _mm256_setr_epi64x(0, 1, 2, 3));
@@ -132,12 +131,7 @@ LINKSEG_AVX2 std::size_t keepRange(const double* pr, const double* pi, std::size
 }
 }  // namespace
 
-bool haveAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-LINKSEG_AVX2 std::int32_t countValuesAvx2(const double* pr, const double* pi, std::int32_t count, double thres) {
+LINKSEG_TARGET_AVX2 std::int32_t countValuesAvx2(const double* pr, const double* pi, std::int32_t count, double thres) {
     const __m256d t = _mm256_set1_pd(thres);
     const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
     // Kept lanes are all ones (-1): subtracting them counts per lane.
@@ -165,7 +159,7 @@ LINKSEG_AVX2 std::int32_t countValuesAvx2(const double* pr, const double* pi, st
     return static_cast<std::int32_t>(kept);
 }
 
-LINKSEG_AVX2 void fillFullAvx2(const FullMatrix& a, double thres, const SparseOutput& out) {
+LINKSEG_TARGET_AVX2 void fillFullAvx2(const FullMatrix& a, double thres, const SparseOutput& out) {
     std::size_t k = 0;
     out.jc[0] = 0;
     const std::size_t m = static_cast<std::size_t>(a.m);
@@ -176,7 +170,7 @@ LINKSEG_AVX2 void fillFullAvx2(const FullMatrix& a, double thres, const SparseOu
     }
 }
 
-LINKSEG_AVX2 void fillSparseAvx2(const SparseMatrix& a, double thres, const SparseOutput& out) {
+LINKSEG_TARGET_AVX2 void fillSparseAvx2(const SparseMatrix& a, double thres, const SparseOutput& out) {
     std::size_t k = 0;
     out.jc[0] = 0;
     for (std::int32_t c = 0; c < a.n; ++c) {
@@ -191,8 +185,8 @@ LINKSEG_AVX2 void fillSparseAvx2(const SparseMatrix& a, double thres, const Spar
 // Scales positions [from, to): row words copied, values (and imaginary parts)
 // multiplied by the gathered row factors (when given) and then by f (when scaled).
 template <bool kRows, bool kColumn, bool kComplex>
-LINKSEG_AVX2 inline void scaleRange(const SparseMatrix& s, const double* rowFactors, double f, std::size_t from,
-                                    std::size_t to, const SparseOutput& out) {
+LINKSEG_TARGET_AVX2 inline void scaleRange(const SparseMatrix& s, const double* rowFactors, double f, std::size_t from,
+                                           std::size_t to, const SparseOutput& out) {
     const __m256d fv = _mm256_set1_pd(f);
     std::size_t k = from;
     for (; k + 4 <= to; k += 4) {
@@ -228,8 +222,8 @@ LINKSEG_AVX2 inline void scaleRange(const SparseMatrix& s, const double* rowFact
 }
 
 template <bool kRows, bool kColumns, bool kComplex>
-LINKSEG_AVX2 void scaleAll(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
-                           const SparseOutput& out) {
+LINKSEG_TARGET_AVX2 void scaleAll(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
+                                  const SparseOutput& out) {
     if (!kColumns) {  // no column structure needed: one run over the used positions
         scaleRange<kRows, false, kComplex>(s, rowFactors, 1.0, 0, s.jc[s.n], out);
         return;
@@ -238,8 +232,8 @@ LINKSEG_AVX2 void scaleAll(const SparseMatrix& s, const double* rowFactors, cons
         scaleRange<kRows, true, kComplex>(s, rowFactors, colFactors[c], s.jc[c], s.jc[c + 1], out);
 }
 
-LINKSEG_AVX2 void scaleEntriesAvx2(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
-                                   const SparseOutput& out) {
+LINKSEG_TARGET_AVX2 void scaleEntriesAvx2(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
+                                          const SparseOutput& out) {
     if (s.pi) {
         if (rowFactors && colFactors) scaleAll<true, true, true>(s, rowFactors, colFactors, out);
         else if (rowFactors) scaleAll<true, false, true>(s, rowFactors, colFactors, out);

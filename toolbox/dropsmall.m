@@ -1,4 +1,5 @@
-%DROPSMALL  Sparse matrix of the entries whose magnitude exceeds a threshold.
+%DROPSMALL  Sparse matrix of the entries above a magnitude threshold.
+%
 %   SPMX = dropsmall(MX, THRES) returns a sparse matrix of the size of MX that
 %   holds the entries of MX whose magnitude is strictly greater than THRES, with
 %   their values unchanged (sign, real and imaginary part); the other entries are
@@ -18,8 +19,9 @@
 %   Inputs
 %     MX     m-by-n double matrix, full or sparse, real or complex. Other classes
 %            (logical, single, integer) are refused, not converted: use double(MX).
-%     THRES  full double array; its first element (real part) is the threshold,
-%            any value. Other classes are refused, not converted.
+%     THRES  numeric, logical or char array, full or sparse, not empty; its
+%            first element (real part), converted to double, is the threshold,
+%            any value: dropsmall(MX, single(1.5)) thresholds at 1.5.
 %   Output
 %     SPMX   m-by-n sparse double, complex when MX is (Octave shows a complex
 %            result without non-zero imaginary parts as real).
@@ -27,15 +29,20 @@
 %   is refused with the usage message.
 %
 %   Errors
-%     "usage: SPMX = DROPSMALL(MX, THRES)."  (not 2 inputs, or not 1 output)
-%     "MX must be a double array"
-%     "THRES must be a double array", "THRES must be a full double array"
-%     "THRES must not be empty"
-%     "MX is too large: sizes of 2^31 or more are not supported"  (a row count,
-%            column count, element count of a full MX or capacity of a sparse MX
-%            of 2^31 or more)
-%     "Could not allocate enough memory!" (with a line feed)  (no result created)
-%   Identifiers are linkseg:dropsmall:<reason>.
+%     usage             "usage: SPMX = DROPSMALL(MX, THRES)."
+%                       (not 2 inputs, or not 1 output)
+%     notDouble         "MX must be a double array"
+%     notNumber         "THRES must be a number" (not numeric, logical or char)
+%     empty             "THRES must not be empty"
+%     tooLarge
+%       "MX is too large: sizes of 2^31 or more are not supported"
+%       (a row count, column count, element count of a full MX or capacity of a
+%       sparse MX of 2^31 or more)
+%     outOfMemory       "Could not allocate enough memory!"
+%                       (with a line feed; no result created)
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:dropsmall:<reason>, the reason shown first.
 %
 %   Example:
 %     S = dropsmall([-3 1 2; 0.5 -4 0], 1.5)   % keeps -3, 2 and -4
@@ -44,3 +51,31 @@
 %     C = dropsmall([3+4i, 1i], 4.9)            % keeps 3+4i (magnitude 5)
 %
 %   See also sidescale, mirrormatvec, sparse, nnz, nzmax.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! S = dropsmall([-3 1 2; 0.5 -4 0], 1.5);   % keeps -3, 2 and -4
+%! assert (nnz (S), 3);   % keeps -3, 2 and -4
+%! assert (full(S), [-3 0 2; 0 -4 0])       % [-3 0 2; 0 -4 0]
+%! Z = dropsmall(zeros(3, 2), -1); nnz(Z); assert (ans, 6)    % 6 stored zeros
+%! C = dropsmall([3+4i, 1i], 4.9);            % keeps 3+4i (magnitude 5)
+%! assert (full (C), [3+4i, 0]); assert (nnz (C), 1);   % keeps 3+4i (magnitude 5)
+%!test
+%! % -0 is stored as -0, NaN is dropped
+%! S = dropsmall([-0 NaN -2], -1);
+%! assert (nnz (S), 2);
+%! same_bits (full (S), [-0 0 -2]);
+%!error <usage: SPMX = DROPSMALL\(MX, THRES\)\.> dropsmall (1)
+%!error id=linkseg:dropsmall:notDouble S = dropsmall (int8 (1), 0)
+%!assert (full (dropsmall ([0 1 2 3], single (1.5))), [0 0 2 3])

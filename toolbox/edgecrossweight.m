@@ -1,4 +1,5 @@
-%EDGECROSSWEIGHT  Sparse pixel-pair weights from the edges between the pixels.
+%EDGECROSSWEIGHT  Sparse pixel-pair weights from the edges between pixels.
+%
 %   W = edgecrossweight(EDGEMAG, EDGEPHASE, PAIRIDX, PAIRSTART, SIGMA) weighs
 %   every pair that PAIRIDX and PAIRSTART list (the outputs of gridlinks,
 %   unchanged) by the strongest edge that the straight segment between the two
@@ -29,20 +30,29 @@
 %                the partners of pixel j, one stored entry per listed pair.
 %
 %   Errors
-%     "Four input arguments required"
-%     "Too many output arguments"
-%     "Edge magnitude and phase shall be of the same image size"
-%     "edgeMag must be a full double array" (likewise edgePhase)
-%     "edgeMag is too large: an image must have fewer than 2^31 pixels"
-%     "Index pair shall be of type UINT32"
-%     "Wrong index representation"
-%     "pairStart must start at 0 and never decrease"
-%     "pairIdx has fewer entries than pairStart lists"
-%     "pairIdx holds a pixel index outside 0 ... N-1"
-%     "each run of pairIdx must strictly ascend"
-%     "sigma must be a number"
-%     "Not enough memory for the output matrix"
-%   Identifiers are linkseg:edgecrossweight:<reason>.
+%     wrongInputCount   "Four input arguments required"
+%     tooManyOutputs    "Too many output arguments"
+%     sizeMismatch
+%       "Edge magnitude and phase shall be of the same image size"
+%     notFullDouble     "edgeMag must be a full double array"
+%                       (likewise edgePhase)
+%     tooLarge
+%       "edgeMag is too large: sizes of 2^31 or more are not supported"
+%       (likewise edgePhase)
+%     tooLarge
+%       "edgeMag is too large: an image must have fewer than 2^31 pixels"
+%     notUint32         "Index pair shall be of type UINT32"
+%     badPairStart      "Wrong index representation"
+%     badPairStart      "pairStart must start at 0 and never decrease"
+%     shortPairIdx      "pairIdx has fewer entries than pairStart lists"
+%     pairOutOfRange    "pairIdx holds a pixel index outside 0 ... N-1"
+%     runNotAscending   "each run of pairIdx must strictly ascend"
+%     notNumber         "sigma must be a number" (not numeric, logical or char)
+%     empty             "sigma must not be empty"
+%     outOfMemory       "Not enough memory for the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:edgecrossweight:<reason>, the reason shown first.
 %
 %   Example:
 %     [pairIdx, pairStart] = gridlinks([1 5], [0 4]);
@@ -53,3 +63,33 @@
 %     W2 = edgecrossweight(img, round(4 * img), pi2, ps2);   % prints sigma
 %
 %   See also gridlinks.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! [pairIdx, pairStart] = gridlinks([1 5], [0 4]);
+%! W = edgecrossweight([1 2 3 4 5], [0 0 1 1 0], pairIdx, pairStart, 2);
+%! same_bits (full(W(:, 1))', [1 1 exp(-25/32) exp(-25/32) exp(-81/32)])    % 1 1 exp(-25/32) exp(-25/32) exp(-81/32)
+%! img = rand(20, 30);
+%! [pi2, ps2] = gridlinks(size(img), 3);
+%! out = evalc ('W2 = edgecrossweight(img, round(4 * img), pi2, ps2);');   % prints sigma
+%! assert (out, sprintf ('sigma = %6.5f', max (img(:)) / 6));   % prints sigma
+%! assert (size (W2), [600 600]); assert (nnz (W2), numel (pi2));
+%!test
+%! % a NaN phase is a phase change
+%! [pairIdx, pairStart] = gridlinks([1 2], [0 1]);
+%! W = edgecrossweight([1 2], [0 NaN], pairIdx, pairStart, 1);
+%! same_bits (W, sparse ([1 2 1 2], [1 1 2 2], [1 exp(-9/8) exp(-9/8) 1]));
+%!error <Four input arguments required> edgecrossweight (1, 1, 1)
+%!error id=linkseg:edgecrossweight:sizeMismatch edgecrossweight (ones (2), ones (3), uint32 (0), uint32 ([0 1]))
+%!error id=linkseg:edgecrossweight:notUint32 edgecrossweight (1, 1, 0, [0 1])

@@ -1,4 +1,5 @@
 %GRIDLINKS  Neighbour pairs of a pixel grid, all of them or a random sample.
+%
 %   [PAIRIDX, PAIRSTART] = gridlinks(IMAGESIZE, RADIUS) lists, for every pixel
 %   of an NR-by-NC image, the pixels within a rectangle of 2A+1 rows by 2B+1
 %   columns around it, clipped at the border (every pixel is its own
@@ -9,10 +10,13 @@
 %   a random sample when SAMPLEFRACTION is below 1: pixels are visited in order,
 %   each takes every later neighbour with probability ceil(F*32767)/32768 and
 %   stops once its run holds ceil(min(W, N)*F) entries, W = (2A+1)*(2B+1).
-%   The pairs stay symmetric. The sample is seeded from the clock in whole
-%   seconds, so two calls within the same second give the same pairs. A third
-%   input of 1 or more, NaN or with no elements, or a fourth input, turns
-%   sampling off.
+%   The pairs stay symmetric. A third input of 1 or more, NaN or with no
+%   elements, or a fourth input, turns sampling off.
+%
+%   Same second, same sample: the sample is seeded from the calendar time in
+%   whole seconds, so sampled calls made within the same calendar second draw
+%   the same sample, and so do parallel workers started together. For
+%   independent samples, space the calls at least one second apart.
 %
 %   The result is the compressed-column pattern of an N-by-N matrix, N = NR*NC:
 %   PAIRIDX(PAIRSTART(p+1)+1 : PAIRSTART(p+2)) are the partners of pixel p in
@@ -29,18 +33,24 @@
 %     PAIRSTART       (N+1)-by-1 uint32 run starts, beginning with 0.
 %
 %   Errors
-%     "Two input arguments required"
-%     "Too many output arguments."
-%     "imageSize must be a full double array" (likewise radius)
-%     "imageSize must not be empty" (likewise radius)
-%     "imageSize must hold row and column counts of 0 or more"
-%     "radius must not be NaN"
-%     "imageSize is too large: an image must have fewer than 2^31 pixels"
-%     "imageSize and radius give more pairs than a uint32 index can address"
-%     "sampleFraction must be a number"
-%     "Not enough space for my computation."
-%     "Not enough space for the output matrix."
-%   Identifiers are linkseg:gridlinks:<reason>.
+%     wrongInputCount   "Two input arguments required"
+%     tooManyOutputs    "Too many output arguments."
+%     notFullDouble     "imageSize must be a full double array"
+%                       (likewise radius)
+%     empty             "imageSize must not be empty" (likewise radius)
+%     badSize           "imageSize must hold row and column counts of 0 or more"
+%     tooLarge
+%       "imageSize is too large: an image must have fewer than 2^31 pixels"
+%     badRadius         "radius must not be NaN"
+%     notNumber         "sampleFraction must be a number"
+%                       (not numeric, logical or char)
+%     tooLarge
+%       "imageSize and radius give more pairs than a uint32 index can address"
+%     outOfMemory       "Not enough space for my computation."
+%     outOfMemory       "Not enough space for the output matrix."
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:gridlinks:<reason>, the reason shown first.
 %
 %   Example:
 %     [pairIdx, pairStart] = gridlinks([2 3], [0 1]);
@@ -49,3 +59,26 @@
 %     [si, ss] = gridlinks([100 80], 2, 0.5);  % a sample, symmetric
 %
 %   See also edgecrossweight.
+
+%!test
+%! [pairIdx, pairStart] = gridlinks([2 3], [0 1]);
+%! assert (pairStart', uint32 ([0 2 4 7 10 12 14]))   % 0 2 4 7 10 12 14
+%! assert (pairIdx(pairStart(3)+1:pairStart(4))', uint32 ([0 2 4]))  % pixel 2 pairs with 0 2 4
+%! [si, ss] = gridlinks([100 80], 2, 0.5);  % a sample, symmetric
+%! n = 100 * 80; cols = repelem ((1:n)', diff (double (ss)));
+%! M = sparse (double (si) + 1, cols, 1, n, n);
+%! assert (isequal (M, M.'))   % a sample, symmetric
+%!test
+%! % calls within one calendar second draw the same sample
+%! for attempt = 1:5
+%!   t0 = floor (time ());
+%!   [a1, s1] = gridlinks ([30 30], 2, 0.3);
+%!   [a2, s2] = gridlinks ([30 30], 2, 0.3);
+%!   if (floor (time ()) == t0)
+%!     assert (isequal (a1, a2) && isequal (s1, s2));
+%!     break;
+%!   end
+%! end
+%!error <Two input arguments required> gridlinks (1)
+%!error id=linkseg:gridlinks:badRadius gridlinks ([2 2], NaN)
+%!error id=linkseg:gridlinks:tooManyOutputs [a, b, c] = gridlinks ([2 2], 1)

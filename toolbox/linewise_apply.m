@@ -1,4 +1,5 @@
 %LINEWISE_APPLY  Combine a matrix with a row vector and a column vector.
+%
 %   Y = linewise_apply(X, VROW, VCOL, OPCODE) joins every element X(j,i) with
 %   VROW(i), the entry for its column, and VCOL(j), the entry for its row:
 %
@@ -19,19 +20,31 @@
 %     X       m-by-n full double matrix (its real part is read).
 %     VROW    1-by-n full double row vector (1-by-0 when X has no columns).
 %     VCOL    m-by-1 full double column vector (0-by-1 when X has no rows).
-%     OPCODE  numeric or logical scalar, any class (its first element is read).
+%     OPCODE  numeric, logical or char array, full or sparse, not empty; its
+%             first element is read as a double ('a' is 97: zeros).
 %   Output
 %     Y       m-by-n double matrix.
 %
 %   Errors, checked in this order
-%     "The number of outputs should not be larger than 1\n"
-%     "The number of inputs should be 4: X, vrow, vcol, opcode\n"
-%     "The size of the row vector is illegal, it should be 1 x n.\n"
-%     "The size of the column vector is illegal, it should be m x 1.\n"
-%     "X must be a full double array" (likewise vrow, vcol)
-%     "opcode must be a full numeric or logical array"
-%     "opcode must not be empty"
-%   (\n is a trailing line feed.) Identifiers are linkseg:linewise_apply:<reason>.
+%     tooManyOutputs    "The number of outputs should not be larger than 1\n"
+%     wrongInputCount
+%       "The number of inputs should be 4: X, vrow, vcol, opcode\n"
+%     badRowVector
+%       "The size of the row vector is illegal, it should be 1 x n.\n"
+%     badColumnVector
+%       "The size of the column vector is illegal, it should be m x 1.\n"
+%     notFullDouble     "X must be a full double array" (likewise vrow, vcol)
+%     tooLarge
+%       "X is too large: sizes of 2^31 or more are not supported"
+%       (likewise vrow, vcol)
+%     tooLarge          "X is too large: m*n must stay below 2^31\n"
+%     notNumber         "opcode must be a number" (not numeric, logical or char)
+%     empty             "opcode must not be empty"
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:linewise_apply:<reason>, the reason shown first.
+%   (\n is a trailing line feed.)
 %
 %   Example:
 %     X = [1 2; 3 4];
@@ -40,3 +53,33 @@
 %     O = linewise_apply(X, [10 20], [1; 2], 0)       % zeros(2)
 %
 %   See also peaktotal, bsxfun.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! X = [1 2; 3 4];
+%! Y = linewise_apply(X, [10 20], [100; 200], 1);   % [111 122; 213 224]
+%! assert (Y, [111 122; 213 224])                   % [111 122; 213 224]
+%! Z = linewise_apply(X, [10 20], [1; 2], 2);       % [10 40; 60 160]
+%! assert (Z, [10 40; 60 160])                      % [10 40; 60 160]
+%! O = linewise_apply(X, [10 20], [1; 2], 0);       % zeros(2)
+%! same_bits (O, zeros(2))                          % zeros(2)
+%!test
+%! % signed zeros and NaN as (vrow op X) op vcol gives them
+%! same_bits (linewise_apply([-0 NaN 2], [-0 1 -0], 0, 1), [0 NaN 2]);
+%! same_bits (linewise_apply([-0 NaN 2], [-0 1 -0], -0, 1), [-0 NaN 2]);
+%! same_bits (linewise_apply([-1 2 NaN], [0 -0 1], 1, 2), [-0 -0 NaN]);
+%! same_bits (linewise_apply([-1 2 NaN], [0 -0 1], -0, 2), [0 0 NaN]);
+%!error <The number of inputs should be 4: X, vrow, vcol, opcode> linewise_apply (1, 1, 1)
+%!error id=linkseg:linewise_apply:badRowVector linewise_apply (ones (2), [1 2 3], [1; 2], 1)
+%!error id=linkseg:linewise_apply:badColumnVector linewise_apply (ones (2), [1 2], [1 2], 1)

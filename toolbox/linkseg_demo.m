@@ -1,7 +1,8 @@
-%LINKSEG_DEMO  The toolkit's two workflows, end to end: segment an image, cluster a graph.
+%LINKSEG_DEMO  Both workflows end to end: segment an image, cluster a graph.
+%
 %   R = linkseg_demo() runs both workflows on synthetic data, prints every
 %   stage with its time, and writes two pictures into the folder
-%   linkseg_demo in the current folder:
+%   linkseg_demo under tempdir (it prints where):
 %
 %   Image segmentation (segments.png): a pixel graph with gridlinks, edge
 %   magnitude and phase from the image's gradients, weights from
@@ -46,17 +47,18 @@
 %     files        struct with the paths segments and clusters.
 %
 %   Errors
-%     "linkseg_demo: options come as name, value pairs"
-%     "linkseg_demo: unknown option <name>"
-%     "linkseg_demo: outdir must be a text" (likewise image)
-%     "linkseg_demo: quiet must be true or false"
-%     "linkseg_demo: points must be a whole number of at least 30" (likewise
-%      imageSize, at least 8, and segments, at least 2)
-%     "linkseg_demo: <k> segments are too many for <n> pixels" (at most n/4)
-%     "linkseg_demo: cannot read the image <file>: <reason>"
-%     "linkseg_demo: cannot create <folder>"
-%   Identifiers are linkseg:linkseg_demo:<reason>; errors of the modules
-%   come through unchanged.
+%     badOption  "linkseg_demo: options come as name, value pairs"
+%     badOption  "linkseg_demo: unknown option <name>"
+%     badOption  "linkseg_demo: outdir must be a text" (likewise image)
+%     badOption  "linkseg_demo: quiet must be true or false"
+%     badOption  "linkseg_demo: points must be a whole number of at least 30"
+%                (likewise imageSize, at least 8, and segments, at least 2)
+%     badOption  "linkseg_demo: <k> segments are too many for <n> pixels"
+%                (at most n/4)
+%     badImage   "linkseg_demo: cannot read the image <file>: <reason>"
+%     badOption  "linkseg_demo: cannot create <folder>"
+%   Identifiers are linkseg:linkseg_demo:<reason>, the reason shown first;
+%   errors of the modules come through unchanged.
 %
 %   Example:
 %     outdir = tempname ();
@@ -225,7 +227,7 @@ end
 
 % ---- Options ---------------------------------------------------------------
 function opt = parse_options (args)
-  opt = struct ('outdir', fullfile (pwd, 'linkseg_demo'), 'image', '', 'imageSize', 128, ...
+  opt = struct ('outdir', fullfile (tempdir, 'linkseg_demo'), 'image', '', 'imageSize', 128, ...
                 'segments', 5, 'points', 3000, 'quiet', false);
   if mod (numel (args), 2) ~= 0
     error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: options come as name, value pairs');
@@ -721,3 +723,12 @@ function v = nmi (a, b)
     v = I / sqrt (Ha * Hb);
   end
 end
+
+%!demo
+%! % both workflows on synthetic data; the pictures go under tempdir
+%! r = linkseg_demo ();
+%! fprintf ('NMI: rings %.3f, drawn regions %.3f\n', r.nmi, r.segmentsNmi);
+
+%!error <linkseg_demo: options come as name, value pairs> linkseg_demo ('quiet')
+%!error id=linkseg:linkseg_demo:badOption linkseg_demo ('colour', 1)
+%!error <linkseg_demo: points must be a whole number of at least 30> linkseg_demo ('points', 2)

@@ -1,4 +1,5 @@
 %MAKE_MODULES  Build every linkseg module with mex, from MATLAB or Octave.
+%
 %   make_modules builds every module into the folder that holds
 %   make_modules.m, beside the help files, and reports what it built.
 %
@@ -13,35 +14,47 @@
 %     OUTDIR  char row vector, the folder for the modules; '' or none: the
 %             folder of make_modules.m.
 %     SRCDIR  char row vector, the source tree; '' or none: looked for.
+%     HOST    'matlab' or 'octave': whose mex syntax to use; '' or none:
+%             the running host's.
 %   Output
 %     BUILT   1-by-M cell array of char, the modules built, by folder.
 %
-%   Nothing is listed by hand: in every folder of SRCDIR beside host/, a .cpp
-%   file that defines mexFunction is the gateway of the module it is named
-%   after, and the folder's other .cpp files are its kernels (compiled once
-%   and linked into each of the folder's modules). Sources that the folder's
-%   CMakeLists.txt compiles with options of their own are instruction-set
-%   variants, left out: the kernels then run their portable code, which gives
-%   the same results. host/gateway.cpp goes into every module. The only
-%   include path is SRCDIR.
+%   make_modules(OUTDIR, SRCDIR, HOST) drives mex as HOST's takes its
+%   arguments, 'matlab' or 'octave' (default: the running host); tests use
+%   it to see the MATLAB branch from Octave, with a mex of their own first
+%   on the path.
+%
+%   The modules are the lines <folder>/<module> of SRCDIR/modules.txt (the
+%   list CMake and the package read too): <folder>/<module>.cpp is the
+%   module's gateway, and the folder's other .cpp files are its kernels
+%   (compiled once and linked into each of the folder's modules). Sources
+%   that the folder's CMakeLists.txt compiles with options of their own are
+%   instruction-set variants, left out: the kernels then run their portable
+%   code, which gives the same results. host/gateway.cpp goes into every
+%   module. The only include path is SRCDIR.
 %
 %   Flags: C++17, -O2 and -ffp-contract=off (no fused multiply-add: the
 %   order of every sum is part of the results). In MATLAB, -R2017b (the
 %   separate-complex interface, with 64-bit indices) and, on Linux,
-%   libstdc++ and libgcc linked statically, since MATLAB ships an older
-%   libstdc++; with Microsoft's compiler /std:c++17. In Octave, mex
+%   libstdc++ linked statically, since MATLAB ships an older one (libgcc
+%   stays shared: errors unwind through the module with the host's
+%   unwinder); with Microsoft's compiler /std:c++17. In Octave, mex
 %   (mkoctfile --mex) with these flags in CXXFLAGS; mex brings Octave's own
 %   mex.h.
 %
 %   Errors
-%     "make_modules: cannot find the linkseg sources (a folder with
-%      host/gateway.h); pass that folder as the second argument"
-%     "make_modules: <dir> holds no host/gateway.h"
-%     "make_modules: <dir> holds no module gateways"
-%     "make_modules: OUTDIR must be a text" (likewise SRCDIR)
-%     "make_modules: cannot create <dir>"
-%     "make_modules: building <file> failed: <reason>"
-%   Identifiers are linkseg:make_modules:<reason>.
+%     noSources     "make_modules: cannot find the linkseg sources (a folder
+%                   with host/gateway.h); pass that folder as the second
+%                   argument"
+%     noSources     "make_modules: <dir> holds no host/gateway.h"
+%     noModules     "make_modules: <dir> holds no module list (modules.txt)"
+%     badList       "make_modules: modules.txt lists <folder>/<module>, but
+%                   there is no <folder>/<module>.cpp"
+%     badArgument   "make_modules: OUTDIR must be a text" (likewise SRCDIR)
+%     badArgument   "make_modules: HOST must be 'matlab' or 'octave'"
+%     noOutdir      "make_modules: cannot create <dir>"
+%     buildFailed   "make_modules: building <file> failed: <reason>"
+%   Identifiers are linkseg:make_modules:<reason>, the reason shown first.
 %
 %   Example:
 %     outdir = tempname ();
@@ -49,10 +62,10 @@
 %     addpath (outdir);
 %     total = zelLinkScore ([0 1; 1 0], 1, 2)   % 2
 %     rmpath (outdir);
-%     rmdir (outdir, 's');                  % Octave may ask before removing
+%     delete (fullfile (outdir, '*')); rmdir (outdir);   % asks nothing
 %
 %   See also mex, mkoctfile.
-function built = make_modules (outdir, srcdir)
+function built = make_modules (outdir, srcdir, host)
   here = fileparts (mfilename ('fullpath'));
   if nargin < 1 || isempty (outdir)
     outdir = here;
@@ -66,17 +79,20 @@ function built = make_modules (outdir, srcdir)
       error ('linkseg:make_modules:noSources', 'make_modules: %s holds no host/gateway.h', srcdir);
     end
   end
-  srcdir = absolute (srcdir);
-  subsystems = find_subsystems (srcdir);
-  if isempty (subsystems)
-    error ('linkseg:make_modules:noModules', 'make_modules: %s holds no module gateways', srcdir);
+  if nargin < 3 || isempty (host)
+    octave = exist ('OCTAVE_VERSION', 'builtin') ~= 0;
+  elseif ischar (host) && any (strcmp (host, {'matlab', 'octave'}))
+    octave = strcmp (host, 'octave');
+  else
+    error ('linkseg:make_modules:badArgument', 'make_modules: HOST must be ''matlab'' or ''octave''');
   end
+  srcdir = absolute (srcdir);
+  subsystems = listed_modules (srcdir);
   if ~exist (outdir, 'dir') && ~mkdir (outdir)
     error ('linkseg:make_modules:noOutdir', 'make_modules: cannot create %s', outdir);
   end
   outdir = absolute (outdir);
 
-  octave = exist ('OCTAVE_VERSION', 'builtin') ~= 0;
   objdir = tempname ();
   mkdir (objdir);
   cleanObjects = onCleanup (@() remove_folder (objdir));
@@ -109,7 +125,7 @@ function built = make_modules (outdir, srcdir)
     fprintf ('  %-12s %s\n', [sub.name ':'], strjoin (cellfun (@strip_ext, sub.gateways, ...
                                                              'UniformOutput', false), ' '));
   end
-  fprintf ('make_modules: built %d modules (%s)\n', numel (built), mexext ());
+  fprintf ('make_modules: built %d modules (%s)\n', numel (built), module_extension (octave));
   if nargout == 0
     clear built;
   end
@@ -159,36 +175,45 @@ function yes = is_absolute (d)
   yes = ~isempty (d) && (d(1) == '/' || d(1) == '\' || (numel (d) > 1 && d(2) == ':'));
 end
 
-% Every folder beside host/ with at least one gateway: its gateways (sorted)
-% and its kernels (the other .cpp files, less the instruction-set variants).
-function subsystems = find_subsystems (srcdir)
+% The modules of SRCDIR/modules.txt by folder, in the order of the list: each
+% folder's gateways and its kernels (its other .cpp files, less the gateways
+% and the instruction-set variants).
+function subsystems = listed_modules (srcdir)
   subsystems = struct ('name', {}, 'gateways', {}, 'kernels', {});
-  entries = dir (srcdir);
-  names = sort ({entries([entries.isdir]).name});
-  for i = 1:numel (names)
-    name = names{i};
-    if name(1) == '.' || strcmp (name, 'host')
+  list = fullfile (srcdir, 'modules.txt');
+  lines = {};
+  if exist (list, 'file')
+    lines = regexp (regexprep (fileread (list), '#[^\n]*', ''), '[^\r\n]+', 'match');
+  end
+  folders = {};
+  gateways = {};
+  for i = 1:numel (lines)
+    words = regexp (lines{i}, '\S+', 'match');
+    if isempty (words)
       continue;
     end
-    files = dir (fullfile (srcdir, name, '*.cpp'));
+    parts = regexp (words{1}, '^(\w+)/(\w+)$', 'tokens', 'once');
+    if isempty (parts) || ~exist (fullfile (srcdir, parts{1}, [parts{2} '.cpp']), 'file')
+      error ('linkseg:make_modules:badList', ...
+             'make_modules: modules.txt lists %s, but there is no %s.cpp', words{1}, words{1});
+    end
+    at = find (strcmp (folders, parts{1}));
+    if isempty (at)
+      folders{end+1} = parts{1}; %#ok<AGROW>
+      gateways{end+1} = {}; %#ok<AGROW>
+      at = numel (folders);
+    end
+    gateways{at}{end+1} = [parts{2} '.cpp'];
+  end
+  if isempty (folders)
+    error ('linkseg:make_modules:noModules', 'make_modules: %s holds no module list (modules.txt)', srcdir);
+  end
+  for f = 1:numel (folders)
+    files = dir (fullfile (srcdir, folders{f}, '*.cpp'));
     files = sort ({files.name});
-    if isempty (files)
-      continue;
-    end
-    variants = own_option_sources (fullfile (srcdir, name, 'CMakeLists.txt'));
-    gateways = {};
-    kernels = {};
-    for f = 1:numel (files)
-      text = fileread (fullfile (srcdir, name, files{f}));
-      if ~isempty (regexp (text, '^\s*(extern\s+"C"\s+)?void\s+mexFunction\s*\(', 'once', 'lineanchors'))
-        gateways{end+1} = files{f}; %#ok<AGROW>
-      elseif ~any (strcmp (files{f}, variants))
-        kernels{end+1} = files{f}; %#ok<AGROW>
-      end
-    end
-    if ~isempty (gateways)
-      subsystems(end+1) = struct ('name', name, 'gateways', {gateways}, 'kernels', {kernels}); %#ok<AGROW>
-    end
+    skip = [gateways{f}, own_option_sources(fullfile (srcdir, folders{f}, 'CMakeLists.txt'))];
+    subsystems(end+1) = struct ('name', folders{f}, 'gateways', {gateways{f}}, ...
+                                'kernels', {files(~ismember (files, skip))}); %#ok<AGROW>
   end
 end
 
@@ -231,7 +256,7 @@ function flags = matlab_flags (srcdir)
     flags{end+1} = 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off';
     flags{end+1} = 'CXXOPTIMFLAGS=-O2';
     if isunix () && ~ismac ()
-      flags{end+1} = 'LDFLAGS=$LDFLAGS -static-libstdc++ -static-libgcc';
+      flags{end+1} = 'LDFLAGS=$LDFLAGS -static-libstdc++';
     end
   end
 end
@@ -259,7 +284,7 @@ end
 function link_module (octave, flags, gateway, objects, outdir, name)
   try
     if octave
-      mex (flags{:}, gateway, objects{:}, '-o', fullfile (outdir, [name '.' mexext()]));
+      mex (flags{:}, gateway, objects{:}, '-o', fullfile (outdir, [name '.mex']));
     else
       mex (flags{:}, '-silent', gateway, objects{:}, '-outdir', outdir, '-output', name);
     end
@@ -275,6 +300,16 @@ function restore_flags (old)
     unsetenv ('CXXFLAGS');
   else
     setenv ('CXXFLAGS', old);
+  end
+end
+
+% The extension of the files mex writes: MATLAB's mex asks mexext, Octave's
+% writes .mex files.
+function ext = module_extension (octave)
+  if octave
+    ext = 'mex';
+  else
+    ext = mexext ();
   end
 end
 
@@ -303,3 +338,16 @@ function confirm_recursive_rmdir_restore (old)
     confirm_recursive_rmdir (old);
   end
 end
+
+%!test
+%! outdir = tempname ();
+%! built = make_modules (outdir);        % every module, into outdir
+%! assert (iscellstr (built) && any (strcmp (built, 'zelLinkScore')));   % every module, into outdir
+%! addpath (outdir);
+%! total = zelLinkScore ([0 1; 1 0], 1, 2);   % 2
+%! assert (total, 2);   % 2
+%! assert (strcmp (fileparts (which ('zelLinkScore')), outdir));
+%! rmpath (outdir);
+%! delete (fullfile (outdir, '*')); rmdir (outdir);   % asks nothing
+%! assert (~ exist (outdir, 'dir'));
+%!error <make_modules: OUTDIR must be a text> make_modules (5)

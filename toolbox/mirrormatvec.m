@@ -1,4 +1,5 @@
-%MIRRORMATVEC  Product of a symmetric sparse matrix stored by its lower triangle.
+%MIRRORMATVEC  Symmetric sparse matrix, kept as its lower triangle, times x.
+%
 %   Y = mirrormatvec(X, W) returns W*X for the symmetric matrix whose diagonal and
 %   lower triangle are those of W: each stored entry below the diagonal stands for
 %   itself and for its mirror image above it. Entries stored above the diagonal
@@ -23,15 +24,19 @@
 %     Y  n-by-1 double.
 %
 %   Errors
-%     "Four input arguments required !"  (fewer than two inputs)
-%     "Too many output arguments."
-%     "x must be a full double array"
-%     "W must be a sparse double matrix"
-%     "W must be a square matrix"
-%     "W is too large: sizes of 2^31 or more are not supported"
-%     "x must have at least as many elements as W has columns"
-%     "Out of memory: cannot create the output matrix"
-%   Identifiers are linkseg:mirrormatvec:<reason>.
+%     wrongInputCount   "Four input arguments required !"
+%                       (fewer than two inputs)
+%     tooManyOutputs    "Too many output arguments."
+%     notFullDouble     "x must be a full double array"
+%     notSparseDouble   "W must be a sparse double matrix"
+%     notSquare         "W must be a square matrix"
+%     tooLarge
+%       "W is too large: sizes of 2^31 or more are not supported"
+%     xTooShort         "x must have at least as many elements as W has columns"
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:mirrormatvec:<reason>, the reason shown first.
 %
 %   Example:
 %     L = sparse([2 0; 1 3]);          % lower triangle of [2 1; 1 3]
@@ -41,3 +46,29 @@
 %     norm(mirrormatvec(x, tril(W)) - W*x) < 1e-12   % true
 %
 %   See also sidescale, dropsmall, tril.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! L = sparse([2 0; 1 3]);          % lower triangle of [2 1; 1 3]
+%! y = mirrormatvec([1; 1], L);      % [3; 4]
+%! assert (y, [3; 4])                % [3; 4]
+%! W = sprand(50, 50, 0.1); W = W + W';
+%! x = rand(50, 1);
+%! assert (norm(mirrormatvec(x, tril(W)) - W*x) < 1e-12)   % true
+%!test
+%! % a NaN of x reaches only its own products; an empty column gives +0
+%! same_bits (mirrormatvec([NaN; 1; 0], sparse([2 0 0; 0 3 0; 0 0 0])), [NaN; 3; 0]);
+%!error <Four input arguments required !> mirrormatvec (1)
+%!error id=linkseg:mirrormatvec:notSparseDouble mirrormatvec ([1; 1], eye (2))
+%!error id=linkseg:mirrormatvec:xTooShort mirrormatvec (1, speye (2))

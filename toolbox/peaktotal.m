@@ -1,4 +1,5 @@
 %PEAKTOTAL  Sum-of-maxima product of two square matrices.
+%
 %   C = peaktotal(A, B) is the matrix product of A and B with each product
 %   A(i,k)*B(k,j) replaced by the larger of the two:
 %
@@ -16,12 +17,24 @@
 %     C     n-by-n double matrix (0-by-0 for two 0-by-0 inputs).
 %
 %   Errors, checked in this order
-%     "There should be 2 inputs to call this function!\n"
-%     "Input matrixes are not square matrix!\n"        (A not square)
-%     "Dimension of the 2 input matrixes are not equal!\n"  (B's rows differ)
-%     "Input matrixes are not square matrix!\n"        (B's columns differ)
-%     "A must be a full double array" (likewise B)
-%   (\n is a trailing line feed.) Identifiers are linkseg:peaktotal:<reason>.
+%     wrongInputCount   "There should be 2 inputs to call this function!\n"
+%     notSquare         "Input matrixes are not square matrix!\n" (A not square)
+%     sizeMismatch      "Dimension of the 2 input matrixes are not equal!\n"
+%                       (B's rows differ)
+%     notSquare         "Input matrixes are not square matrix!\n"
+%                       (B's columns differ)
+%     notFullDouble     "A must be a full double array" (likewise B)
+%     tooLarge
+%       "A is too large: sizes of 2^31 or more are not supported"
+%       (likewise B)
+%     tooLarge
+%       "Input matrixes are too large: n*n must stay below 2^31\n"
+%     tooManyOutputs    "Too many output arguments."
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:peaktotal:<reason>, the reason shown first.
+%   (\n is a trailing line feed.)
 %
 %   Example:
 %     A = [1 5; 2 0]; B = [3 1; 4 6];
@@ -29,3 +42,28 @@
 %     peaktotal(NaN, 4)            % 4: a NaN in A is passed over
 %
 %   See also peaktotalhalf, max.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! A = [1 5; 2 0]; B = [3 1; 4 6];
+%! C = peaktotal(A, B);          % [8 7; 7 8]
+%! assert (C, [8 7; 7 8])        % [8 7; 7 8]
+%! assert (peaktotal(NaN, 4), 4)            % 4: a NaN in A is passed over
+%!test
+%! % every element starts at +0: terms of -0 leave it +0; a NaN in B is added
+%! same_bits (peaktotal([-0 -0; -0 -0], [-0 -0; -0 -0]), zeros (2));
+%! same_bits (peaktotal([1 1; 1 1], [NaN 0; 0 0]), [NaN 2; NaN 2]);
+%!error <There should be 2 inputs to call this function!> peaktotal (1)
+%!error id=linkseg:peaktotal:notSquare peaktotal (ones (2, 3), ones (2))
+%!error id=linkseg:peaktotal:sizeMismatch peaktotal (ones (2), ones (3))

@@ -1,4 +1,5 @@
 %PEAKTOTALHALF  Sum-of-maxima product over the strict upper triangle.
+%
 %   C = peaktotalhalf(A, B) computes, for i < j only,
 %
 %     C(i,j) = sum over k of  A(i,k) if A(i,k) - B(k,j) >= 1e-8, else B(k,j)
@@ -16,12 +17,24 @@
 %     C     n-by-n double matrix, zero on and below the diagonal.
 %
 %   Errors, checked in this order
-%     "There should be 2 inputs to call this function!\n"
-%     "Input matrixes are not square matrix!\n"        (A not square)
-%     "Dimension of the 2 input matrixes are not equal!\n"  (B's rows differ)
-%     "Input matrixes are not square matrix!\n"        (B's columns differ)
-%     "A must be a full double array" (likewise B)
-%   (\n is a trailing line feed.) Identifiers are linkseg:peaktotalhalf:<reason>.
+%     wrongInputCount   "There should be 2 inputs to call this function!\n"
+%     notSquare         "Input matrixes are not square matrix!\n" (A not square)
+%     sizeMismatch      "Dimension of the 2 input matrixes are not equal!\n"
+%                       (B's rows differ)
+%     notSquare         "Input matrixes are not square matrix!\n"
+%                       (B's columns differ)
+%     notFullDouble     "A must be a full double array" (likewise B)
+%     tooLarge
+%       "A is too large: sizes of 2^31 or more are not supported"
+%       (likewise B)
+%     tooLarge
+%       "Input matrixes are too large: n*n must stay below 2^31\n"
+%     tooManyOutputs    "Too many output arguments."
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:peaktotalhalf:<reason>, the reason shown first.
+%   (\n is a trailing line feed.)
 %
 %   Example:
 %     A = [1 5; 2 0]; B = [3 1; 4 6];
@@ -30,3 +43,29 @@
 %     D(1, 2) == (1 - 1e-9) + 2                    % true: the near-tie went to B
 %
 %   See also peaktotal.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! A = [1 5; 2 0]; B = [3 1; 4 6];
+%! C = peaktotalhalf(A, B);                      % [0 7; 0 0]
+%! assert (C, [0 7; 0 0])                        % [0 7; 0 0]
+%! D = peaktotalhalf([1 2; 0 0], [0 1-1e-9; 0 1]);
+%! assert (D(1, 2) == (1 - 1e-9) + 2)            % true: the near-tie went to B
+%!test
+%! % the lower triangle and the diagonal stay +0; terms of -0 leave +0
+%! same_bits (peaktotalhalf([1 -0; 0 0], [0 -0; 0 -0]), [0 1; 0 0]);
+%! same_bits (peaktotalhalf([-0 -0; -0 -0], [-0 -0; -0 -0]), zeros (2));
+%!error <There should be 2 inputs to call this function!> peaktotalhalf (1)
+%!error id=linkseg:peaktotalhalf:notSquare peaktotalhalf (ones (2, 3), ones (2))
+%!error id=linkseg:peaktotalhalf:sizeMismatch peaktotalhalf (ones (2), ones (3))

@@ -1,4 +1,5 @@
-%RUKLEASTNEAR  Least entry of a score table's live block, or among near clusters.
+%RUKLEASTNEAR  Least entry of a score table's live block or near clusters.
+%
 %   [BEST, A, B] = rukLeastNear(AFFINITYTAB, N) finds the least entry of the
 %   leading N-by-N block of AFFINITYTAB, diagonal and both triangles included,
 %   scanning column after column, each from the top.
@@ -28,16 +29,27 @@
 %                  when none qualified.
 %
 %   Errors
-%     "At least two inputs are needed: affinityTab and the live size"
-%     "live size must be a double array"
-%     "live size must be a full double array"
-%     "live size must not be empty"
-%     "live size must be a number whose rounded value fits a 32-bit integer"
-%     "affinityTab is not valid!" (not 2-D, not square, or fewer rows than N)
-%     "KcCluster is not valid!" (not 2-D, fewer than N columns, or N negative)
-%     "affinityTab must be a full double array"
-%     "KcCluster must be a full double array"
-%   Identifiers are linkseg:rukLeastNear:<reason>.
+%     wrongInputCount
+%       "At least two inputs are needed: affinityTab and the live size"
+%     notDouble         "live size must be a double array"
+%     notFullDouble     "live size must be a full double array"
+%     empty             "live size must not be empty"
+%     badLiveSize
+%       "live size must be a number whose rounded value fits a 32-bit integer"
+%     invalidTable      "affinityTab is not valid!"
+%                       (not 2-D, not square, or fewer rows than N)
+%     invalidNearTable  "KcCluster is not valid!"
+%                       (not 2-D, fewer than N columns, or N negative)
+%     notFullDouble     "affinityTab must be a full double array"
+%                       (likewise KcCluster)
+%     tooLarge
+%       "affinityTab is too large: sizes of 2^31 or more are not supported"
+%       (likewise KcCluster)
+%     tooManyOutputs    "Too many output arguments."
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:rukLeastNear:<reason>, the reason shown first.
 %
 %   Example:
 %     T = zeros(4); T(1,4) = -5; T(4,1) = -5; T(2,3) = -5; T(3,2) = -5;
@@ -46,3 +58,30 @@
 %     [best, a, b] = rukLeastNear(B, 6, repmat((1:5)', 1, 6))   % -2, 1, 2
 %
 %   See also rukLeastUpper, rukLowestRanked, zelSeedGridNear.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! T = zeros(4); T(1,4) = -5; T(4,1) = -5; T(2,3) = -5; T(3,2) = -5;
+%! [best, a, b] = rukLeastNear(T, 4);          % -5, 1, 4
+%! assert ([best, a, b], [-5, 1, 4])           % -5, 1, 4
+%! B = ones(6); B(6,1) = -9; B(1,2) = -2;
+%! [best, a, b] = rukLeastNear(B, 6, repmat((1:5)', 1, 6));   % -2, 1, 2
+%! assert ([best, a, b], [-2, 1, 2])   % -2, 1, 2
+%!test
+%! % -0 is below the bound and kept as -0
+%! [best, a, b] = rukLeastNear([5 -0; -0 5], 2);
+%! same_bits ([best, a, b], [-0, 1, 2]);
+%!error <At least two inputs are needed: affinityTab and the live size> rukLeastNear (1)
+%!error id=linkseg:rukLeastNear:invalidTable rukLeastNear (ones (2, 3), 2)
+%!error id=linkseg:rukLeastNear:invalidNearTable rukLeastNear (ones (3), 3, ones (3, 2))

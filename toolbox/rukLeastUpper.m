@@ -1,4 +1,5 @@
-%RUKLEASTUPPER  Least entry of the upper triangle of a score table's live block.
+%RUKLEASTUPPER  Least upper-triangle entry of a score table's live block.
+%
 %   [BEST, ROW, COL] = rukLeastUpper(AFFINITYTAB, N) finds the least entry
 %   AFFINITYTAB(ROW, COL) with ROW < COL <= N, that is in the strict upper
 %   triangle of the leading N-by-N block. The diagonal, the lower triangle and
@@ -22,14 +23,22 @@
 %                  entry qualified.
 %
 %   Errors
-%     "Two inputs are needed: affinityTab and the live size"
-%     "live size must be a double array"
-%     "live size must be a full double array"
-%     "live size must not be empty"
-%     "live size must be a number whose rounded value fits a 32-bit integer"
-%     "affinityTab is not valid!" (not 2-D, not square, or fewer rows than N)
-%     "affinityTab must be a full double array"
-%   Identifiers are linkseg:rukLeastUpper:<reason>.
+%     wrongInputCount   "Two inputs are needed: affinityTab and the live size"
+%     notDouble         "live size must be a double array"
+%     notFullDouble     "live size must be a full double array"
+%     empty             "live size must not be empty"
+%     badLiveSize
+%       "live size must be a number whose rounded value fits a 32-bit integer"
+%     invalidTable      "affinityTab is not valid!"
+%                       (not 2-D, not square, or fewer rows than N)
+%     notFullDouble     "affinityTab must be a full double array"
+%     tooLarge
+%       "affinityTab is too large: sizes of 2^31 or more are not supported"
+%     tooManyOutputs    "Too many output arguments."
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:rukLeastUpper:<reason>, the reason shown first.
 %
 %   Example:
 %     T = zeros(4); T(1,4) = -5; T(2,3) = -5; T(3,2) = -8;
@@ -37,3 +46,30 @@
 %     [best, row, col] = rukLeastUpper(T, 1)   % 1e10, 1, 1: nothing to scan
 %
 %   See also rukLeastNear, rukLowestRanked, zelSeedGrid.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! T = zeros(4); T(1,4) = -5; T(2,3) = -5; T(3,2) = -8;
+%! [best, row, col] = rukLeastUpper(T, 4);   % -5, 2, 3: column 3 comes first
+%! assert ([best, row, col], [-5, 2, 3])     % -5, 2, 3: column 3 comes first
+%! [best, row, col] = rukLeastUpper(T, 1);   % 1e10, 1, 1: nothing to scan
+%! assert ([best, row, col], [1e10, 1, 1])   % 1e10, 1, 1: nothing to scan
+%!test
+%! % -0 is below the bound and kept as -0; NaN never wins
+%! [best, row, col] = rukLeastUpper([0 -0 NaN; 0 0 NaN; 0 0 0], 3);
+%! same_bits ([best, row, col], [-0, 1, 2]);
+%! same_bits (rukLeastUpper([0 NaN; 0 0], 2), 1e10);
+%!error <Two inputs are needed: affinityTab and the live size> rukLeastUpper (1)
+%!error id=linkseg:rukLeastUpper:invalidTable rukLeastUpper (ones (2, 3), 2)
+%!error id=linkseg:rukLeastUpper:badLiveSize rukLeastUpper (ones (2), NaN)

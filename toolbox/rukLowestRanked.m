@@ -1,4 +1,5 @@
 %RUKLOWESTRANKED  The k lowest entries of every column or row, in order.
+%
 %   Y = rukLowestRanked(X, K, D) returns, for every column (D = 1) or every
 %   row (D = 2) of X, its K lowest entries in ascending order: a K-by-N result
 %   for D = 1, an M-by-K result for D = 2, for an M-by-N matrix X. The last row
@@ -21,21 +22,55 @@
 %     P   their positions, same shape.
 %
 %   Errors
-%     "Arguments should be the matrix of columns and the rank of the desired element."
-%     "First argument must be a numeric matrix."
-%     "Second argument must be a scalar."
-%     "Third argument must be a scalar."
-%     "Rank is out of the range."
-%     "Dim should be 1 or 2."
-%     "Output is too large: the rank times the number of lines must stay below 2^31"
-%     "too many output!" (more than two outputs requested)
-%     "First argument must be a full numeric matrix." (sparse X)
-%     "First argument is too large: sizes of 2^31 or more are not supported"
-%     "Out of memory: cannot convert the first argument to double"
-%   Identifiers are linkseg:rukLowestRanked:<reason>.
+%     wrongInputCount
+%       "Arguments should be the matrix of columns and the rank of the desired element."
+%     notNumeric        "First argument must be a numeric matrix."
+%     notScalar         "Second argument must be a scalar."
+%     notScalar         "Third argument must be a scalar."
+%     tooLarge
+%       "First argument is too large: sizes of 2^31 or more are not supported"
+%     rankOutOfRange    "Rank is out of the range."
+%     badDim            "Dim should be 1 or 2."
+%     tooManyOutputs    "too many output!" (more than two outputs requested)
+%     tooLarge
+%       "Output is too large: the rank times the number of lines must stay below 2^31"
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     sparse            "First argument must be a full numeric matrix."
+%                       (sparse X)
+%     outOfMemory
+%       "Out of memory: cannot convert the first argument to double"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:rukLowestRanked:<reason>, the reason shown first.
 %
 %   Example:
 %     [Y, P] = rukLowestRanked([3; 1; 2; 1], 3, 1)   % Y = [1; 1; 2], P = [2; 4; 3]
 %     Y = rukLowestRanked([5 1 4; 2 6 0], 2, 2)      % [1 4; 0 2]
 %
 %   See also sort, rukLeastUpper.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! [Y, P] = rukLowestRanked([3; 1; 2; 1], 3, 1);   % Y = [1; 1; 2], P = [2; 4; 3]
+%! assert (Y, [1; 1; 2]); assert (P, [2; 4; 3]);   % Y = [1; 1; 2], P = [2; 4; 3]
+%! Y = rukLowestRanked([5 1 4; 2 6 0], 2, 2);      % [1 4; 0 2]
+%! assert (Y, [1 4; 0 2])   % [1 4; 0 2]
+%!test
+%! % -0 comes back as -0
+%! [Y, P] = rukLowestRanked([3; -0; NaN; 5], 2, 1);
+%! same_bits (Y, [-0; 3]);
+%! same_bits (P, [2; 1]);
+%!error <Arguments should be the matrix of columns and the rank of the desired element.> rukLowestRanked (1, 1)
+%!error id=linkseg:rukLowestRanked:rankOutOfRange rukLowestRanked ([1 2 3], 2, 1)
+%!error id=linkseg:rukLowestRanked:badDim rukLowestRanked ([1 2 3], 1, 3)

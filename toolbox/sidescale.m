@@ -1,4 +1,5 @@
 %SIDESCALE  Scale the rows and columns of a sparse matrix.
+%
 %   T = sidescale(S, rowFactors, colFactors) returns
 %   diag(rowFactors) * S * diag(colFactors) with exactly the structure of S:
 %   the same size, capacity (nzmax), column starts and row indices. Each stored
@@ -24,18 +25,22 @@
 %                 complex result without non-zero imaginary parts as real).
 %
 %   Errors, checked in this order
-%     "Three input arguments required"
-%     "Too many output arguments."
-%     "Input argument #1 must be of type sparse"
-%     "Input argument #2 & #3 must be of type full"
-%     "S must be a double array"
-%     "rowFactors must be a full double array" (likewise colFactors)
-%     "S is too large: sizes of 2^31 or more are not supported" (likewise
-%            rowFactors, colFactors)
-%     "Row multiplication dimension mismatch."
-%     "Column multiplication dimension mismatch."
-%     "Not enough space for the output matrix."
-%   Identifiers are linkseg:sidescale:<reason>.
+%     wrongInputCount   "Three input arguments required"
+%     tooManyOutputs    "Too many output arguments."
+%     notSparse         "Input argument #1 must be of type sparse"
+%     notFull           "Input argument #2 & #3 must be of type full"
+%     tooLarge
+%       "S is too large: sizes of 2^31 or more are not supported"
+%       (likewise rowFactors, colFactors)
+%     rowMismatch       "Row multiplication dimension mismatch."
+%     columnMismatch    "Column multiplication dimension mismatch."
+%     notDouble         "S must be a double array"
+%     notFullDouble     "rowFactors must be a full double array"
+%                       (likewise colFactors)
+%     outOfMemory       "Not enough space for the output matrix."
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:sidescale:<reason>, the reason shown first.
 %
 %   Example:
 %     W = sparse([0 2 1; 2 0 3; 1 3 0]);
@@ -46,3 +51,32 @@
 %     nnz(sidescale(W, [0 0 0], [])) == nnz(W)  % zeros stay stored: true
 %
 %   See also dropsmall, mirrormatvec, spdiags.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! W = sparse([0 2 1; 2 0 3; 1 3 0]);
+%! f = 1 ./ sqrt(full(sum(W, 2)));
+%! N = sidescale(W, f, f);                   % D^-1/2 * W * D^-1/2
+%! assert (full(N), diag (f) * full (W) * diag (f), 4 * eps)
+%! T = sidescale(W, [1 2 3], []);            % rows scaled by 1, 2, 3
+%! assert (full (T), diag ([1 2 3]) * full (W))   % rows scaled by 1, 2, 3
+%! assert (nnz(sidescale(W, [0 0 0], [])) == nnz(W))  % zeros stay stored: true
+%!test
+%! % signs of zero and NaN follow the products
+%! T = sidescale(sparse([1 2 NaN]), -1, [0 1 1]);
+%! assert (nnz (T), 3);
+%! same_bits (full (T), [-0 -2 NaN]);
+%!error <Three input arguments required> sidescale (sparse (1), 1)
+%!error id=linkseg:sidescale:notSparse sidescale (1, 1, 1)
+%!error id=linkseg:sidescale:rowMismatch sidescale (sparse (ones (3)), [1 2], [])

@@ -1,4 +1,5 @@
 %ZELLINKSCORE  Link score between two clusters of a weighted graph.
+%
 %   [TOTAL, ATOB, BTOA] = zelLinkScore(GRAPHW, A, B) scores the link between
 %   the cluster of vertices A and the cluster B of the graph whose weight
 %   matrix is GRAPHW (not necessarily symmetric).
@@ -9,7 +10,9 @@
 %   vertex listed twice counts twice.
 %
 %   Inputs
-%     GRAPHW  n-by-n full double matrix (its real part is read).
+%     GRAPHW  n-by-n double matrix, full or sparse (its real part is read); a
+%             sparse one gives the same results, reading only A's and B's
+%             columns: no n-by-n memory.
 %     A, B    one-based vertex numbers, double arrays of any shape; a member x
 %             addresses vertex fix(x - 0.5) + 1, so 2.4 is vertex 2, 2.5 vertex 3.
 %   Outputs (1-by-1 doubles)
@@ -18,15 +21,53 @@
 %     BTOA    D(B -> A) / numel(B)^2  (NaN when B is empty).
 %
 %   Errors
-%     "Three inputs are needed: graphW, A and B"
-%     "graphW is not a square matrix!"
-%     "graphW must be a full double array"
-%     "member vector A holds a vertex number outside 1 ... n" (likewise B)
-%     "member vector A must be a full double array" (likewise B)
-%   Identifiers are linkseg:zelLinkScore:<reason>.
+%     notSquare         "graphW is not a square matrix!"
+%     wrongInputCount   "Three inputs are needed: graphW, A and B"
+%     notFullDouble     "graphW must be a full double array"
+%     tooLarge
+%       "graphW is too large: sizes of 2^31 or more are not supported"
+%     notFullDouble     "member vector A must be a full double array"
+%                       (likewise B)
+%     tooLarge
+%       "member vector A is too large: sizes of 2^31 or more are not supported"
+%       (likewise B)
+%     vertexOutOfRange  "member vector A holds a vertex number outside 1 ... n"
+%                       (likewise B)
+%     tooManyOutputs    "Too many output arguments."
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:zelLinkScore:<reason>, the reason shown first.
 %
 %   Example:
 %     W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
 %     [total, AtoB, BtoA] = zelLinkScore(W, [1 2], 3)   % 16.25, 5.25, 11
 %
 %   See also zelOneWayScore, zelSeedGrid.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
+%! [total, AtoB, BtoA] = zelLinkScore(W, [1 2], 3);   % 16.25, 5.25, 11
+%! assert ([total, AtoB, BtoA], [16.25, 5.25, 11])   % 16.25, 5.25, 11
+%!test
+%! % an empty cluster: 0/0 is NaN, a sum over no member is +0
+%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
+%! [total, AtoB, BtoA] = zelLinkScore(W, [], 3);
+%! same_bits ([total, AtoB, BtoA], [NaN, NaN, 0]);
+%! same_bits (zelLinkScore([0 NaN; 1 0], 1, 2), NaN);
+%!error <Three inputs are needed: graphW, A and B> zelLinkScore (1, 1)
+%!error id=linkseg:zelLinkScore:notSquare zelLinkScore (ones (2, 3), 1, 1)
+%!error id=linkseg:zelLinkScore:vertexOutOfRange zelLinkScore (eye (2), 3, 1)
+%!error <Too many output arguments.> [a, b, c, d] = zelLinkScore (eye (2), 1, 2)

@@ -1,4 +1,5 @@
 %ZELONEWAYSCORE  Directed link score from one listed cluster to another.
+%
 %   SCORE = zelOneWayScore(GRAPHW, INITCLUSTERS, FROMCLUSTER, TOCLUSTER)
 %   scores the link from cluster FROMCLUSTER to cluster TOCLUSTER of the list
 %   INITCLUSTERS over the graph whose weight matrix is GRAPHW (not necessarily
@@ -12,7 +13,9 @@
 %   itself is scored like any other pair.
 %
 %   Inputs
-%     GRAPHW        n-by-n full double matrix (its real part is read).
+%     GRAPHW        n-by-n double, full or sparse (its real part is read);
+%                   sparse gives the same results, reading only the two
+%                   clusters' columns: no n-by-n memory.
 %     INITCLUSTERS  cell array; element k holds the one-based vertex numbers of
 %                   cluster k, a double array of any shape; a member x
 %                   addresses vertex fix(x - 0.5) + 1, so 2.4 is vertex 2.
@@ -23,21 +26,58 @@
 %     SCORE         1-by-1 double (NaN when the from-cluster is empty).
 %
 %   Errors
-%     "Wrong number of input!"
-%     "fromCluster must be a double array" (likewise toCluster)
-%     "fromCluster must not be empty" (likewise toCluster)
-%     "graphW is not a square matrix!"
-%     "graphW must be a full double array"
-%     "initClusters is not a cell!"
-%     "cluster k of initClusters must be a full double array"
-%     "cluster k of initClusters holds a vertex number outside 1 ... n"
-%     "fromCluster must be a number within 1 ... nC" (likewise toCluster)
+%     wrongInputCount   "Wrong number of input!"
+%     notDouble         "fromCluster must be a double array"
+%                       (likewise toCluster)
+%     notFullDouble     "fromCluster must be a full double array"
+%                       (likewise toCluster)
+%     empty             "fromCluster must not be empty" (likewise toCluster)
+%     notSquare         "graphW is not a square matrix!"
+%     notFullDouble     "graphW must be a full double array"
+%     tooLarge
+%       "graphW is too large: sizes of 2^31 or more are not supported"
+%     notCell           "initClusters is not a cell!"
+%     tooLarge
+%       "initClusters is too large: sizes of 2^31 or more are not supported"
+%     indexOutOfRange   "fromCluster must be a number within 1 ... nC"
+%                       (likewise toCluster)
+%     clusterNotDouble  "cluster k of initClusters must be a full double array"
+%     vertexOutOfRange
+%       "cluster k of initClusters holds a vertex number outside 1 ... n"
+%     tooManyOutputs    "Too many output arguments."
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:zelOneWayScore:<reason>, the reason shown first.
 %   Only the two clusters scored are checked (and read), so a call inside a
 %   merge loop costs those two clusters, not the whole list.
-%   Identifiers are linkseg:zelOneWayScore:<reason>.
 %
 %   Example:
 %     W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
 %     s = zelOneWayScore(W, {[1 2], 3}, 1, 2)   % 5.25
 %
 %   See also zelOneWayScoreAll, zelLinkScore, zelSeedGrid.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
+%! s = zelOneWayScore(W, {[1 2], 3}, 1, 2);   % 5.25
+%! assert (s, 5.25)   % 5.25
+%!test
+%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
+%! same_bits (zelOneWayScore(W, {[], 3}, 1, 2), NaN);
+%! same_bits (zelOneWayScore(W, {3, []}, 1, 2), 0);
+%!error <Wrong number of input!> zelOneWayScore (1, {1}, 1)
+%!error id=linkseg:zelOneWayScore:notCell zelOneWayScore (eye (2), 1, 1, 1)
+%!error id=linkseg:zelOneWayScore:indexOutOfRange zelOneWayScore (eye (2), {1, 2}, 1, 3)

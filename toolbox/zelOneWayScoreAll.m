@@ -1,11 +1,14 @@
-%ZELONEWAYSCOREALL  Directed link scores from one listed cluster to every cluster.
+%ZELONEWAYSCOREALL  Directed link scores from one cluster to every cluster.
+%
 %   ROW = zelOneWayScoreAll(GRAPHW, INITCLUSTERS, FROMCLUSTER) scores the link
 %   from cluster FROMCLUSTER to every cluster of the list INITCLUSTERS;
 %   ROW(i) equals zelOneWayScore(GRAPHW, INITCLUSTERS, FROMCLUSTER, i) bit for
 %   bit, and the from-cluster's own entry holds -1e10.
 %
 %   Inputs
-%     GRAPHW        n-by-n full double matrix (its real part is read).
+%     GRAPHW        n-by-n double, full or sparse (its real part is read);
+%                   sparse gives the same results in time of its stored
+%                   weights, with O(n + members) scratch besides.
 %     INITCLUSTERS  cell array of nC clusters; element k holds the one-based
 %                   vertex numbers of cluster k, a double array of any shape; a
 %                   member x addresses vertex fix(x - 0.5) + 1.
@@ -18,19 +21,54 @@
 %                   INITCLUSTERS gives a 1-by-0 row.
 %
 %   Errors
-%     "Wrong number of input!"
-%     "fromCluster must be a double array"
-%     "fromCluster must not be empty"
-%     "initClusters is not a cell!"
-%     "fromCluster must be a number within 1 ... nC"
-%     "graphW is not a square matrix!"
-%     "graphW must be a full double array"
-%     "cluster k of initClusters must be a full double array"
-%     "cluster k of initClusters holds a vertex number outside 1 ... n"
-%   Identifiers are linkseg:zelOneWayScoreAll:<reason>.
+%     wrongInputCount   "Wrong number of input!"
+%     notDouble         "fromCluster must be a double array"
+%     notFullDouble     "fromCluster must be a full double array"
+%     empty             "fromCluster must not be empty"
+%     notCell           "initClusters is not a cell!"
+%     tooLarge
+%       "initClusters is too large: sizes of 2^31 or more are not supported"
+%     notSquare         "graphW is not a square matrix!"
+%     notFullDouble     "graphW must be a full double array"
+%     tooLarge
+%       "graphW is too large: sizes of 2^31 or more are not supported"
+%     indexOutOfRange   "fromCluster must be a number within 1 ... nC"
+%     clusterNotDouble  "cluster k of initClusters must be a full double array"
+%     vertexOutOfRange
+%       "cluster k of initClusters holds a vertex number outside 1 ... n"
+%     tooManyOutputs    "Too many output arguments."
+%     outOfMemory       "Out of memory: cannot allocate scratch memory"
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:zelOneWayScoreAll:<reason>, the reason shown first.
 %
 %   Example:
 %     W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
 %     row = zelOneWayScoreAll(W, {[1 2], 3}, 2)   % [11, -1e10]
 %
 %   See also zelOneWayScore, zelSeedGrid.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
+%! row = zelOneWayScoreAll(W, {[1 2], 3}, 2);   % [11, -1e10]
+%! assert (row, [11, -1e10])   % [11, -1e10]
+%!test
+%! % -1e10 at the cluster itself, +0 towards an empty cluster
+%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
+%! same_bits (zelOneWayScoreAll(W, {[1 2], 3, []}, 1), [-1e10, 5.25, 0]);
+%!error <Wrong number of input!> zelOneWayScoreAll (1, {1})
+%!error id=linkseg:zelOneWayScoreAll:notSquare zelOneWayScoreAll (ones (2, 3), {1}, 1)
+%!error id=linkseg:zelOneWayScoreAll:indexOutOfRange zelOneWayScoreAll (eye (2), {1, 2}, 3)

@@ -1,11 +1,14 @@
 %ZELSEEDGRID  Seed score tables over all pairs of listed clusters.
+%
 %   [LINKTAB, ONEWAYTAB] = zelSeedGrid(GRAPHW, INITCLUSTERS, NORMALISE) scores
 %   every pair of distinct clusters of the list INITCLUSTERS once, in both
 %   directions, over the graph whose weight matrix is GRAPHW. These are the
 %   initial tables of a clustering run; rukLeastUpper searches LINKTAB.
 %
 %   Inputs
-%     GRAPHW        n-by-n full double matrix (its real part is read).
+%     GRAPHW        n-by-n double, full or sparse (its real part is read);
+%                   sparse gives the same results; pairs that no weight links
+%                   cost nothing beyond their table entries.
 %     INITCLUSTERS  cell array of nC clusters; element k holds the one-based
 %                   vertex numbers of cluster k, a double array of any shape; a
 %                   member x addresses vertex fix(x - 0.5) + 1.
@@ -22,15 +25,26 @@
 %                   r, c) when NORMALISE is true; -1e10 on the diagonal.
 %
 %   Errors
-%     "Wrong number of input!"
-%     "normalise must be a logical or numeric array"
-%     "normalise must not be empty"
-%     "graphW is not a square matrix!"
-%     "graphW must be a full double array"
-%     "initClusters is not a cell!"
-%     "cluster k of initClusters must be a full double array"
-%     "cluster k of initClusters holds a vertex number outside 1 ... n"
-%   Identifiers are linkseg:zelSeedGrid:<reason>.
+%     wrongInputCount   "Wrong number of input!"
+%     notSquare         "graphW is not a square matrix!"
+%     notFullDouble     "graphW must be a full double array"
+%     tooLarge
+%       "graphW is too large: sizes of 2^31 or more are not supported"
+%     notCell           "initClusters is not a cell!"
+%     tooLarge
+%       "initClusters is too large: sizes of 2^31 or more are not supported"
+%     clusterNotDouble  "cluster k of initClusters must be a full double array"
+%     vertexOutOfRange
+%       "cluster k of initClusters holds a vertex number outside 1 ... n"
+%     notLogical        "normalise must be a logical or numeric array"
+%     empty             "normalise must not be empty"
+%     tooManyOutputs    "Too many output arguments."
+%     tooLarge          "Too many clusters: nC*nC must stay below 2^31"
+%     outOfMemory       "Out of memory: cannot allocate scratch memory"
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:zelSeedGrid:<reason>, the reason shown first.
 %
 %   Example:
 %     W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
@@ -38,3 +52,32 @@
 %     % linkTab = [-1e10 16.25; -1e10 -1e10], oneWayTab = [-1e10 5.25; 11 -1e10]
 %
 %   See also zelSeedGridNear, zelOneWayScore, zelLinkScore, rukLeastUpper.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
+%! [linkTab, oneWayTab] = zelSeedGrid(W, {[1 2], 3}, true);
+%! % linkTab = [-1e10 16.25; -1e10 -1e10], oneWayTab = [-1e10 5.25; 11 -1e10]
+%! assert (linkTab, [-1e10 16.25; -1e10 -1e10]);
+%! assert (oneWayTab, [-1e10 5.25; 11 -1e10]);
+%!test
+%! % pairs with an empty cluster: NaN where 0/0, +0 where nothing is summed
+%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
+%! [linkTab, oneWayTab] = zelSeedGrid(W, {[1 2], 3, []}, true);
+%! u = -1e10;
+%! same_bits (linkTab, [u 16.25 NaN; u u NaN; u u u]);
+%! same_bits (oneWayTab, [u 5.25 0; 11 u 0; NaN NaN u]);
+%!error <Wrong number of input!> zelSeedGrid (1, {1})
+%!error id=linkseg:zelSeedGrid:notSquare zelSeedGrid (ones (2, 3), {1}, true)
+%!error id=linkseg:zelSeedGrid:notCell zelSeedGrid (eye (2), 1, true)

@@ -1,4 +1,5 @@
 %ZELSEEDGRIDNEAR  Seed score tables over the pairs of near clusters.
+%
 %   [LINKTAB, ONEWAYTAB] = zelSeedGridNear(GRAPHW, INITCLUSTERS, NEARPARAM)
 %   builds the tables of zelSeedGrid (always normalised) for the pairs of
 %   clusters that the function rukFindKcCluster marks as near.
@@ -15,7 +16,9 @@
 %   otherwise.
 %
 %   Inputs
-%     GRAPHW        n-by-n full double matrix (its real part is read).
+%     GRAPHW        n-by-n double, full or sparse (its real part is read);
+%                   sparse gives the same results; pairs that no weight links
+%                   cost nothing beyond their table entries.
 %     INITCLUSTERS  cell array of nC clusters; element k holds the one-based
 %                   vertex numbers of cluster k, a double array of any shape; a
 %                   member x addresses vertex fix(x - 0.5) + 1.
@@ -30,18 +33,30 @@
 %                   unmarked pairs and on the diagonal.
 %
 %   Errors
-%     "Wrong number of input!"
-%     "graphW is not a square matrix!"
-%     "graphW must be a full double array"
-%     "initClusters is not a cell!"
-%     "cluster k of initClusters must be a full double array"
-%     "cluster k of initClusters holds a vertex number outside 1 ... n"
-%     "rukFindKcCluster failed: no near-cluster mask"
-%     "rukFindKcCluster returned no near-cluster mask"
-%     "rukFindKcCluster must return a full logical array"
-%     "rukFindKcCluster returned m mask elements; nC*nC = q are needed"
+%     wrongInputCount   "Wrong number of input!"
+%     notSquare         "graphW is not a square matrix!"
+%     notFullDouble     "graphW must be a full double array"
+%     tooLarge
+%       "graphW is too large: sizes of 2^31 or more are not supported"
+%     notCell           "initClusters is not a cell!"
+%     tooLarge
+%       "initClusters is too large: sizes of 2^31 or more are not supported"
+%     clusterNotDouble  "cluster k of initClusters must be a full double array"
+%     vertexOutOfRange
+%       "cluster k of initClusters holds a vertex number outside 1 ... n"
+%     tooManyOutputs    "Too many output arguments."
+%     tooLarge          "Too many clusters: nC*nC must stay below 2^31"
+%     nearCallFailed    "rukFindKcCluster failed: no near-cluster mask"
+%     noNearMask        "rukFindKcCluster returned no near-cluster mask"
+%     nearMaskNotLogical "rukFindKcCluster must return a full logical array"
+%     nearMaskTooShort
+%       "rukFindKcCluster returned m mask elements; nC*nC = q are needed"
+%     outOfMemory       "Out of memory: cannot allocate scratch memory"
+%     outOfMemory       "Out of memory: cannot create the output matrix"
+%     outOfMemory       "Out of memory: cannot complete the call"
+%     internalError     "Internal error: the call could not be completed"
+%   Identifiers are linkseg:zelSeedGridNear:<reason>, the reason shown first.
 %   An error raised inside rukFindKcCluster ends the call with that error.
-%   Identifiers are linkseg:zelSeedGridNear:<reason>.
 %
 %   Example:
 %     W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
@@ -49,3 +64,32 @@
 %     % linkTab = [-1e10 16.25; 16.25 -1e10], oneWayTab = [-1e10 5.25; 11 -1e10]
 %
 %   See also rukFindKcCluster, zelSeedGrid, rukLeastNear.
+
+%!function same_bits (got, want)
+%!  % class, size, NaN positions and every bit of the other values: assert
+%!  % alone does not tell 0 from -0
+%!  assert (class (got), class (want));
+%!  assert (size (got), size (want));
+%!  assert (issparse (got), issparse (want));
+%!  g = full (double (got(:))); w = full (double (want(:)));
+%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
+%!  assert (isnan (g), isnan (w));
+%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
+%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
+%!endfunction
+%!test
+%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
+%! [linkTab, oneWayTab] = zelSeedGridNear(W, {[1 2], 3}, 1);
+%! % linkTab = [-1e10 16.25; 16.25 -1e10], oneWayTab = [-1e10 5.25; 11 -1e10]
+%! assert (linkTab, [-1e10 16.25; 16.25 -1e10]);
+%! assert (oneWayTab, [-1e10 5.25; 11 -1e10]);
+%!test
+%! % a pair with an empty cluster is never near: -1e10, not NaN
+%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
+%! [linkTab, oneWayTab] = zelSeedGridNear(W, {[1 2], 3, []}, 1);
+%! u = -1e10;
+%! same_bits (linkTab, [u 16.25 u; 16.25 u u; u u u]);
+%! same_bits (oneWayTab, [u 5.25 u; 11 u u; u u u]);
+%!error <Wrong number of input!> zelSeedGridNear (1, {1})
+%!error id=linkseg:zelSeedGridNear:notSquare zelSeedGridNear (ones (2, 3), {1}, 1)
+%!error id=linkseg:zelSeedGridNear:notCell zelSeedGridNear (eye (2), 1, 1)

@@ -289,6 +289,17 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c) {
     if (creationFails(bytesOf(static_cast<double>(m) * static_cast<double>(n), mxDOUBLE_CLASS, c == mxCOMPLEX))) return nullptr;
     return track(newFull({m, n}, mxDOUBLE_CLASS, c == mxCOMPLEX));
 }
+// Octave and MATLAB leave these elements as the allocator gives them; here every
+// byte is 0xA5, so an element a module forgets to write shows up in any test that
+// compares its output (as a double it is about -1.4e-130, as a uint32 0xA5A5A5A5).
+mxArray* mxCreateUninitNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity c) {
+    mxArray* a = mxCreateNumericMatrix(m, n, cls, c);
+    if (!a) return nullptr;
+    const std::size_t bytes = countOf(a->dims) * elementSize(cls);
+    std::memset(a->re, 0xA5, bytes);
+    if (a->im) std::memset(a->im, 0xA5, bytes);
+    return a;
+}
 mxArray* mxCreateDoubleScalar(double v) {
     mxArray* a = mxCreateDoubleMatrix(1, 1, mxREAL);
     if (a) *static_cast<double*>(a->re) = v;

@@ -170,9 +170,7 @@ TEST(LinewiseApply, RefusesBadCallsInDocumentedOrder) {
         {1, {singleX.get(), r.get(), c.get(), code.get()}, "notFullDouble", "X must be a full double array"},
         {1, {X.get(), int32Row.get(), c.get(), code.get()}, "notFullDouble", "vrow must be a full double array"},
         {1, {X.get(), r.get(), sparseCol.get(), code.get()}, "notFullDouble", "vcol must be a full double array"},
-        {1, {X.get(), r.get(), c.get(), text.get()}, "badOpcode", "opcode must be a full numeric or logical array"},
-        {1, {X.get(), r.get(), c.get(), cellCode.get()}, "badOpcode", "opcode must be a full numeric or logical array"},
-        {1, {X.get(), r.get(), c.get(), sparseCode.get()}, "badOpcode", "opcode must be a full numeric or logical array"},
+        {1, {X.get(), r.get(), c.get(), cellCode.get()}, "notNumber", "opcode must be a number"},
         {1, {X.get(), r.get(), c.get(), noCode.get()}, "empty", "opcode must not be empty"},
     };
     for (const Case& cs : cases) {
@@ -187,6 +185,15 @@ TEST(LinewiseApply, RefusesBadCallsInDocumentedOrder) {
     // Still serving calls afterwards.
     CallResult ok = m.call(1, {X.get(), r.get(), c.get(), code.get()});
     EXPECT_TRUE(ok.ok);
+    // The code is read as the host's scalar read reads it: a char '1' is 49 (no
+    // operation, zeros) and a sparse 1 adds.
+    CallResult asText = m.call(1, {X.get(), r.get(), c.get(), text.get()});
+    ASSERT_TRUE(asText.ok);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(mxGetPr(asText.out(0))[k], 0.0);
+    CallResult asSparse = m.call(1, {X.get(), r.get(), c.get(), sparseCode.get()});
+    ASSERT_TRUE(asSparse.ok);
+    CallResult asDouble = m.call(1, {X.get(), r.get(), c.get(), code.get()});
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(mxGetPr(asSparse.out(0))[k], mxGetPr(asDouble.out(0))[k]);
 }
 
 TEST(LinewiseApply, FillsSlotOneEvenWithoutOutputsAndReportsFailedCreation) {

@@ -122,7 +122,12 @@ TEST(PeakTotal, FillsOnlySlotOneAndReportsFailedCreation) {
     auto B = fullDouble(2, 2, {3, 4, 1, 6});
     for (const char* name : {"peaktotal", "peaktotalhalf"}) {
         Module m(name);
-        for (int nlhs : {0, 1, 3}) {
+        CallResult extra = m.call(2, {A.get(), B.get()});
+        EXPECT_FALSE(extra.ok) << name;
+        EXPECT_EQ(extra.id, std::string("linkseg:") + name + ":tooManyOutputs");
+        EXPECT_EQ(extra.message, "Too many output arguments.");
+        EXPECT_EQ(extra.arraysCreated, 0);
+        for (int nlhs : {0, 1}) {
             CallResult r = m.call(nlhs, {A.get(), B.get()});
             ASSERT_TRUE(r.ok) << name;
             EXPECT_FALSE(r.wroteBeyondSlots);

@@ -4,6 +4,7 @@
 #include "elementwise/summax.h"
 #include "elementwise/summax_variants.h"
 #include "elementwise/reference.h"
+#include "support/cpu_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -125,12 +126,10 @@ TEST(SumMax, TiesNaNAndSignedZeros) {
 // Every variant this machine runs, and the dispatched entry points, on every size
 // up to 40 (all tile remainders) and on sizes past the block sizes.
 TEST(SumMax, EveryVariantMatchesLiteralLoopsBitForBit) {
-    using linkseg::summax::Isa;
-    std::vector<Isa> variants;
-    for (Isa isa : {Isa::Baseline, Isa::Avx, Isa::Avx512})
-        if (linkseg::summax::available(isa)) variants.push_back(isa);
+    using linkseg::cpu::Level;
+    const std::vector<Level> variants = linkseg::runnableLevels();
     std::cout << "variants checked:";
-    for (Isa isa : variants) std::cout << " " << linkseg::summax::name(isa);
+    for (Level level : variants) std::cout << " " << linkseg::cpu::name(level);
     std::cout << "\n";
 
     std::mt19937_64 rng(11);
@@ -143,13 +142,13 @@ TEST(SumMax, EveryVariantMatchesLiteralLoopsBitForBit) {
         std::vector<double> whole(nn), upper(nn), got(nn);
         reference::sumMaxProduct(A.data(), B.data(), whole.data(), n);
         reference::sumMaxProductUpper(A.data(), B.data(), upper.data(), n);
-        for (Isa isa : variants) {
+        for (Level level : variants) {
             std::fill(got.begin(), got.end(), 3.0);
-            linkseg::summax::product(isa, A.data(), B.data(), got.data(), n);
-            EXPECT_EQ(firstDifference(got, whole), -1) << linkseg::summax::name(isa) << " whole, n = " << n;
+            linkseg::summax::product(level, A.data(), B.data(), got.data(), n);
+            EXPECT_EQ(firstDifference(got, whole), -1) << linkseg::cpu::name(level) << " whole, n = " << n;
             std::fill(got.begin(), got.end(), 3.0);
-            linkseg::summax::productUpper(isa, A.data(), B.data(), got.data(), n);
-            EXPECT_EQ(firstDifference(got, upper), -1) << linkseg::summax::name(isa) << " upper, n = " << n;
+            linkseg::summax::productUpper(level, A.data(), B.data(), got.data(), n);
+            EXPECT_EQ(firstDifference(got, upper), -1) << linkseg::cpu::name(level) << " upper, n = " << n;
         }
         std::fill(got.begin(), got.end(), 3.0);
         linkseg::sumMaxProduct(A.data(), B.data(), got.data(), n);

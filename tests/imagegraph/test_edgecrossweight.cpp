@@ -162,9 +162,9 @@ TEST(Edgecrossweight, RefusesWithItsMessagesInOrder) {
          "Index pair shall be of type UINT32"},
         {1, {mag.get(), phase.get(), idx.get(), short_.get()}, "linkseg:edgecrossweight:badPairStart",
          "Wrong index representation"},
-        {1, {mag.get(), phase.get(), idx.get(), start.get(), noSigma.get()}, "linkseg:edgecrossweight:badSigma",
-         "sigma must be a number"},
-        {1, {mag.get(), phase.get(), idx.get(), start.get(), cellSigma.get()}, "linkseg:edgecrossweight:badSigma",
+        {1, {mag.get(), phase.get(), idx.get(), start.get(), noSigma.get()}, "linkseg:edgecrossweight:empty",
+         "sigma must not be empty"},
+        {1, {mag.get(), phase.get(), idx.get(), start.get(), cellSigma.get()}, "linkseg:edgecrossweight:notNumber",
          "sigma must be a number"},
     };
     for (const Case& c : cases) {

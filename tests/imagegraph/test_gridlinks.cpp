@@ -199,7 +199,7 @@ TEST(Gridlinks, RefusesWithItsMessages) {
          "imageSize is too large: an image must have fewer than 2^31 pixels"},
         {1, {ok.get(), radius1.get()}, "linkseg:gridlinks:tooLarge",
          "imageSize and radius give more pairs than a uint32 index can address"},
-        {1, {three.get(), one.get(), cellArg.get()}, "linkseg:gridlinks:notNumeric", "sampleFraction must be a number"},
+        {1, {three.get(), one.get(), cellArg.get()}, "linkseg:gridlinks:notNumber", "sampleFraction must be a number"},
     };
     for (const Case& c : cases) {
         CallResult r = m.call(c.nlhs, c.in);

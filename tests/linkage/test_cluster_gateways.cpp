@@ -337,7 +337,7 @@ TEST(ClusterGateways, OneWayScoreChecksInOrder) {
     auto C = exampleClusters();
     auto one = scalar(1), two = scalar(2), three = scalar(3), minusHalf = scalar(-0.5), nan = scalar(NAN),
          empty = fullDouble(0, 0, {}), wide = fullDouble(2, 3, std::vector<double>(6, 1.0)),
-         cube = numeric(mxDOUBLE_CLASS, {3, 3, 2}), sp = sparseDouble(3, 3, {0, 1, 1, 1}, {0}, {1.0}),
+         cube = numeric(mxDOUBLE_CLASS, {3, 3, 2}), sp = sparseLogical(3, 3, {0, 1, 1, 1}, {0}),
          single = numeric(mxSINGLE_CLASS, {3, 3}), i32 = numeric(mxINT32_CLASS, {1, 1}),
          notCell = rowVector({1, 2}), intCluster = cell(1, 2, [] {
              std::vector<Array> e;
@@ -355,7 +355,7 @@ TEST(ClusterGateways, OneWayScoreChecksInOrder) {
         {{wide.get(), C.get(), one.get(), i32.get()}, "notDouble", "toCluster must be a double array"},
         {{wide.get(), notCell.get(), one.get(), two.get()}, "notSquare", "graphW is not a square matrix!"},
         {{cube.get(), C.get(), one.get(), two.get()}, "notSquare", "graphW is not a square matrix!"},
-        {{sp.get(), C.get(), one.get(), two.get()}, "notFullDouble", "graphW must be a full double array"},
+        {{sp.get(), C.get(), one.get(), two.get()}, "notDouble", "graphW must be a double matrix, full or sparse"},
         {{single.get(), C.get(), one.get(), two.get()}, "notFullDouble", "graphW must be a full double array"},
         {{W.get(), notCell.get(), three.get(), two.get()}, "notCell", "initClusters is not a cell!"},
         {{W.get(), intCluster.get(), one.get(), two.get()}, "clusterNotDouble",
@@ -402,8 +402,9 @@ TEST(ClusterGateways, OneWayScoreAllChecksInOrder) {
         {{wide.get(), notCell.get(), empty.get()}, "empty", "fromCluster must not be empty"},
         {{wide.get(), notCell.get(), sp.get()}, "notFullDouble", "fromCluster must be a full double array"},
         {{wide.get(), notCell.get(), one.get()}, "notCell", "initClusters is not a cell!"},
-        {{wide.get(), C.get(), three.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
-        {{wide.get(), C.get(), nan.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
+        {{wide.get(), C.get(), three.get()}, "notSquare", "graphW is not a square matrix!"},
+        {{W.get(), C.get(), three.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
+        {{W.get(), C.get(), nan.get()}, "indexOutOfRange", "fromCluster must be a number within 1 ... 2"},
         {{wide.get(), C.get(), one.get()}, "notSquare", "graphW is not a square matrix!"},
         {{W.get(), outside.get(), one.get()}, "vertexOutOfRange",
          "cluster 2 of initClusters holds a vertex number outside 1 ... 3"},
@@ -417,9 +418,11 @@ TEST(ClusterGateways, SeedGridChecksInOrder) {
          wide = fullDouble(2, 3, std::vector<double>(6, 1.0)), notCell = scalar(1), outside = clusterCell({{1}, {3.5}});
     expectErrors("zelSeedGrid", 2, {
         {{W.get(), C.get()}, "wrongInputCount", "Wrong number of input!"},
-        {{wide.get(), notCell.get(), none.get()}, "empty", "normalise must not be empty"},
-        {{wide.get(), notCell.get(), text.get()}, "notLogical", "normalise must be a logical or numeric array"},
-        {{wide.get(), notCell.get(), box.get()}, "notLogical", "normalise must be a logical or numeric array"},
+        {{wide.get(), notCell.get(), none.get()}, "notSquare", "graphW is not a square matrix!"},
+        {{W.get(), notCell.get(), text.get()}, "notCell", "initClusters is not a cell!"},
+        {{W.get(), C.get(), none.get()}, "empty", "normalise must not be empty"},
+        {{W.get(), C.get(), text.get()}, "notLogical", "normalise must be a logical or numeric array"},
+        {{W.get(), C.get(), box.get()}, "notLogical", "normalise must be a logical or numeric array"},
         {{wide.get(), notCell.get(), yes.get()}, "notSquare", "graphW is not a square matrix!"},
         {{W.get(), notCell.get(), yes.get()}, "notCell", "initClusters is not a cell!"},
         {{W.get(), outside.get(), yes.get()}, "vertexOutOfRange",
@@ -433,11 +436,11 @@ TEST_F(NearFunction, SeedGridNearChecksInOrder) {
     auto W = exampleW();
     auto C = exampleClusters();
     auto one = scalar(1), wide = fullDouble(2, 3, std::vector<double>(6, 1.0)), notCell = scalar(1),
-         sp = sparseDouble(3, 3, {0, 1, 1, 1}, {0}, {1.0}), outside = clusterCell({{1}, {3.5}});
+         sp = sparseLogical(3, 3, {0, 1, 1, 1}, {0}), outside = clusterCell({{1}, {3.5}});
     expectErrors("zelSeedGridNear", 2, {
         {{W.get(), C.get()}, "wrongInputCount", "Wrong number of input!"},
         {{wide.get(), notCell.get(), one.get()}, "notSquare", "graphW is not a square matrix!"},
-        {{sp.get(), notCell.get(), one.get()}, "notFullDouble", "graphW must be a full double array"},
+        {{sp.get(), notCell.get(), one.get()}, "notDouble", "graphW must be a double matrix, full or sparse"},
         {{W.get(), notCell.get(), one.get()}, "notCell", "initClusters is not a cell!"},
         {{W.get(), outside.get(), one.get()}, "vertexOutOfRange",
          "cluster 2 of initClusters holds a vertex number outside 1 ... 3"},
@@ -450,19 +453,19 @@ TEST_F(NearFunction, FailedCreationsAndAllocationsEndTheCallCleanly) {
     registerMask(&rec, allPairs);
     auto p = randomInputs(21, 10, 4);
     auto one = scalar(1), yes = logical(1, 1, {1});
-    struct { const char* module; std::vector<const mxArray*> in; } cases[] = {
-        {"zelOneWayScore", {p.W.get(), p.clusters.get(), one.get(), one.get()}},
-        {"zelOneWayScoreAll", {p.W.get(), p.clusters.get(), one.get()}},
-        {"zelSeedGrid", {p.W.get(), p.clusters.get(), yes.get()}},
-        {"zelSeedGridNear", {p.W.get(), p.clusters.get(), one.get()}}};
+    struct { const char* module; int nlhs; std::vector<const mxArray*> in; } cases[] = {
+        {"zelOneWayScore", 1, {p.W.get(), p.clusters.get(), one.get(), one.get()}},
+        {"zelOneWayScoreAll", 1, {p.W.get(), p.clusters.get(), one.get()}},
+        {"zelSeedGrid", 2, {p.W.get(), p.clusters.get(), yes.get()}},
+        {"zelSeedGridNear", 2, {p.W.get(), p.clusters.get(), one.get()}}};
     for (const auto& c : cases) {
         Module m(c.module);
-        CallResult normal = m.call(2, c.in);
+        CallResult normal = m.call(c.nlhs, c.in);
         ASSERT_TRUE(normal.ok) << c.module << ": " << normal.message;
         for (long k = 1; k <= normal.arraysCreated; ++k) {
             Faults f;
             f.failArrayCreation = k;
-            CallResult r = m.call(2, c.in, f);
+            CallResult r = m.call(c.nlhs, c.in, f);
             EXPECT_FALSE(r.ok) << c.module << " creation " << k;
             EXPECT_FALSE(r.escapedException);
             EXPECT_EQ(r.message, "Out of memory: cannot create the output matrix") << c.module;
@@ -471,13 +474,13 @@ TEST_F(NearFunction, FailedCreationsAndAllocationsEndTheCallCleanly) {
         for (long k = 1; k <= normal.callocs; ++k) {
             Faults f;
             f.failCalloc = k;
-            CallResult r = m.call(2, c.in, f);
+            CallResult r = m.call(c.nlhs, c.in, f);
             EXPECT_FALSE(r.ok) << c.module << " calloc " << k;
             EXPECT_EQ(r.message, "Out of memory: cannot allocate scratch memory") << c.module;
             EXPECT_EQ(r.arraysCreated, 0) << c.module;  // scratch is taken before the outputs
         }
         // The host is still fine afterwards.
-        CallResult again = m.call(2, c.in);
+        CallResult again = m.call(c.nlhs, c.in);
         ASSERT_TRUE(again.ok);
         EXPECT_TRUE(sameBits(values(again.out(0)), values(normal.out(0))));
     }

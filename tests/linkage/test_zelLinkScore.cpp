@@ -49,7 +49,7 @@ TEST(ZelLinkScore, RefusesBadInputsWithItsMessages) {
     auto W = exampleW();
     auto wide = fullDouble(2, 3, std::vector<double>(6, 1.0));
     auto cube = numeric(mxDOUBLE_CLASS, {2, 2, 2});
-    auto sp = sparseDouble(3, 3, {0, 1, 1, 1}, {0}, {1.0});
+    auto sp = sparseLogical(3, 3, {0, 1, 1, 1}, {0});  // a sparse double graphW is taken
     auto one = scalar(1), four = rowVector({1, 4}), nan = scalar(NAN), inf = scalar(INFINITY);
     auto i32 = numeric(mxINT32_CLASS, {1, 1});
     struct Case {
@@ -61,7 +61,7 @@ TEST(ZelLinkScore, RefusesBadInputsWithItsMessages) {
         {{W.get(), one.get()}, "linkseg:zelLinkScore:wrongInputCount", "Three inputs are needed: graphW, A and B"},
         {{wide.get(), one.get(), one.get()}, "linkseg:zelLinkScore:notSquare", "graphW is not a square matrix!"},
         {{cube.get(), one.get(), one.get()}, "linkseg:zelLinkScore:notSquare", "graphW is not a square matrix!"},
-        {{sp.get(), one.get(), one.get()}, "linkseg:zelLinkScore:notFullDouble", "graphW must be a full double array"},
+        {{sp.get(), one.get(), one.get()}, "linkseg:zelLinkScore:notDouble", "graphW must be a double matrix, full or sparse"},
         {{W.get(), four.get(), one.get()}, "linkseg:zelLinkScore:vertexOutOfRange",
          "member vector A holds a vertex number outside 1 ... 3"},
         {{W.get(), one.get(), nan.get()}, "linkseg:zelLinkScore:vertexOutOfRange",

@@ -72,3 +72,29 @@ catch err
   assert (strcmp (err.identifier, 'linkseg:linkseg_demo:badImage'));
 end
 rmdir (out, 's');
+
+% Without an outdir the pictures go to linkseg_demo under tempdir (TMPDIR
+% points tempdir at a folder of this test), never into the current folder,
+% and the demo says where. demo linkseg_demo finds the %!demo block.
+scratch = tempname ();
+mkdir (scratch);
+here = pwd ();
+saved = getenv ('TMPDIR');
+setenv ('TMPDIR', scratch);
+cd (scratch);
+mkdir ('cwd');
+cd ('cwd');
+unwind_protect
+  printed = evalc ('d = linkseg_demo (''imageSize'', 48, ''points'', 600);');
+  where = fullfile (scratch, 'linkseg_demo');
+  assert (strcmp (d.files.segments, fullfile (where, 'segments.png')) && isfile (d.files.segments));
+  assert (strcmp (d.files.clusters, fullfile (where, 'clusters.png')) && isfile (d.files.clusters));
+  assert (! isempty (strfind (printed, where)), 'the demo does not say where the pictures went');
+  assert (isempty (dir (fullfile (scratch, 'cwd', '*.png'))) && ! exist (fullfile (scratch, 'cwd', 'linkseg_demo'), 'dir'));
+unwind_protect_cleanup
+  cd (here);
+  setenv ('TMPDIR', saved);
+  rmdir (scratch, 's');
+end_unwind_protect
+code = test ('linkseg_demo', 'grabdemo');
+assert (! isempty (strfind (code, 'linkseg_demo ()')), 'no %%!demo block runs linkseg_demo ()');

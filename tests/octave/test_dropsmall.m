@@ -70,8 +70,14 @@ end
 expect_error (@() call (sparse (true (2)), 0), 'MX must be a double array', 'linkseg:dropsmall:notDouble');
 expect_error (@() call (int32 ([1 2]), 0), 'MX must be a double array');
 expect_error (@() call (single ([1 2]), 0), 'MX must be a double array');
-expect_error (@() call ([1 2], int8 (1)), 'THRES must be a double array');
-expect_error (@() call ([1 2], sparse (1)), 'THRES must be a full double array');
+% THRES is read as the host's scalar read reads it, from any numeric, logical or
+% char array, full or sparse.
+for t = {single(1.5), int8(2), true, uint32(1), sparse(1.5), 'a', [1.5 9]}
+  v = double (full (t{1}(1)));
+  expect_same (call ([0 1 2 3 100], t{1}), sparse ([0 1 2 3 100] .* ([0 1 2 3 100] > v)), class (t{1}));
+end
+expect_same (dropsmall ([0 1 2 3], single (1.5)), sparse ([0 0 2 3]), 'single THRES');
+expect_error (@() call ([1 2], {1}), 'THRES must be a number', 'linkseg:dropsmall:notNumber');
 expect_error (@() call ([1 2], []), 'THRES must not be empty', 'linkseg:dropsmall:empty');
 expect_error (@() call (sparse (2^31, 1), 0), 'MX is too large: sizes of 2^31 or more are not supported', ...
               'linkseg:dropsmall:tooLarge');

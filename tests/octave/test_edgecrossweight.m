@@ -91,7 +91,10 @@ expect_error (@() edgecrossweight (m, p, double (idx), start), 'Index pair shall
 expect_error (@() edgecrossweight (m, p, idx, double (start)), 'Index pair shall be of type UINT32');
 expect_error (@() edgecrossweight (m, p, idx, start(1:4)), 'Wrong index representation');
 expect_error (@() edgecrossweight (single (m), p, idx, start), 'edgeMag must be a full double array');
-expect_error (@() edgecrossweight (m, p, idx, start, []), 'sigma must be a number');
+expect_error (@() edgecrossweight (m, p, idx, start, []), 'sigma must not be empty', 'linkseg:edgecrossweight:empty');
+expect_error (@() edgecrossweight (m, p, idx, start, {1}), 'sigma must be a number', 'linkseg:edgecrossweight:notNumber');
+expect_same (edgecrossweight (m, p, idx, start, single (2)), edgecrossweight (m, p, idx, start, 2), 'single sigma');
+expect_same (edgecrossweight (m, p, idx, start, sparse (2)), edgecrossweight (m, p, idx, start, 2), 'sparse sigma');
 bad = idx; bad(3) = 9;
 expect_error (@() edgecrossweight (m, p, bad, start), 'pairIdx holds a pixel index outside 0 ... 3', 'linkseg:edgecrossweight:pairOutOfRange');
 bad = idx; bad([1 2]) = bad([2 1]);

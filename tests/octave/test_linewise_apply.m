@@ -47,7 +47,13 @@ expect_error (@() linewise_apply (zeros (0, 2), [1 2], [], 1), msg_col);
 expect_error (@() linewise_apply (single (X), [1 2], [1; 2], 1), 'X must be a full double array');
 expect_error (@() linewise_apply (X, int32 ([1 2]), [1; 2], 1), 'vrow must be a full double array');
 expect_error (@() linewise_apply (X, [1 2], sparse ([1; 2]), 1), 'vcol must be a full double array');
-expect_error (@() linewise_apply (X, [1 2], [1; 2], '1'), 'opcode must be a full numeric or logical array');
+expect_error (@() linewise_apply (X, [1 2], [1; 2], {1}), 'opcode must be a number', 'linkseg:linewise_apply:notNumber');
+% The code is read as the host's scalar read reads it: 'a' is 97 (zeros), a sparse
+% 2 multiplies, a logical true adds.
+expect_same (linewise_apply (X, [1 2], [1; 2], 'a'), zeros (2), 'char code');
+expect_same (linewise_apply (X, [1 2], [1; 2], sparse (2)), linewise_apply (X, [1 2], [1; 2], 2), 'sparse code');
+expect_same (linewise_apply (X, [1 2], [1; 2], true), linewise_apply (X, [1 2], [1; 2], 1), 'logical code');
+expect_same (linewise_apply (X, [1 2], [1; 2], int8 (2)), linewise_apply (X, [1 2], [1; 2], 2), 'int8 code');
 expect_error (@() linewise_apply (X, [1 2], [1; 2], []), 'opcode must not be empty');
 
 % Still alive and still right.

@@ -1,6 +1,6 @@
 % make_modules as a user runs it in Octave: it builds every module with mex,
 % the modules it builds are the ones the CMake build makes and answer alike,
-% and it finds its sources and the gateways without a hand-kept list.
+% and it finds its sources, and the modules in their list (modules.txt).
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 cmakeDir = fileparts (which ('zelLinkScore'));
 assert (exist ('zelLinkScore') == 3, 'the CMake-built modules must be on the path');
@@ -58,12 +58,25 @@ expect_error (@() zelLinkScore (ones (2, 3), 1, 1), 'graphW is not a square matr
 expect_same (zelLinkScore ([0 1; 1 0], 1, 2), 2, 'after the error');
 rmpath (out);
 clear (want{:});
+% Every instruction-set variant is in the modules make_modules builds, as in the
+% CMake build (x86 only: elsewhere there is only the plain code).
+if ! isempty (regexp (computer (), '^(x86_64|i[3-6]86)', 'once'))
+  probes = {'peaktotal', 'productAvx512'; 'peaktotalhalf', 'productUpperAvx2'; ...
+            'dropsmall', 'countValuesAvx2'; 'rukLeastUpper', 'belowAvx2'};
+  for p = 1:rows (probes)
+    [status, syms] = system (sprintf ('nm -C "%s"', fullfile (out, [probes{p, 1} '.mex'])));
+    assert (status == 0, 'nm failed on %s.mex: %s', probes{p, 1}, syms);
+    assert (! isempty (strfind (syms, probes{p, 2})), '%s.mex from make_modules lacks %s', ...
+            probes{p, 1}, probes{p, 2});
+  end
+end
 rmdir (out, 's');
 
-% 2. Discovery in a small source tree: make_modules found by walking up from
-% its own folder; a gateway is a .cpp that defines mexFunction (a kernel that
-% only mentions it is a kernel), and a source with compile options of its own
-% in CMakeLists.txt is left out (it would not compile here).
+% 2. A small source tree: make_modules found by walking up from its own
+% folder; the gateway is the one modules.txt lists, the folder's other .cpp
+% files are kernels (one that only mentions mexFunction too), and a source with
+% compile options of its own in CMakeLists.txt is left out (it would not
+% compile here).
 tree = tempname ();
 mkdir (fullfile (tree, 'host'));
 mkdir (fullfile (tree, 'toolbox'));
@@ -81,12 +94,14 @@ write (fullfile (tree, 'tiny', 'twice.cpp'), ...
        "// The kernel behind tinyTwice; mexFunction(...) lives in the gateway.\n#include \"tiny/twice.h\"\ndouble twiceOf(double x) { return 2 * x; }\n");
 write (fullfile (tree, 'tiny', 'tinyTwice.cpp'), ...
        ["#include \"host/gateway.h\"\n#include \"tiny/twice.h\"\n", ...
-        "void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {\n", ...
-        "  linkseg::Gateway gw(\"tinyTwice\");\n", ...
-        "  gw.requireInputs(nrhs, 1, \"one input\");\n", ...
-        "  plhs[0] = gw.newDouble(1, 1);\n", ...
-        "  *mxGetPr(plhs[0]) = twiceOf(gw.firstDouble(prhs[0], \"x\"));\n}\n"]);
+        "void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {\n", ...
+        "  linkseg::runGateway(\"tinyTwice\", nlhs, plhs, nrhs, prhs, [&](const linkseg::Gateway& g, linkseg::Outputs& out) {\n", ...
+        "    g.requireInputs(nrhs, 1, \"one input\");\n", ...
+        "    linkseg::Output y = g.newDouble(1, 1);\n", ...
+        "    y.pr()[0] = twiceOf(g.firstDouble(prhs[0], \"x\"));\n", ...
+        "    out.put(0, std::move(y));\n  });\n}\n"]);
 write (fullfile (tree, 'tiny', 'twice_fast.cpp'), "#error this variant needs its own options\n");
+write (fullfile (tree, 'modules.txt'), "# the tiny tree's one module\ntiny/tinyTwice   # and a comment\n\n");
 write (fullfile (tree, 'tiny', 'CMakeLists.txt'), ...
        "set_source_files_properties(twice_fast.cpp\n  PROPERTIES COMPILE_OPTIONS \"-mfancy\")\n");
 tinyOut = fullfile (tree, 'modules');
@@ -110,8 +125,16 @@ expect_error (@() make_modules (out, empty), ['make_modules: ' empty ' holds no 
               'linkseg:make_modules:noSources');
 mkdir (fullfile (empty, 'host'));
 copyfile (fullfile (root, 'host', 'gateway.h'), fullfile (empty, 'host'));
-expect_error (@() make_modules (out, empty), ['make_modules: ' empty ' holds no module gateways'], ...
+expect_error (@() make_modules (out, empty), ['make_modules: ' empty ' holds no module list (modules.txt)'], ...
               'linkseg:make_modules:noModules');
+write (fullfile (empty, 'modules.txt'), "# nothing listed\n\n");
+expect_error (@() make_modules (out, empty), ['make_modules: ' empty ' holds no module list (modules.txt)'], ...
+              'linkseg:make_modules:noModules');
+write (fullfile (empty, 'modules.txt'), "tiny/tinyTwice\n");
+expect_error (@() make_modules (out, empty), 'make_modules: modules.txt lists tiny/tinyTwice, but there is no tiny/tinyTwice.cpp', ...
+              'linkseg:make_modules:badList');
+expect_error (@() make_modules (out, root, 3), 'make_modules: HOST must be ''matlab'' or ''octave''', ...
+              'linkseg:make_modules:badArgument');
 expect_error (@() make_modules (3), 'make_modules: OUTDIR must be a text', 'linkseg:make_modules:badArgument');
 expect_error (@() make_modules (out, {root}), 'make_modules: SRCDIR must be a text', ...
               'linkseg:make_modules:badArgument');

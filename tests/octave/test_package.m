@@ -30,16 +30,25 @@ assert (! isempty (regexp (description, ['^Version: ' regexptranslate('escape', 
         'DESCRIPTION: %s', description);
 assert (! isempty (regexp (description, '^Name: linkseg$', 'once', 'lineanchors')));
 assert (! isempty (regexp (description, '^License: BSD-3-Clause$', 'once', 'lineanchors')));
+% The Date is the version's date in NEWS, not the day the package was made.
+newsText = fileread (fullfile (root, 'package', 'NEWS'));
+released = regexp (newsText, ['^linkseg ' regexptranslate('escape', version) ' \((\d{4}-\d\d-\d\d)\)$'], ...
+                   'tokens', 'once', 'lineanchors');
+assert (! isempty (released), 'package/NEWS has no entry for %s', version);
+assert (! isempty (regexp (description, ['^Date: ' released{1} '$'], 'once', 'lineanchors')), ...
+        'DESCRIPTION: %s', description);
+assert (strcmp (fileread (fullfile (top, 'NEWS')), newsText));
+assert (! isempty (strfind (fileread (fullfile (top, 'CITATION')), version)));
 copying = fileread (fullfile (top, 'COPYING'));
 assert (! isempty (strfind (copying, 'BSD 3-Clause License')) && ! isempty (strfind (copying, 'linkseg developers')));
 index = fileread (fullfile (top, 'INDEX'));
 listed = regexp (index, '^\s+(.*)$', 'tokens', 'lineanchors');
 listed = strsplit (strtrim (strjoin (cellfun (@(t) t{1}, listed, 'UniformOutput', false), ' ')));
-for name = [modules, {'rukFindKcCluster', 'linkseg_demo'}]
+for name = [modules, {'rukFindKcCluster', 'linkseg_demo', 'linkseg_version'}]
   assert (any (strcmp (listed, name{1})), 'INDEX does not list %s', name{1});
 end
 assert (isfile (fullfile (top, 'src', 'Makefile')));
-for name = [modules, {'rukFindKcCluster'}]
+for name = [modules, {'rukFindKcCluster', 'linkseg_version', 'Contents', 'linkseg'}]
   assert (isfile (fullfile (top, 'inst', [name{1} '.m'])), 'inst/ holds no %s.m', name{1});
 end
 assert (! isfile (fullfile (top, 'inst', 'make_modules.m')), 'make_modules needs a source tree: not in the package');
@@ -67,6 +76,25 @@ for name = modules
   assert (! isempty (regexp (h, ['^\s*' upper(name{1}) '\s'], 'once')), 'no help for %s', name{1});
 end
 assert (strncmp (which ('rukFindKcCluster'), prefix, numel (prefix)), 'rukFindKcCluster is not the package''s');
+% The toolbox page, the version and the package's NEWS and CITATION.
+page = evalc ('help linkseg');
+assert (! isempty (strfind (page, ['Version ' version])) && ! isempty (strfind (page, 'zelLinkScore ')), ...
+        'help linkseg: %s', page);
+assert (strcmp (linkseg_version (), version));
+assert (! isempty (strfind (evalc ('ver linkseg'), version)));
+assert (! isempty (strfind (evalc ('news linkseg'), ['linkseg ' version])));
+assert (! isempty (strfind (evalc ('citation linkseg'), 'linkseg developers')));
+% pkg test: the tests of every help file, on the installed modules.
+% (in the work folder, where it leaves its log)
+here = pwd ();
+cd (work);
+report = evalc ('pkg (''test'', ''linkseg'');');
+cd (here);
+counts = regexp (report, 'PASS\s+(\d+)\s+FAIL\s+(\d+)', 'tokens', 'once');
+assert (! isempty (counts) && str2double (counts{2}) == 0 && str2double (counts{1}) > 0, ...
+        'pkg test linkseg: %s', report);
+assert (! isempty (regexp (report, '\n\s*0 \(of \d+\) \.m files have no tests', 'once')), ...
+        'pkg test linkseg: files without tests: %s', report);
 [t1, a1, b1] = zelLinkScore (W, [1 2 3], 4:7);
 expect_same (t1, t0, 'total'); expect_same (a1, a0, 'A->B'); expect_same (b1, b0, 'B->A');
 [l1, o1] = zelSeedGridNear (W, C, 2);

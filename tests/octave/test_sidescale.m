@@ -66,5 +66,11 @@ expect_error (@() sidescale (S, [1 2], [1 2 3]), 'Row multiplication dimension m
 expect_error (@() sidescale (S, [1 2 3], [1 2 3]), 'Column multiplication dimension mismatch.');
 expect_error (@() sidescale (sparse (2^31, 1), [], []), 'S is too large: sizes of 2^31 or more are not supported');
 
+% The length checks come before the class checks the module adds.
+expect_error (@() sidescale (sparse (ones (3)), int32 ([1 2]), []), 'Row multiplication dimension mismatch.', 'linkseg:sidescale:rowMismatch');
+expect_error (@() sidescale (sparse (true (3)), [1 2], []), 'Row multiplication dimension mismatch.');
+expect_error (@() sidescale (sparse (ones (3)), [], single ([1 2])), 'Column multiplication dimension mismatch.', 'linkseg:sidescale:columnMismatch');
+expect_error (@() sidescale (sparse (true (3)), [1 2 3], []), 'S must be a double array', 'linkseg:sidescale:notDouble');
+
 % Still alive and still right.
 expect_same (sidescale (S, [1 2 3], []), diag ([1 2 3]) * S, 'after errors');

@@ -41,9 +41,13 @@ expect_error (@() zelLinkScore (eye (3), [1 4], 2), 'member vector A holds a ver
 expect_error (@() zelLinkScore (eye (3), 1, NaN), 'member vector B holds a vertex number outside 1 ... 3');
 expect_error (@() zelLinkScore (eye (3), 1, -0.5), 'member vector B holds a vertex number outside 1 ... 3');
 expect_error (@() zelLinkScore (eye (3), 1), 'Three inputs are needed: graphW, A and B');
-expect_error (@() zelLinkScore (sparse (eye (3)), 1, 1), 'graphW must be a full double array');
+expect_error (@() zelLinkScore (sparse (eye (3) > 0), 1, 1), 'graphW must be a double matrix, full or sparse');
 expect_error (@() zelLinkScore (single (eye (3)), 1, 1), 'graphW must be a full double array');
 expect_error (@() zelLinkScore (eye (3), int32 (1), 1), 'member vector A must be a full double array');
+
+% The shape check reads only graphW, so it comes before the count of the others.
+expect_error (@() zelLinkScore (ones (2, 3)), 'graphW is not a square matrix!', 'linkseg:zelLinkScore:notSquare');
+expect_error (@() zelLinkScore (), 'Three inputs are needed: graphW, A and B', 'linkseg:zelLinkScore:wrongInputCount');
 
 % Still alive and still right.
 expect_same (zelLinkScore (W, [1 2], 3), 65/4, 'after errors');

@@ -65,8 +65,13 @@ expect_error (@() zelOneWayScore (W, C, 1, NaN), 'toCluster must be a number wit
 expect_error (@() zelOneWayScoreAll (W, C), 'Wrong number of input!', 'linkseg:zelOneWayScoreAll:wrongInputCount');
 expect_error (@() zelOneWayScoreAll (W, 'C', 1), 'initClusters is not a cell!');
 expect_error (@() zelOneWayScoreAll (W, C, -1), 'fromCluster must be a number within 1 ... 2');
-expect_error (@() zelOneWayScoreAll (sparse (W), C, 1), 'graphW must be a full double array');
+expect_error (@() zelOneWayScoreAll (sparse (W > 0), C, 1), 'graphW must be a double matrix, full or sparse');
 expect_error (@() zelOneWayScoreAll (W, {single(1), 3}, 1), 'cluster 1 of initClusters must be a full double array');
+
+% The Part's checks come before the ones the module adds: the shape of graphW is
+% tested before the from-cluster's range, whatever order the arguments are bad in.
+expect_error (@() zelOneWayScoreAll (ones (2, 3), {1, 2}, 9), 'graphW is not a square matrix!', 'linkseg:zelOneWayScoreAll:notSquare');
+expect_error (@() zelOneWayScore (ones (2, 3), {1, 2}, 9, 1), 'graphW is not a square matrix!', 'linkseg:zelOneWayScore:notSquare');
 
 % Still alive and still right.
 expect_same (zelOneWayScoreAll (W, C, 1), [-1e10, 5.25], 'after errors');

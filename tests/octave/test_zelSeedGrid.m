@@ -58,5 +58,17 @@ expect_error (@() zelSeedGrid (W, struct ('a', 1), true), 'initClusters is not a
 expect_error (@() zelSeedGrid (W, {1, {2}}, true), 'cluster 2 of initClusters must be a full double array');
 expect_error (@() zelSeedGrid (W, {1, 3.5}, true), 'cluster 2 of initClusters holds a vertex number outside 1 ... 3');
 
+% The checks of normalise (added by the module) wait for the shape and cell checks.
+expect_error (@() zelSeedGrid (ones (2, 3), {1, 2}, false (0)), 'graphW is not a square matrix!', 'linkseg:zelSeedGrid:notSquare');
+expect_error (@() zelSeedGrid (zeros (3), 5, 'a'), 'initClusters is not a cell!', 'linkseg:zelSeedGrid:notCell');
+expect_error (@() zelSeedGrid (W, C, {1}), 'normalise must be a logical or numeric array', 'linkseg:zelSeedGrid:notLogical');
+expect_error (@() zelSeedGrid (W, C, false (0)), 'normalise must not be empty', 'linkseg:zelSeedGrid:empty');
+% nC*nC must stay below 2^31: 46341 empty clusters are refused before any table is made.
+many = cell (1, 46341);
+expect_error (@() zelSeedGrid (zeros (0), many, true), 'Too many clusters: nC*nC must stay below 2^31', 'linkseg:zelSeedGrid:tooLarge');
+expect_error (@() zelSeedGridNear (zeros (0), many, 2), 'Too many clusters: nC*nC must stay below 2^31', 'linkseg:zelSeedGridNear:tooLarge');
+[a, b] = zelSeedGrid (zeros (0), cell (1, 3), false);
+expect_same (a, [-1e10 0 0; -1e10 -1e10 0; -1e10 -1e10 -1e10], 'three empty clusters');
+
 % Still alive and still right.
 expect_same (zelSeedGrid (W, C, true), [-1e10, 65/4; -1e10, -1e10], 'after errors');

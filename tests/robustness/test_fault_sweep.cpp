@@ -4,7 +4,6 @@
 // with a message (no escaped exception, nothing written past the slots), and the
 // same call without the fault must still succeed afterwards.
 #include "mxhost.h"
-#include "support/refusing_heap.h"
 
 #include <gtest/gtest.h>
 
@@ -156,16 +155,16 @@ TEST_F(FaultSweep, NearClusterFunctionFailureIsAnError) {
 }
 
 TEST_F(FaultSweep, RankingBufferThatCannotBeHadIsAnError) {
-    // An int32 column of 200000 entries is converted to doubles in a heap buffer
-    // well over the refused size.
+    // An int32 column of 200000 entries is converted to doubles in a scratch block
+    // well over the size the host gives.
     std::vector<std::int32_t> x(200000);
     for (std::size_t k = 0; k < x.size(); ++k) x[k] = static_cast<std::int32_t>((k * 7919) % 1000);
     Array X = numeric(mxINT32_CLASS, {x.size(), 1}, x.data()), k3 = scalar(3), d1 = scalar(1);
     Module m("rukLowestRanked");
     for (int nlhs : {1, 2}) {
-        refuseHeapFrom(std::size_t{1} << 20, true);  // the module's own allocations of 1 MiB or more
-        CallResult r = m.call(nlhs, {X.get(), k3.get(), d1.get()});
-        refuseHeapFrom(0);
+        Faults f;
+        f.allocationLimit = std::size_t{1} << 20;  // blocks and creations of more than 1 MiB
+        CallResult r = m.call(nlhs, {X.get(), k3.get(), d1.get()}, f);
         expectCleanFailure(r, "rukLowestRanked without its buffer, nlhs " + std::to_string(nlhs));
         std::printf("rukLowestRanked buffer failure: %s\n", r.message.c_str());
         EXPECT_TRUE(m.call(nlhs, {X.get(), k3.get(), d1.get()}).ok);

@@ -3,7 +3,6 @@
 // identifiers, inputs left untouched, failing output creations and a heap that
 // refuses large blocks.
 #include "mxhost.h"
-#include "support/refusing_heap.h"
 
 #include <gtest/gtest.h>
 
@@ -445,17 +444,17 @@ TEST(RukLowestRanked, FailedCreationsAndARefusedHeapEndTheCallCleanly) {
         EXPECT_FALSE(r.escapedException);
         EXPECT_EQ(r.message, "Out of memory: cannot create the output matrix");
     }
-    // A 64-by-64 int32 matrix (16 KiB) needs 32 KiB as doubles; the heap refuses
-    // that, and the call ends with a message, leaving nothing behind. (The kernels
-    // themselves take no memory: a double input passes the same refusing heap.)
+    // A 64-by-64 int32 matrix (16 KiB) needs 32 KiB as doubles; the host refuses
+    // that block, and the call ends with a message, leaving nothing behind. (The
+    // kernels themselves take no memory: a double input passes the same limit.)
     std::vector<std::int32_t> data(64 * 64);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::int32_t>((i * 7919) % 301) - 150;
     auto I = numeric(mxINT32_CLASS, {64, 64}, data.data());
     auto k = scalar(5);
     for (int nlhs : {1, 2}) {
-        refuseHeapFrom(20000, true);
-        CallResult r = m.call(nlhs, {I.get(), k.get(), one.get()});
-        refuseHeapFrom(0);
+        Faults limited;
+        limited.allocationLimit = 20000;
+        CallResult r = m.call(nlhs, {I.get(), k.get(), one.get()}, limited);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.escapedException);
         EXPECT_EQ(r.id, "linkseg:rukLowestRanked:outOfMemory");
@@ -466,9 +465,7 @@ TEST(RukLowestRanked, FailedCreationsAndARefusedHeapEndTheCallCleanly) {
         EXPECT_EQ(again.Y.size(), 5u * 64u);
         std::vector<double> asDouble(data.begin(), data.end());
         auto D = fullDouble(64, 64, asDouble);
-        refuseHeapFrom(20000, true);
-        CallResult plain = m.call(nlhs, {D.get(), k.get(), one.get()});
-        refuseHeapFrom(0);
+        CallResult plain = m.call(nlhs, {D.get(), k.get(), one.get()}, limited);
         EXPECT_TRUE(plain.ok) << plain.message;
         EXPECT_EQ(values(plain.out(0)), again.Y);
     }

@@ -8,8 +8,8 @@
 #include "search/leastupper.h"
 #include "search/lowestranked.h"
 #include "search/reference.h"
-#include "search/scan.h"
 
+#include "support/cpu_levels.h"
 #include "support/refusing_heap.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +28,6 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-// The instruction-set levels this machine runs; forcing each in turn.
-std::vector<scan::Level> levels() {
-    std::vector<scan::Level> l = {scan::Level::Baseline};
-    if (scan::bestLevel() == scan::Level::Avx2) l.push_back(scan::Level::Avx2);
-    return l;
-}
-const char* nameOf(scan::Level l) { return l == scan::Level::Avx2 ? "avx2" : "baseline"; }
 
 // Runs f with the heap refusing every request.
 template <class F>
@@ -190,9 +182,9 @@ std::vector<double> randomMatrix(std::mt19937& rng, std::int32_t m, std::int32_t
 }  // namespace
 
 TEST(LeastEntry, MatchesTheLiteralLoopsOnRandomTables) {
-  for (scan::Level level : levels()) {
-    ASSERT_TRUE(scan::forceLevel(level));
-    SCOPED_TRACE(nameOf(level));
+  for (cpu::Level level : runnableLevels()) {
+    ASSERT_TRUE(cpu::force(level));
+    SCOPED_TRACE(cpu::name(level));
     std::mt19937 rng(20240611);
     for (int trial = 0; trial < 400; ++trial) {
         std::int32_t M = std::uniform_int_distribution<std::int32_t>(0, 70)(rng);
@@ -219,7 +211,7 @@ TEST(LeastEntry, MatchesTheLiteralLoopsOnRandomTables) {
         EXPECT_EQ(near(T, M, n, L, K), want) << "near, trial " << trial;
     }
   }
-  scan::forceLevel(scan::bestLevel());
+  cpu::release();
 }
 
 namespace {
@@ -366,9 +358,9 @@ Ranked fullSort(const std::vector<double>& X, std::int32_t M, std::int32_t N, st
 }  // namespace
 
 TEST(LowestRanked, MatchesTheLiteralLoopsAndAFullSort) {
-  for (scan::Level level : levels()) {
-    ASSERT_TRUE(scan::forceLevel(level));
-    SCOPED_TRACE(nameOf(level));
+  for (cpu::Level level : runnableLevels()) {
+    ASSERT_TRUE(cpu::force(level));
+    SCOPED_TRACE(cpu::name(level));
     std::mt19937 rng(77);
     for (int trial = 0; trial < 300; ++trial) {
         const std::int32_t M = std::uniform_int_distribution<std::int32_t>(1, 60)(rng);
@@ -403,5 +395,5 @@ TEST(LowestRanked, MatchesTheLiteralLoopsAndAFullSort) {
         }
     }
   }
-  scan::forceLevel(scan::bestLevel());
+  cpu::release();
 }

@@ -135,8 +135,6 @@ TEST(Dropsmall, UsageAndRefusedArguments) {
         {1, {logicalSparse.get(), t.get()}, "linkseg:dropsmall:notDouble", "MX must be a double array"},
         {1, {i32.get(), t.get()}, "linkseg:dropsmall:notDouble", "MX must be a double array"},
         {1, {single.get(), t.get()}, "linkseg:dropsmall:notDouble", "MX must be a double array"},
-        {1, {mx.get(), tInt.get()}, "linkseg:dropsmall:notDouble", "THRES must be a double array"},
-        {1, {mx.get(), tSparse.get()}, "linkseg:dropsmall:notFullDouble", "THRES must be a full double array"},
         {1, {mx.get(), tEmpty.get()}, "linkseg:dropsmall:empty", "THRES must not be empty"},
         {1, {tall.get(), t.get()}, "linkseg:dropsmall:tooLarge",
          "MX is too large: sizes of 2^31 or more are not supported"},
@@ -151,6 +149,13 @@ TEST(Dropsmall, UsageAndRefusedArguments) {
         EXPECT_EQ(r.arraysCreated, 0) << c.message;
         EXPECT_FALSE(r.escapedException);
         EXPECT_FALSE(r.modifiedInputs);
+    }
+    // THRES of another class, or sparse, is read through the scalar read: an int32
+    // zero (numeric() fills zeros) keeps both entries, a sparse 1 keeps only the 2.
+    for (const auto& [thres, kept] : {std::pair<const mxArray*, std::size_t>{tInt.get(), 2}, {tSparse.get(), 1}}) {
+        CallResult r = m.call(1, {mx.get(), thres});
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(readSparse(r.out(0)).jc.back(), kept);
     }
 }
 

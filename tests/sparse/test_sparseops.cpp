@@ -118,10 +118,10 @@ struct Variant {
     ScaleFn scaleEntries;
 };
 std::vector<Variant> variants() {
-    std::vector<Variant> v = {{"portable", sv::countValuesPortable, sv::fillFullPortable, sv::fillSparsePortable,
-                               sv::scaleEntriesPortable}};
+    std::vector<Variant> v = {{"plain", sv::countValuesPlain, sv::fillFullPlain, sv::fillSparsePlain,
+                               sv::scaleEntriesPlain}};
 #if LINKSEG_SPARSE_AVX2
-    if (sv::haveAvx2())
+    if (cpu::runs(cpu::Level::Avx2))
         v.push_back({"avx2", sv::countValuesAvx2, sv::fillFullAvx2, sv::fillSparseAvx2, sv::scaleEntriesAvx2});
 #endif
     return v;

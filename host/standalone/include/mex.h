@@ -13,6 +13,18 @@
 
 #define LINKSEG_STANDALONE_HOST 1
 
+/* A build for MATLAB (MATLAB_MEX_FILE) against this header -- the stand-in MATLAB
+ * tree of the tests -- must select the separate-complex API, as -R2017b does
+ * (MATLAB_DEFAULT_RELEASE=R2017b): that is the only API implemented here. */
+#ifdef MATLAB_MEX_FILE
+#define LINKSEG_MEX_API_R2017b 1
+#define LINKSEG_MEX_API_(release) LINKSEG_MEX_API_##release
+#define LINKSEG_MEX_API(release) LINKSEG_MEX_API_(release)
+#if !defined(MATLAB_DEFAULT_RELEASE) || !LINKSEG_MEX_API(MATLAB_DEFAULT_RELEASE)
+#error "build for MATLAB with -R2017b (MATLAB_DEFAULT_RELEASE=R2017b): the separate-complex API"
+#endif
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -94,6 +106,7 @@ mwSize mxGetNzmax(const mxArray* a);
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c);
 mxArray* mxCreateDoubleScalar(double v);
 mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity c);
+mxArray* mxCreateUninitNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity c);
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID cls, mxComplexity c);
 mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n);
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity c);

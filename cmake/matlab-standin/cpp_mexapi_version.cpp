@@ -1,0 +1,3 @@
+// The stand-in MATLAB tree's API version source, which matlab_add_mex compiles
+// into every module. linkseg's standalone host asks modules for no version, so
+// this one defines nothing.

@@ -1,0 +1,433 @@
+// sparsescores.cpp -- link scores and score tables on a sparse weight matrix.
+//
+// Every sum adds the same stored terms in the same order as the full-matrix
+// loops; only how a term is found differs (see sparsescores.h).
+#include "linkage/sparsescores.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace linkseg {
+
+namespace {
+
+inline std::size_t cell(std::int32_t r, std::int32_t c, std::int32_t nC) {
+    return static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * static_cast<std::size_t>(nC);
+}
+// nA*nA and nA*nB as doubles; exact in 64 bits for any 32-bit counts.
+inline double productOf(std::int32_t a, std::int32_t b) {
+    return static_cast<double>(static_cast<std::int64_t>(a) * b);
+}
+inline std::size_t degree(const SparseMatrix& W, std::int32_t c) {
+    return W.jc[c + 1] - W.jc[c];
+}
+std::size_t degreeSum(const SparseMatrix& W, ClusterMembers X) {
+    std::size_t s = 0;
+    for (std::int32_t a = 0; a < X.count; ++a) s += degree(W, X.vertex[a]);
+    return s;
+}
+
+// W(r, c): a binary search among the ascending rows of column c; +0 when absent.
+inline double entry(const SparseMatrix& W, std::int32_t r, std::int32_t c) {
+    const std::size_t* lo = W.ir + W.jc[c];
+    const std::size_t* hi = W.ir + W.jc[c + 1];
+    const std::size_t row = static_cast<std::size_t>(r);
+    while (lo < hi) {
+        const std::size_t* mid = lo + (hi - lo) / 2;
+        if (*mid < row) lo = mid + 1;
+        else hi = mid;
+    }
+    return (lo != W.ir + W.jc[c + 1] && *lo == row) ? W.pr[lo - W.ir] : 0.0;
+}
+
+// ---- lookups ----
+
+double oneWayByLookups(const SparseMatrix& W, ClusterMembers X, ClusterMembers Y) {
+    double acc = 0.0;
+    for (std::int32_t b = 0; b < Y.count; ++b) {
+        const std::int32_t c = Y.vertex[b];
+        double colSum = 0.0;
+        double rowSum = 0.0;
+        for (std::int32_t a = 0; a < X.count; ++a) {
+            const std::int32_t r = X.vertex[a];
+            colSum += entry(W, r, c);
+            rowSum += entry(W, c, r);
+        }
+        acc += rowSum * colSum;
+    }
+    return acc;
+}
+
+// ---- scatter: the sums of one from-cluster X held over graph-order vectors ----
+
+struct Term {
+    std::int32_t pos;  // position in X
+    double w;
+};
+
+struct Scatter {
+    double* rowSum;       // n: sum over X's columns, in member order; +0 when unloaded
+    std::int32_t* first;  // n: first position of the vertex in X, -1 when none
+    std::int32_t* next;   // capacity: next position of the same vertex, -1 at the end
+    Term* terms;          // capacity: the stored terms of one colSum
+};
+
+constexpr std::size_t kAlign = 64;
+inline std::size_t roundUp(std::size_t b) { return (b + kAlign - 1) / kAlign * kAlign; }
+
+std::size_t scatterBytes(std::int32_t n, std::int32_t capacity) {
+    const std::size_t order = static_cast<std::size_t>(n);
+    const std::size_t cap = static_cast<std::size_t>(std::max<std::int32_t>(capacity, 1));
+    return roundUp(order * sizeof(double)) + roundUp(order * sizeof(std::int32_t)) +
+           roundUp(cap * sizeof(std::int32_t)) + roundUp(cap * sizeof(Term));
+}
+
+// Carves the scatter vectors out of base and brings them to their unloaded state.
+Scatter makeScatter(std::int32_t n, std::int32_t capacity, unsigned char* base) {
+    const std::size_t order = static_cast<std::size_t>(n);
+    const std::size_t cap = static_cast<std::size_t>(std::max<std::int32_t>(capacity, 1));
+    Scatter s;
+    s.rowSum = reinterpret_cast<double*>(base);
+    base += roundUp(order * sizeof(double));
+    s.first = reinterpret_cast<std::int32_t*>(base);
+    base += roundUp(order * sizeof(std::int32_t));
+    s.next = reinterpret_cast<std::int32_t*>(base);
+    base += roundUp(cap * sizeof(std::int32_t));
+    s.terms = reinterpret_cast<Term*>(base);
+    std::fill(s.rowSum, s.rowSum + order, 0.0);
+    std::fill(s.first, s.first + order, -1);
+    return s;
+}
+
+// rowSum(v) = sum over a of W(v, X[a]): X's columns added in member order (a
+// column listed twice is added twice), so every rowSum adds its stored terms in
+// the documented order. The position lists run in increasing order.
+void load(const SparseMatrix& W, Scatter& s, ClusterMembers X) {
+    for (std::int32_t a = X.count - 1; a >= 0; --a) {
+        const std::int32_t v = X.vertex[a];
+        s.next[a] = s.first[v];
+        s.first[v] = a;
+    }
+    for (std::int32_t a = 0; a < X.count; ++a) {
+        const std::int32_t c = X.vertex[a];
+        for (std::size_t k = W.jc[c]; k < W.jc[c + 1]; ++k) s.rowSum[W.ir[k]] += W.pr[k];
+    }
+}
+
+void unload(const SparseMatrix& W, Scatter& s, ClusterMembers X) {
+    for (std::int32_t a = 0; a < X.count; ++a) {
+        const std::int32_t c = X.vertex[a];
+        s.first[c] = -1;
+        for (std::size_t k = W.jc[c]; k < W.jc[c + 1]; ++k) s.rowSum[W.ir[k]] = 0.0;
+    }
+}
+
+// colSum(c) = sum over a of W(X[a], c) in member order: the entries of column c
+// whose rows are members, one term per position, sorted by position.
+double colSum(const SparseMatrix& W, const Scatter& s, std::int32_t c) {
+    std::int32_t t = 0;
+    for (std::size_t k = W.jc[c]; k < W.jc[c + 1]; ++k)
+        for (std::int32_t a = s.first[W.ir[k]]; a >= 0; a = s.next[a]) s.terms[t++] = Term{a, W.pr[k]};
+    if (t == 0) return 0.0;
+    Term* terms = s.terms;
+    if (t <= 32) {
+        for (std::int32_t i = 1; i < t; ++i) {
+            const Term x = terms[i];
+            std::int32_t j = i;
+            for (; j > 0 && terms[j - 1].pos > x.pos; --j) terms[j] = terms[j - 1];
+            terms[j] = x;
+        }
+    } else {
+        std::sort(terms, terms + t, [](const Term& l, const Term& r) { return l.pos < r.pos; });
+    }
+    double sum = 0.0;
+    for (std::int32_t i = 0; i < t; ++i) sum += terms[i].w;
+    return sum;
+}
+
+// D(X -> Y) with X loaded.
+double oneWayByScatter(const SparseMatrix& W, const Scatter& s, ClusterMembers Y) {
+    double acc = 0.0;
+    for (std::int32_t b = 0; b < Y.count; ++b) {
+        const std::int32_t c = Y.vertex[b];
+        acc += s.rowSum[c] * colSum(W, s, c);
+    }
+    return acc;
+}
+
+// ---- choosing ----
+
+// Rough operation counts of the two ways for both directed scores of a pair.
+double lookupCost(const SparseMatrix& W, std::int32_t nA, std::int32_t nB) {
+    const double avg = W.n > 0 ? static_cast<double>(W.jc[W.n]) / W.n : 0.0;
+    return 4.0 * nA * static_cast<double>(nB) * (2.0 + std::log2(avg + 1.0));
+}
+double scatterCost(std::int32_t nA, std::int32_t nB, std::size_t degA, std::size_t degB) {
+    return 3.0 * (static_cast<double>(degA) + static_cast<double>(degB)) + 3.0 * (nA + nB);
+}
+
+// Both directed scores of a pair, normalised or not, by whichever way is cheaper.
+void pairParts(const SparseMatrix& W, Scatter* s, ClusterMembers A, ClusterMembers B, std::size_t degA,
+               std::size_t degB, unsigned char normalise, double* parts) {
+    double atob, btoa;
+    if (s && scatterCost(A.count, B.count, degA, degB) < lookupCost(W, A.count, B.count)) {
+        load(W, *s, A);
+        atob = oneWayByScatter(W, *s, B);
+        unload(W, *s, A);
+        load(W, *s, B);
+        btoa = oneWayByScatter(W, *s, A);
+        unload(W, *s, B);
+    } else {
+        atob = oneWayByLookups(W, A, B);
+        btoa = oneWayByLookups(W, B, A);
+    }
+    if (normalise) {
+        atob /= productOf(A.count, A.count);
+        btoa /= productOf(B.count, B.count);
+    }
+    parts[0] = atob;
+    parts[1] = btoa;
+}
+
+// What pairParts gives for a pair that no stored entry links: every sum is +0.
+void unlinkedParts(ClusterMembers A, ClusterMembers B, unsigned char normalise, double* parts) {
+    double atob = 0.0, btoa = 0.0;
+    if (normalise) {
+        atob /= productOf(A.count, A.count);
+        btoa /= productOf(B.count, B.count);
+    }
+    parts[0] = atob;
+    parts[1] = btoa;
+}
+
+double meanByLookups(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) {
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (std::int32_t b = 0; b < B.count; ++b) {
+        const std::int32_t c = B.vertex[b];
+        for (std::int32_t a = 0; a < A.count; ++a) {
+            const std::int32_t r = A.vertex[a];
+            s1 += entry(W, c, r);
+            s2 += entry(W, r, c);
+        }
+    }
+    return (s1 + s2) / productOf(A.count, B.count);
+}
+
+// ---- table scratch: which clusters hold each vertex, per-cluster degree sums,
+// and a scatter sized for the largest cluster ----
+
+struct TableWork {
+    const std::size_t* holderStart;  // n+1
+    const std::int32_t* holder;      // the clusters holding each vertex, by vertex
+    const std::size_t* degSum;       // nC
+    Scatter scatter;
+};
+
+struct TableLayout {
+    std::size_t start, holder, degSum, scatter, total;
+    std::int32_t maxCount;
+};
+
+TableLayout tableLayout(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC) {
+    std::size_t members = 0;
+    std::int32_t maxCount = 0;
+    for (std::int32_t k = 0; k < nC; ++k) {
+        members += static_cast<std::size_t>(clusters[k].count);
+        maxCount = std::max(maxCount, clusters[k].count);
+    }
+    TableLayout l;
+    l.maxCount = maxCount;
+    l.start = 0;
+    l.holder = l.start + roundUp((static_cast<std::size_t>(n) + 1) * sizeof(std::size_t));
+    l.degSum = l.holder + roundUp(std::max<std::size_t>(members, 1) * sizeof(std::int32_t));
+    l.scatter = l.degSum + roundUp(std::max<std::size_t>(static_cast<std::size_t>(nC), 1) * sizeof(std::size_t));
+    l.total = l.scatter + scatterBytes(n, maxCount);
+    return l;
+}
+
+TableWork prepareTables(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC, void* scratch) {
+    const std::int32_t n = W.n;
+    const TableLayout l = tableLayout(n, clusters, nC);
+    unsigned char* base = static_cast<unsigned char*>(scratch);
+    std::size_t* start = reinterpret_cast<std::size_t*>(base + l.start);
+    std::int32_t* holder = reinterpret_cast<std::int32_t*>(base + l.holder);
+    std::size_t* degSum = reinterpret_cast<std::size_t*>(base + l.degSum);
+    // Counting sort of (vertex, cluster) by vertex; start[v+1] counts, then runs.
+    std::fill(start, start + n + 1, std::size_t{0});
+    for (std::int32_t k = 0; k < nC; ++k)
+        for (std::int32_t a = 0; a < clusters[k].count; ++a) ++start[clusters[k].vertex[a] + 1];
+    for (std::int32_t v = 0; v < n; ++v) start[v + 1] += start[v];
+    for (std::int32_t k = 0; k < nC; ++k)
+        for (std::int32_t a = 0; a < clusters[k].count; ++a) holder[start[clusters[k].vertex[a]]++] = k;
+    for (std::int32_t v = n; v > 0; --v) start[v] = start[v - 1];
+    start[0] = 0;
+    for (std::int32_t k = 0; k < nC; ++k) degSum[k] = degreeSum(W, clusters[k]);
+    TableWork w;
+    w.holderStart = start;
+    w.holder = holder;
+    w.degSum = degSum;
+    w.scatter = makeScatter(n, l.maxCount, base + l.scatter);
+    return w;
+}
+
+// Marks in the strict lower triangle of t, at (max, min), every pair of distinct
+// clusters that a stored entry links: W(u, v) stored with u in one cluster and v
+// in the other. Unlinked pairs read 0.
+void markLinkedPairs(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC, const TableWork& w,
+                     double* t) {
+    for (std::int32_t j = 0; j < nC; ++j)
+        for (std::int32_t i = j + 1; i < nC; ++i) t[cell(i, j, nC)] = 0.0;
+    for (std::int32_t z = 0; z < nC; ++z) {
+        for (std::int32_t a = 0; a < clusters[z].count; ++a) {
+            const std::int32_t v = clusters[z].vertex[a];
+            for (std::size_t k = W.jc[v]; k < W.jc[v + 1]; ++k) {
+                const std::size_t u = W.ir[k];
+                for (std::size_t h = w.holderStart[u]; h < w.holderStart[u + 1]; ++h) {
+                    const std::int32_t q = w.holder[h];
+                    if (q != z) t[cell(std::max(q, z), std::min(q, z), nC)] = 1.0;
+                }
+            }
+        }
+    }
+}
+
+// Visits every pair j < i in square tiles, so that both (j, i) and (i, j) of a
+// table stay in cache while a tile is written.
+template <class Visit>
+void forPairsTiled(std::int32_t nC, Visit visit) {
+    constexpr std::int32_t kTile = 32;
+    for (std::int32_t j0 = 0; j0 < nC; j0 += kTile) {
+        const std::int32_t j1 = std::min(nC, j0 + kTile);
+        for (std::int32_t i0 = j0; i0 < nC; i0 += kTile) {
+            const std::int32_t i1 = std::min(nC, i0 + kTile);
+            for (std::int32_t i = i0; i < i1; ++i)
+                for (std::int32_t j = j0; j < j1 && j < i; ++j) visit(j, i);
+        }
+    }
+}
+
+void fillAll(double* t, std::int32_t nC, double v) {
+    std::fill(t, t + static_cast<std::size_t>(nC) * static_cast<std::size_t>(nC), v);
+}
+
+}  // namespace
+
+std::size_t sparseScatterBytes(std::int32_t n, std::int32_t capacity) { return scatterBytes(n, capacity); }
+
+std::size_t sparsePairScratchBytes(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) {
+    const double scatter = scatterCost(A.count, B.count, degreeSum(W, A), degreeSum(W, B)) + 2.0 * W.n;
+    if (scatter >= lookupCost(W, A.count, B.count)) return 0;
+    return scatterBytes(W.n, std::max(A.count, B.count));
+}
+
+double scoreOneWayLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembers B, unsigned char normalise,
+                             void* scratch) {
+    double acc;
+    if (scratch) {
+        Scatter s = makeScatter(W.n, std::max(A.count, B.count), static_cast<unsigned char*>(scratch));
+        load(W, s, A);
+        acc = oneWayByScatter(W, s, B);
+    } else {
+        acc = oneWayByLookups(W, A, B);
+    }
+    if (normalise) acc /= productOf(A.count, A.count);
+    return acc;
+}
+
+double scorePairLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembers B, unsigned char normalise,
+                           double* parts, void* scratch) {
+    parts[0] = scoreOneWayLinkSparse(W, A, B, normalise, scratch);
+    parts[1] = scoreOneWayLinkSparse(W, B, A, normalise, scratch);
+    return parts[0] + parts[1];
+}
+
+double scoreMeanLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) {
+    return meanByLookups(W, A, B);
+}
+
+std::size_t sparseTableScratchBytes(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC) {
+    return tableLayout(n, clusters, nC).total;
+}
+
+void scoreOneWayRowSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                          std::int32_t p, double* row, void* scratch) {
+    const TableLayout l = tableLayout(W.n, clusters, nC);
+    Scatter s = makeScatter(W.n, l.maxCount, static_cast<unsigned char*>(scratch) + l.scatter);
+    const ClusterMembers from = clusters[p];
+    const double denominator = productOf(from.count, from.count);
+    load(W, s, from);
+    for (std::int32_t i = 0; i < nC; ++i) {
+        if (i == p) {
+            row[i] = kUnscored;
+            continue;
+        }
+        row[i] = oneWayByScatter(W, s, clusters[i]) / denominator;
+    }
+}
+
+void fillSeedTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                          unsigned char normalise, double* linkTab, double* oneWayTab, void* scratch) {
+    TableWork w = prepareTables(W, clusters, nC, scratch);
+    markLinkedPairs(W, clusters, nC, w, linkTab);
+    forPairsTiled(nC, [&](std::int32_t j, std::int32_t i) {
+        double parts[2];
+        if (linkTab[cell(i, j, nC)] != 0.0)
+            pairParts(W, &w.scatter, clusters[j], clusters[i], w.degSum[j], w.degSum[i], normalise, parts);
+        else
+            unlinkedParts(clusters[j], clusters[i], normalise, parts);
+        linkTab[cell(j, i, nC)] = parts[0] + parts[1];
+        linkTab[cell(i, j, nC)] = kUnscored;
+        if (oneWayTab) {
+            oneWayTab[cell(j, i, nC)] = parts[0];
+            oneWayTab[cell(i, j, nC)] = parts[1];
+        }
+    });
+    for (std::int32_t k = 0; k < nC; ++k) {
+        linkTab[cell(k, k, nC)] = kUnscored;
+        if (oneWayTab) oneWayTab[cell(k, k, nC)] = kUnscored;
+    }
+}
+
+void fillMeanLinkTableSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                             double* table, void* scratch) {
+    const TableWork w = prepareTables(W, clusters, nC, scratch);
+    markLinkedPairs(W, clusters, nC, w, table);
+    forPairsTiled(nC, [&](std::int32_t j, std::int32_t i) {
+        const ClusterMembers A = clusters[j], B = clusters[i];
+        const double mean = table[cell(i, j, nC)] != 0.0 ? meanByLookups(W, A, B)
+                                                         : (0.0 + 0.0) / productOf(A.count, B.count);
+        table[cell(j, i, nC)] = -mean;
+        table[cell(i, j, nC)] = -mean;
+    });
+    for (std::int32_t k = 0; k < nC; ++k) table[cell(k, k, nC)] = kUnscored;
+}
+
+void fillNearTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                          const unsigned char* nearMask, double* linkTab, double* oneWayTab, void* scratch) {
+    TableWork w = prepareTables(W, clusters, nC, scratch);
+    if (oneWayTab) fillAll(oneWayTab, nC, kUnscored);
+    // The lower triangle of linkTab is rewritten by the mirror at the end, so it
+    // holds the marks of the linked pairs meanwhile.
+    markLinkedPairs(W, clusters, nC, w, linkTab);
+    forPairsTiled(nC, [&](std::int32_t j, std::int32_t i) {
+        if (!nearMask[cell(j, i, nC)]) {
+            linkTab[cell(j, i, nC)] = kUnscored;
+            return;
+        }
+        double parts[2];
+        if (linkTab[cell(i, j, nC)] != 0.0)
+            pairParts(W, &w.scatter, clusters[j], clusters[i], w.degSum[j], w.degSum[i], 1, parts);
+        else
+            unlinkedParts(clusters[j], clusters[i], 1, parts);
+        linkTab[cell(j, i, nC)] = parts[0] + parts[1];
+        if (oneWayTab) {
+            oneWayTab[cell(j, i, nC)] = parts[0];
+            oneWayTab[cell(i, j, nC)] = parts[1];
+        }
+    });
+    forPairsTiled(nC, [&](std::int32_t j, std::int32_t i) { linkTab[cell(i, j, nC)] = linkTab[cell(j, i, nC)]; });
+}
+
+}  // namespace linkseg
