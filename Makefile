@@ -87,6 +87,15 @@ bench: build
 	@cmake --build $(B)/cmake -j $(JOBS) --target linkseg_bench
 	@bash scripts/run-bench $(B)
 
+# Quality (not part of make test): NMI tables of linkseg_cluster and linkseg_segment
+# on synthetic data with known structure, beside the statistics package's kmeans
+# and linkage (octave-statistics, installed here).
+.PHONY: quality
+quality: build
+	@LINKSEG_EXTRA_PACKAGES=octave-statistics bash scripts/install-deps
+	@OPENBLAS_NUM_THREADS=1 octave-cli --no-gui --norc --no-history --quiet --no-window-system \
+	  --eval "addpath('$(B)/octave'); addpath('$(CURDIR)/bench/octave'); eval_quality"
+
 test-fuzz: build-fuzz
 	@cd $(B)/cmake-fuzz && $(CTEST) --no-tests=ignore
 

@@ -1,5 +1,7 @@
 // Linkage table kernels against their literal references (tests/linkage/reference.h)
-// as the table modules use them: a graph of 4,000 vertices in 200 clusters.
+// as the table modules use them: a graph of 4,000 vertices in 200 clusters; the seed
+// tables also at 3,000 vertices in 300 clusters and, for their growth, at 1,000 and
+// 2,000 vertices in clusters of 20 (the 4,000-vertex case is the third size).
 //
 //   scoreOneWayRow      zelOneWayScoreAll: one row per iteration, the from-cluster
 //                       changing from one iteration to the next
@@ -11,6 +13,7 @@
 // Cases: "random" clusters split a shuffled vertex list (members scattered over the
 // graph); "runs" clusters are runs of consecutive vertices.
 #include "linkage/reference.h"
+#include "linkage/clusters.h"
 #include "linkage/seedtables.h"
 
 #include <benchmark/benchmark.h>
@@ -25,19 +28,23 @@
 
 namespace {
 
+using linkseg::ClusterMembers;
 using linkseg::MemberVector;
 
 struct Graph {
     int n = 0;
     std::vector<double> W;
     std::vector<std::vector<double>> members;
-    std::vector<MemberVector> clusters;
+    std::vector<MemberVector> clusters;            // one-based, for the references
+    std::vector<std::vector<std::int32_t>> vertices;
+    std::vector<ClusterMembers> indexed;           // zero-based, as the gateways hand them over
+    std::int32_t block = 0;
     std::vector<unsigned char> nearMask;
     std::unique_ptr<void, void (*)(void*)> scratch{nullptr, std::free};
     int nC() const { return static_cast<int>(clusters.size()); }
 };
 
-Graph makeGraph(int n, int nC, bool scattered) {
+Graph makeGraph(int n, int nC, bool scattered, bool withMask = true) {
     Graph g;
     g.n = n;
     std::mt19937 rng(2024);
@@ -52,8 +59,16 @@ Graph makeGraph(int n, int nC, bool scattered) {
         const int k = scattered ? v % nC : static_cast<int>(static_cast<long long>(v) * nC / n);
         g.members[static_cast<std::size_t>(k)].push_back(order[static_cast<std::size_t>(v)] + 1.0);
     }
-    for (auto& m : g.members) g.clusters.push_back({m.data(), static_cast<std::int32_t>(m.size())});
-    g.scratch.reset(std::malloc(linkseg::scratchBytes(n, g.clusters.data(), nC)));
+    for (auto& m : g.members) {
+        g.clusters.push_back({m.data(), static_cast<std::int32_t>(m.size())});
+        std::vector<std::int32_t> v;
+        for (double x : m) v.push_back(reference::vertexOf(x));
+        g.vertices.push_back(std::move(v));
+    }
+    for (auto& v : g.vertices) g.indexed.push_back({v.data(), static_cast<std::int32_t>(v.size())});
+    g.block = linkseg::seedBlock(n, nC);
+    g.scratch.reset(std::malloc(linkseg::scratchBytes(n, g.indexed.data(), nC, g.block)));
+    if (!withMask) return g;
     // The mask rukFindKcCluster gives with Kc = 8: each cluster's 8 nearest by mean link.
     std::vector<double> table(static_cast<std::size_t>(nC) * nC);
     reference::fillMeanLinkTable(g.W.data(), n, g.clusters.data(), nC, table.data());
@@ -78,13 +93,22 @@ Graph& graph(bool scattered) {
     return scattered ? random : runs;
 }
 
+// The further seed-table sizes, clusters scattered.
+Graph& sizedGraph(int n, int nC) {
+    static std::vector<std::unique_ptr<Graph>> made;
+    for (auto& g : made)
+        if (g->n == n && g->nC() == nC) return *g;
+    made.push_back(std::make_unique<Graph>(makeGraph(n, nC, true, false)));
+    return *made.back();
+}
+
 void oneWayRow(benchmark::State& state, bool scattered, bool production) {
     Graph& g = graph(scattered);
     std::vector<double> row(static_cast<std::size_t>(g.nC()));
     int p = 0;
     for (auto _ : state) {
         if (production)
-            linkseg::scoreOneWayRow(g.W.data(), g.n, g.clusters.data(), g.nC(), p, row.data(), g.scratch.get());
+            linkseg::scoreOneWayRow(g.W.data(), g.n, g.indexed.data(), g.nC(), p, row.data(), g.scratch.get());
         else
             reference::scoreOneWayRow(g.W.data(), g.n, g.clusters.data(), g.nC(), p, row.data());
         benchmark::DoNotOptimize(row.data());
@@ -92,12 +116,11 @@ void oneWayRow(benchmark::State& state, bool scattered, bool production) {
     }
 }
 
-void seedTables(benchmark::State& state, bool scattered, bool production) {
-    Graph& g = graph(scattered);
+void seedTablesOf(benchmark::State& state, Graph& g, bool production) {
     std::vector<double> link(static_cast<std::size_t>(g.nC()) * g.nC()), oneWay(link.size());
     for (auto _ : state) {
         if (production)
-            linkseg::fillSeedTables(g.W.data(), g.n, g.clusters.data(), g.nC(), 1, link.data(), oneWay.data(),
+            linkseg::fillSeedTables(g.W.data(), g.n, g.indexed.data(), g.nC(), 1, link.data(), oneWay.data(), g.block,
                                     g.scratch.get());
         else
             reference::fillSeedTables(g.W.data(), g.n, g.clusters.data(), g.nC(), 1, link.data(), oneWay.data());
@@ -105,13 +128,19 @@ void seedTables(benchmark::State& state, bool scattered, bool production) {
         benchmark::DoNotOptimize(oneWay.data());
     }
 }
+void seedTables(benchmark::State& state, bool scattered, bool production) {
+    seedTablesOf(state, graph(scattered), production);
+}
+void seedTablesSized(benchmark::State& state, int n, int nC, bool production) {
+    seedTablesOf(state, sizedGraph(n, nC), production);
+}
 
 void meanLinkTable(benchmark::State& state, bool scattered, bool production) {
     Graph& g = graph(scattered);
     std::vector<double> table(static_cast<std::size_t>(g.nC()) * g.nC());
     for (auto _ : state) {
         if (production)
-            linkseg::fillMeanLinkTable(g.W.data(), g.n, g.clusters.data(), g.nC(), table.data(), g.scratch.get());
+            linkseg::fillMeanLinkTable(g.W.data(), g.n, g.indexed.data(), g.nC(), table.data(), g.scratch.get());
         else
             reference::fillMeanLinkTable(g.W.data(), g.n, g.clusters.data(), g.nC(), table.data());
         benchmark::DoNotOptimize(table.data());
@@ -125,7 +154,7 @@ void nearTables(benchmark::State& state, bool scattered, bool production, bool w
     for (auto _ : state) {
         if (withMeanPass) {
             if (production)
-                linkseg::fillMeanLinkTable(g.W.data(), g.n, g.clusters.data(), g.nC(), link.data(), g.scratch.get());
+                linkseg::fillMeanLinkTable(g.W.data(), g.n, g.indexed.data(), g.nC(), link.data(), g.scratch.get());
             else
                 reference::fillMeanLinkTable(g.W.data(), g.n, g.clusters.data(), g.nC(), link.data());
         } else {
@@ -134,8 +163,8 @@ void nearTables(benchmark::State& state, bool scattered, bool production, bool w
             state.ResumeTiming();
         }
         if (production)
-            linkseg::fillNearTables(g.W.data(), g.n, g.clusters.data(), g.nC(), g.nearMask.data(), link.data(),
-                                    oneWay.data(), g.scratch.get());
+            linkseg::fillNearTables(g.W.data(), g.n, g.indexed.data(), g.nC(), g.nearMask.data(), link.data(),
+                                    oneWay.data());
         else
             reference::fillNearTables(g.W.data(), g.n, g.clusters.data(), g.nC(), g.nearMask.data(), link.data(),
                                       oneWay.data());
@@ -163,6 +192,14 @@ void registerAll() {
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    const int sizes[][2] = {{3000, 300}, {1000, 50}, {2000, 100}};
+    for (const auto& s : sizes)
+        for (bool production : {false, true}) {
+            const std::string c = "n" + std::to_string(s[0]) + "_c" + std::to_string(s[1]) + "_random";
+            benchmark::RegisterBenchmark(("fillSeedTables/" + c + (production ? "/production" : "/reference")).c_str(),
+                                         seedTablesSized, s[0], s[1], production)
+                ->Unit(benchmark::kMillisecond);
+        }
 }
 
 }  // namespace

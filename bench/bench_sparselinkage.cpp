@@ -213,9 +213,11 @@ void seedGrid(benchmark::State& state, int n, Variant v) {
         if (v == kReference) {
             reference::fillSeedTables(g.dense.data(), n, lists.views.data(), nC, 1, link.data(), oneWay.data());
         } else if (v == kProduction) {
-            work = linkseg::scratchBytes(n, lists.views.data(), nC);
+            const std::int32_t block = linkseg::seedBlock(n, nC);
+            work = linkseg::scratchBytes(n, lists.members.data(), nC, block);
             Buffer s(work);
-            linkseg::fillSeedTables(g.dense.data(), n, lists.views.data(), nC, 1, link.data(), oneWay.data(), s.get());
+            linkseg::fillSeedTables(g.dense.data(), n, lists.members.data(), nC, 1, link.data(), oneWay.data(), block,
+                                    s.get());
         } else {
             work = linkseg::sparseTableScratchBytes(n, lists.members.data(), nC);
             Buffer s(work);
@@ -239,11 +241,11 @@ void seedGridNear(benchmark::State& state, int n, Variant v) {
             reference::fillNearTables(g.dense.data(), n, lists.views.data(), nC, g.nearMask.data(), link.data(),
                                       oneWay.data());
         } else if (v == kProduction) {
-            work = linkseg::scratchBytes(n, lists.views.data(), nC);
+            work = linkseg::scratchBytes(n, lists.members.data(), nC, 0);
             Buffer s(work);
-            linkseg::fillMeanLinkTable(g.dense.data(), n, lists.views.data(), nC, link.data(), s.get());
-            linkseg::fillNearTables(g.dense.data(), n, lists.views.data(), nC, g.nearMask.data(), link.data(),
-                                    oneWay.data(), s.get());
+            linkseg::fillMeanLinkTable(g.dense.data(), n, lists.members.data(), nC, link.data(), s.get());
+            linkseg::fillNearTables(g.dense.data(), n, lists.members.data(), nC, g.nearMask.data(), link.data(),
+                                    oneWay.data());
         } else {
             work = linkseg::sparseTableScratchBytes(n, lists.members.data(), nC);
             Buffer s(work);
@@ -274,10 +276,10 @@ void mergeLoop(benchmark::State& state, int n, Variant v) {
             if (v == kReference) {
                 reference::scoreOneWayRow(g.dense.data(), n, lists.views.data(), nC, p, row.data());
             } else if (v == kProduction) {
-                const std::size_t bytes = linkseg::scratchBytes(n, lists.views.data(), nC);
+                const std::size_t bytes = linkseg::scratchBytes(n, lists.members.data(), nC, 1);
                 Buffer s(bytes);
                 work = std::max(work, bytes);
-                linkseg::scoreOneWayRow(g.dense.data(), n, lists.views.data(), nC, p, row.data(), s.get());
+                linkseg::scoreOneWayRow(g.dense.data(), n, lists.members.data(), nC, p, row.data(), s.get());
             } else {
                 const std::size_t bytes = linkseg::sparseTableScratchBytes(n, lists.members.data(), nC);
                 Buffer s(bytes);

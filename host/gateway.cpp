@@ -57,21 +57,6 @@ FullMatrix Gateway::fullMatrix(const mxArray* a, const char* what) const {
     return v;
 }
 
-MemberVector Gateway::memberVector(const mxArray* a, std::int32_t n, const char* what) const {
-    requireFullDouble(a, what);
-    MemberVector v;
-    v.count = narrow(mxGetNumberOfElements(a), what);
-    v.members = mxGetPr(a);
-    for (std::int32_t k = 0; k < v.count; ++k) {
-        std::int64_t r = indexFromOneBasedWide(v.members[k]);
-        if (r < 0 || r >= n) {
-            std::string m = std::string(what) + " holds a vertex number outside 1 ... " + std::to_string(n);
-            fail("vertexOutOfRange", m.c_str());
-        }
-    }
-    return v;
-}
-
 double Gateway::firstDouble(const mxArray* a, const char* what) const {
     requireDouble(a, what);
     if (mxIsSparse(a)) {
@@ -125,35 +110,6 @@ Output Gateway::newUint32Unfilled(std::size_t m, std::size_t n, const char* mess
     mxArray* a = createOrNull([&] { return mxCreateUninitNumericMatrix(m, n, mxUINT32_CLASS, mxREAL); });
     if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the index output");
     return Output(a);
-}
-
-ClusterList::ClusterList(const Gateway& g, const mxArray* cell, std::int32_t n, const char* notCellMessage,
-                         bool checkAll)
-    : cell_(cell), n_(n), nC_(0) {
-    if (!mxIsCell(cell)) g.fail("notCell", notCellMessage);
-    nC_ = g.narrow(mxGetNumberOfElements(cell), "initClusters");
-    if (checkAll)
-        for (std::int32_t k = 0; k < nC_; ++k) checkedCluster(g, k);
-}
-
-MemberVector ClusterList::checkedCluster(const Gateway& g, std::int32_t k) const {
-    const mxArray* e = mxGetCell(cell_, static_cast<mwIndex>(k));
-    if (!e) return MemberVector{nullptr, 0};  // an element never set (MATLAB's cell()) is an empty cluster
-    std::string what = "cluster " + std::to_string(k + 1) + " of initClusters";
-    if (!mxIsDouble(e) || mxIsSparse(e)) {
-        std::string m = what + " must be a full double array";
-        g.fail("clusterNotDouble", m.c_str());
-    }
-    return g.memberVector(e, n_, what.c_str());
-}
-
-MemberVector ClusterList::cluster(std::int32_t k) const {
-    const mxArray* e = mxGetCell(cell_, static_cast<mwIndex>(k));
-    MemberVector v{nullptr, 0};
-    if (!e) return v;
-    v.members = mxGetPr(e);
-    v.count = static_cast<std::int32_t>(mxGetNumberOfElements(e));
-    return v;
 }
 
 }  // namespace linkseg

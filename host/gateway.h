@@ -130,10 +130,6 @@ public:
     // A full double matrix's view, m and n narrowed to 32 bits.
     FullMatrix fullMatrix(const mxArray* a, const char* what) const;
 
-    // The members of a double array as one-based vertex numbers, every one checked to
-    // address a vertex 0 ... n-1 (NaN and +-Inf refused).
-    MemberVector memberVector(const mxArray* a, std::int32_t n, const char* what) const;
-
     // First element of a non-empty full double array, for arguments whose data are
     // read as doubles.
     double firstDouble(const mxArray* a, const char* what) const;
@@ -164,25 +160,6 @@ public:
 private:
     const char* module_;
     mutable bool failing_ = false;
-};
-
-// A cell array of clusters: element k is cluster k. Checked before any output is
-// created: a cell with at most 2^31-1 elements and, for every cluster the gateway
-// reads, double data whose every member addresses a vertex 0 ... n-1. A gateway
-// that reads every cluster checks them all at once; one that reads a few passes
-// checkAll = false and takes each through checkedCluster().
-class ClusterList {
-public:
-    ClusterList(const Gateway& g, const mxArray* cell, std::int32_t n, const char* notCellMessage,
-                bool checkAll = true);
-    std::int32_t size() const { return nC_; }
-    MemberVector cluster(std::int32_t k) const;                             // already checked
-    MemberVector checkedCluster(const Gateway& g, std::int32_t k) const;    // checks k first
-
-private:
-    const mxArray* cell_;
-    std::int32_t n_;
-    std::int32_t nC_;
 };
 
 // Scratch memory from the host's allocator (mxCalloc, zero-filled), released when

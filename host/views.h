@@ -32,12 +32,6 @@ struct SparseMatrix {
     std::int32_t nzmax;
 };
 
-// One cluster of a cluster list: its one-based member numbers and their count.
-struct MemberVector {
-    const double* members;
-    std::int32_t count;
-};
-
 // Neighbour lists of an image of npix pixels: pairStart[p] ... pairStart[p+1]-1
 // index the zero-based partners of pixel p in pairIdx.
 struct IndexPair {

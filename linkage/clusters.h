@@ -1,4 +1,5 @@
-// clusters.h -- a checked cluster as the linkage kernels read it.
+// clusters.h -- a cluster as the host holds it, and a checked one as the table
+// kernels read it.
 //
 // The gateway checks every member of a cluster it reads once, and writes each as a
 // zero-based 32-bit vertex index in stored order; the kernels read those indices
@@ -9,6 +10,13 @@
 #include <cstdint>
 
 namespace linkseg {
+
+// One cluster as the host holds it: its one-based member numbers (doubles, in
+// stored order) and their count. The documented pair kernels read these.
+struct MemberVector {
+    const double* members;
+    std::int32_t count;
+};
 
 // The vertices of one cluster, zero-based, every one within 0 ... n-1 of its graph.
 struct ClusterMembers {

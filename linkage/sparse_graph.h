@@ -1,6 +1,5 @@
 // sparse_graph.h -- what the linkage gateways need for a sparse graphW: its checked
-// view, and the checked clusters as the zero-based vertex lists the sparse kernels
-// read.
+// view and the checks of the columns the kernels read.
 //
 // A sparse graphW must be double (real, or complex with its real part read) and
 // well formed: column starts from 0, never decreasing, within the capacity and
@@ -63,45 +62,6 @@ inline void requireSparseColumns(const Gateway& g, const SparseMatrix& W) {
 inline void requireSparseColumns(const Gateway& g, const SparseMatrix& W, ClusterMembers X) {
     for (std::int32_t a = 0; a < X.count; ++a) requireSparseColumn(g, W, X.vertex[a]);
 }
-
-// Checked member vectors as zero-based vertex lists, in the host's scratch.
-class ClusterIndices {
-public:
-    ClusterIndices(const Gateway& g, const MemberVector* views, std::int32_t count)
-        : lists_(g, static_cast<std::size_t>(count)), vertices_(g, totalOf(views, count)) {
-        std::size_t at = 0;
-        for (std::int32_t k = 0; k < count; ++k) {
-            std::int32_t* v = vertices_.get() + at;
-            for (std::int32_t a = 0; a < views[k].count; ++a) v[a] = indexFromOneBased(views[k].members[a]);
-            lists_.get()[k] = ClusterMembers{v, views[k].count};
-            at += static_cast<std::size_t>(views[k].count);
-        }
-    }
-    const ClusterMembers* get() const { return lists_.get(); }
-    ClusterMembers operator[](std::int32_t k) const { return lists_.get()[k]; }
-
-private:
-    static std::size_t totalOf(const MemberVector* views, std::int32_t count) {
-        std::size_t t = 0;
-        for (std::int32_t k = 0; k < count; ++k) t += static_cast<std::size_t>(views[k].count);
-        return t;
-    }
-    HostScratch<ClusterMembers> lists_;
-    HostScratch<std::int32_t> vertices_;
-};
-
-// The views of every cluster of a checked list, in list order.
-class ClusterViews {
-public:
-    explicit ClusterViews(const Gateway& g, const ClusterList& list)
-        : views_(g, static_cast<std::size_t>(list.size())) {
-        for (std::int32_t k = 0; k < list.size(); ++k) views_.get()[k] = list.cluster(k);
-    }
-    const MemberVector* get() const { return views_.get(); }
-
-private:
-    HostScratch<MemberVector> views_;
-};
 
 }  // namespace linkseg
 

@@ -9,9 +9,6 @@
 //   BtoA    D(B -> A) / numel(B)^2
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
-#include "linkage/sparse_graph.h"
-#include "linkage/sparsescores.h"
-#include "linkage/linkscore.h"
 
 using namespace linkseg;
 
@@ -25,39 +22,17 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         // The shape check reads only graphW, so it runs before the count of the others.
         if (nrhs > IN_GRAPHW) requireSquare(g, prhs[IN_GRAPHW]);
         g.requireInputsAtLeast(nrhs, IN_END, "Three inputs are needed: graphW, A and B");
-        if (mxIsSparse(prhs[IN_GRAPHW])) {
-            // Only the columns of A and B are read, and only they are checked.
-            const SparseMatrix W = sparseGraph(g, prhs[IN_GRAPHW]);
-            const MemberVector views[2] = {g.memberVector(prhs[IN_A], W.n, "member vector A"),
-                                           g.memberVector(prhs[IN_B], W.n, "member vector B")};
-            const ClusterIndices AB(g, views, 2);
-            requireSparseColumns(g, W, AB[0]);
-            requireSparseColumns(g, W, AB[1]);
-            g.requireOutputsAtMost(nlhs, OUT_END);
-
-            const HostScratch<unsigned char> work(g, sparsePairScratchBytes(W, AB[0], AB[1]));
-            Output total = g.newDouble(1, 1);
-            Output atob = out.wanted(OUT_ATOB) ? g.newDouble(1, 1) : Output();
-            Output btoa = out.wanted(OUT_BTOA) ? g.newDouble(1, 1) : Output();
-            double parts[2];
-            total.pr()[0] = scorePairLinkSparse(W, AB[0], AB[1], 1, parts, work.get());
-            if (atob.get()) atob.pr()[0] = parts[0];
-            if (btoa.get()) btoa.pr()[0] = parts[1];
-            out.put(OUT_TOTAL, std::move(total));
-            out.put(OUT_ATOB, std::move(atob));
-            out.put(OUT_BTOA, std::move(btoa));
-            return;
-        }
-        const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
-        const MemberVector A = g.memberVector(prhs[IN_A], W.n, "member vector A");
-        const MemberVector B = g.memberVector(prhs[IN_B], W.n, "member vector B");
+        const Graph W = graphView(g, prhs[IN_GRAPHW]);
+        const MemberVector A = checkedMembers(g, prhs[IN_A], W.n, "member vector A");
+        const MemberVector B = checkedMembers(g, prhs[IN_B], W.n, "member vector B");
+        const PairWork work(g, W, A, B);  // on a sparse graph only A's and B's columns are read and checked
         g.requireOutputsAtMost(nlhs, OUT_END);
 
-        Output total = g.newDouble(1, 1);
-        Output atob = out.wanted(OUT_ATOB) ? g.newDouble(1, 1) : Output();
-        Output btoa = out.wanted(OUT_BTOA) ? g.newDouble(1, 1) : Output();
+        Output total = g.newDoubleUnfilled(1, 1);
+        Output atob = out.wanted(OUT_ATOB) ? g.newDoubleUnfilled(1, 1) : Output();
+        Output btoa = out.wanted(OUT_BTOA) ? g.newDoubleUnfilled(1, 1) : Output();
         double parts[2];
-        total.pr()[0] = scorePairLink(W.pr, W.n, A.members, A.count, B.members, B.count, 1, parts);
+        total.pr()[0] = pairLink(W, A, B, work, parts);
         if (atob.get()) atob.pr()[0] = parts[0];
         if (btoa.get()) btoa.pr()[0] = parts[1];
         out.put(OUT_TOTAL, std::move(total));

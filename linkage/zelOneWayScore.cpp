@@ -16,9 +16,6 @@
 // they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
-#include "linkage/sparse_graph.h"
-#include "linkage/sparsescores.h"
-#include "linkage/linkscore.h"
 
 using namespace linkseg;
 
@@ -33,34 +30,19 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
         const double toNumber = g.firstDouble(prhs[IN_TO], "toCluster");
         requireSquare(g, prhs[IN_GRAPHW]);
-        if (mxIsSparse(prhs[IN_GRAPHW])) {
-            // Only the columns of the two clusters are read, and only they are checked.
-            const SparseMatrix W = sparseGraph(g, prhs[IN_GRAPHW]);
-            const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!", false);
-            const std::int32_t p = clusterIndex(g, fromNumber, clusters.size(), "fromCluster");
-            const std::int32_t q = clusterIndex(g, toNumber, clusters.size(), "toCluster");
-            const MemberVector views[2] = {clusters.checkedCluster(g, p), clusters.checkedCluster(g, q)};
-            const ClusterIndices pq(g, views, 2);
-            requireSparseColumns(g, W, pq[0]);
-            requireSparseColumns(g, W, pq[1]);
-            g.requireOutputsAtMost(nlhs, OUT_END);
-
-            const HostScratch<unsigned char> work(g, sparsePairScratchBytes(W, pq[0], pq[1]));
-            Output score = g.newDouble(1, 1);
-            score.pr()[0] = scoreOneWayLinkSparse(W, pq[0], pq[1], 1, work.get());
-            out.put(OUT_SCORE, std::move(score));
-            return;
-        }
-        const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
-        const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!", false);
+        const Graph W = graphView(g, prhs[IN_GRAPHW]);
+        const ClusterList clusters(g, prhs[IN_CLUSTERS], "initClusters is not a cell!");
         const std::int32_t p = clusterIndex(g, fromNumber, clusters.size(), "fromCluster");
         const std::int32_t q = clusterIndex(g, toNumber, clusters.size(), "toCluster");
-        const MemberVector from = clusters.checkedCluster(g, p);
-        const MemberVector to = clusters.checkedCluster(g, q);
+        // Only the two clusters are read, so only they are checked: a merge loop's
+        // call costs the two clusters, not the whole list.
+        const MemberVector from = clusters.checked(g, p, W.n);
+        const MemberVector to = clusters.checked(g, q, W.n);
+        const PairWork work(g, W, from, to);
         g.requireOutputsAtMost(nlhs, OUT_END);
 
-        Output score = g.newDouble(1, 1);
-        score.pr()[0] = scoreOneWayLink(W.pr, W.n, from.members, from.count, to.members, to.count, 1);
+        Output score = g.newDoubleUnfilled(1, 1);
+        score.pr()[0] = oneWayLink(W, from, to, work);
         out.put(OUT_SCORE, std::move(score));
     });
 }

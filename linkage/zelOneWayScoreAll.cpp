@@ -15,9 +15,6 @@
 // is created before they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
-#include "linkage/sparse_graph.h"
-#include "linkage/sparsescores.h"
-#include "linkage/seedtables.h"
 
 using namespace linkseg;
 
@@ -30,33 +27,19 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelOneWayScoreAll", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
-        if (!mxIsCell(prhs[IN_CLUSTERS])) g.fail("notCell", "initClusters is not a cell!");
-        const std::int32_t nC = g.narrow(mxGetNumberOfElements(prhs[IN_CLUSTERS]), "initClusters");
+        const ClusterList list(g, prhs[IN_CLUSTERS], "initClusters is not a cell!");
+        const std::int32_t nC = list.size();
         requireSquare(g, prhs[IN_GRAPHW]);
-        if (mxIsSparse(prhs[IN_GRAPHW])) {
-            const SparseMatrix W = sparseGraph(g, prhs[IN_GRAPHW]);
-            const std::int32_t p = nC > 0 ? clusterIndex(g, fromNumber, nC, "fromCluster") : 0;
-            const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
-            requireSparseColumns(g, W);
-            g.requireOutputsAtMost(nlhs, OUT_END);
-
-            const ClusterViews views(g, clusters);
-            const ClusterIndices lists(g, views.get(), nC);
-            const HostScratch<unsigned char> work(g, sparseTableScratchBytes(W.n, lists.get(), nC));
-            Output row = g.newDoubleUnfilled(1, static_cast<std::size_t>(nC));
-            if (nC > 0) scoreOneWayRowSparse(W, lists.get(), nC, p, row.pr(), work.get());
-            out.put(OUT_ROW, std::move(row));
-            return;
-        }
-        const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
+        const Graph W = graphView(g, prhs[IN_GRAPHW]);
         // With no clusters there is no score to take, so no from-cluster is read.
         const std::int32_t p = nC > 0 ? clusterIndex(g, fromNumber, nC, "fromCluster") : 0;
-        const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
+        const CheckedClusters clusters(g, list, W.n);
+        requireGraphColumns(g, W);
         g.requireOutputsAtMost(nlhs, OUT_END);
 
-        const ClusterTables work(g, clusters, W.n);
+        const TableWork work(g, W, clusters, 1);
         Output row = g.newDoubleUnfilled(1, static_cast<std::size_t>(nC));
-        if (nC > 0) scoreOneWayRow(W.pr, W.n, work.views(), nC, p, row.pr(), work.scratch());
+        if (nC > 0) oneWayRow(W, clusters, p, row.pr(), work);
         out.put(OUT_ROW, std::move(row));
     });
 }

@@ -16,9 +16,6 @@
 // Nothing is created before they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
-#include "linkage/sparse_graph.h"
-#include "linkage/sparsescores.h"
-#include "linkage/seedtables.h"
 
 using namespace linkseg;
 
@@ -48,34 +45,19 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelSeedGrid", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         requireSquare(g, prhs[IN_GRAPHW]);
-        if (mxIsSparse(prhs[IN_GRAPHW])) {
-            const SparseMatrix W = sparseGraph(g, prhs[IN_GRAPHW]);
-            const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
-            const std::int32_t nC = clusters.size();
-            const bool normalise = readFlag(g, prhs[IN_NORMALISE], "normalise");
-            requireSparseColumns(g, W);
-            g.requireOutputsAtMost(nlhs, OUT_END);
-            requireTableSize(g, nC);
-
-            const ClusterViews views(g, clusters);
-            const ClusterIndices lists(g, views.get(), nC);
-            const HostScratch<unsigned char> work(g, sparseTableScratchBytes(W.n, lists.get(), nC));
-            SeedTables t(g, out, nC);
-            fillSeedTablesSparse(W, lists.get(), nC, normalise ? 1 : 0, t.linkTab(), t.oneWayTab(), work.get());
-            t.deliver(out);
-            return;
-        }
-        const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
-        const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
-        const std::int32_t nC = clusters.size();
+        const Graph W = graphView(g, prhs[IN_GRAPHW]);
+        const ClusterList list(g, prhs[IN_CLUSTERS], "initClusters is not a cell!");
+        const std::int32_t nC = list.size();
+        const CheckedClusters clusters(g, list, W.n);
         // The flag is first read by the table pass, so its checks wait until here.
         const bool normalise = readFlag(g, prhs[IN_NORMALISE], "normalise");
+        requireGraphColumns(g, W);
         g.requireOutputsAtMost(nlhs, OUT_END);
         requireTableSize(g, nC);
 
-        const ClusterTables work(g, clusters, W.n);
+        const TableWork work(g, W, clusters, seedBlock(W.n, nC));
         SeedTables t(g, out, nC);
-        fillSeedTables(W.pr, W.n, work.views(), nC, normalise ? 1 : 0, t.linkTab(), t.oneWayTab(), work.scratch());
+        seedTables(W, clusters, normalise, t, work);
         t.deliver(out);
     });
 }

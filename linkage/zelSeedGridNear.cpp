@@ -23,9 +23,6 @@
 // output).
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
-#include "linkage/seedtables.h"
-#include "linkage/sparse_graph.h"
-#include "linkage/sparsescores.h"
 
 using namespace linkseg;
 
@@ -53,38 +50,19 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelSeedGridNear", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         requireSquare(g, prhs[IN_GRAPHW]);
-        if (mxIsSparse(prhs[IN_GRAPHW])) {
-            const SparseMatrix W = sparseGraph(g, prhs[IN_GRAPHW]);
-            const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
-            const std::int32_t nC = clusters.size();
-            requireSparseColumns(g, W);
-            g.requireOutputsAtMost(nlhs, OUT_END);
-            requireTableSize(g, nC);
-
-            const ClusterViews views(g, clusters);
-            const ClusterIndices lists(g, views.get(), nC);
-            const HostScratch<unsigned char> work(g, sparseTableScratchBytes(W.n, lists.get(), nC));
-            SeedTables t(g, out, nC);
-            fillMeanLinkTableSparse(W, lists.get(), nC, t.linkTab(), work.get());
-            const Output mask = callHostFunction(g, "rukFindKcCluster", t.linkArray(), prhs[IN_NEARPARAM]);
-            fillNearTablesSparse(W, lists.get(), nC, checkedMask(g, mask, nC), t.linkTab(), t.oneWayTab(), work.get());
-            t.deliver(out);
-            return;
-        }
-        const FullMatrix W = g.fullMatrix(prhs[IN_GRAPHW], "graphW");
-        const ClusterList clusters(g, prhs[IN_CLUSTERS], W.n, "initClusters is not a cell!");
-        const std::int32_t nC = clusters.size();
+        const Graph W = graphView(g, prhs[IN_GRAPHW]);
+        const ClusterList list(g, prhs[IN_CLUSTERS], "initClusters is not a cell!");
+        const std::int32_t nC = list.size();
+        const CheckedClusters clusters(g, list, W.n);
+        requireGraphColumns(g, W);
         g.requireOutputsAtMost(nlhs, OUT_END);
         requireTableSize(g, nC);
 
-        const ClusterTables work(g, clusters, W.n);
+        const TableWork work(g, W, clusters, 0);
         SeedTables t(g, out, nC);
-        fillMeanLinkTable(W.pr, W.n, work.views(), nC, t.linkTab(), work.scratch());
-
-        // The function reads its inputs only; the host passes them as non-const.
+        meanLinkTable(W, clusters, t, work);
         const Output mask = callHostFunction(g, "rukFindKcCluster", t.linkArray(), prhs[IN_NEARPARAM]);
-        const unsigned char* nearMask = checkedMask(g, mask, nC);
-        fillNearTables(W.pr, W.n, work.views(), nC, nearMask, t.linkTab(), t.oneWayTab(), work.scratch());
+        nearTables(W, clusters, checkedMask(g, mask, nC), t, work);
         t.deliver(out);
     });
 }

@@ -4,31 +4,33 @@
 %   stage with its time, and writes two pictures into the folder
 %   linkseg_demo under tempdir (it prints where):
 %
-%   Image segmentation (segments.png): a pixel graph with gridlinks, edge
-%   magnitude and phase from the image's gradients, weights from
-%   edgecrossweight, small weights dropped with dropsmall, the weights
-%   normalised to D^-1/2*W*D^-1/2 with sidescale, the leading eigenvectors
-%   from eigs with mirrormatvec on the lower triangle as the operator, and
-%   k-means on the rows of those eigenvectors. The picture shows the image,
-%   the segments and the image with the segment boundaries drawn.
+%   Image segmentation (segments.png), by linkseg_segment: a pixel graph
+%   with gridlinks, edge magnitude and phase from the image's gradients,
+%   weights from edgecrossweight, small weights dropped with dropsmall, the
+%   weights normalised to D^-1/2*W*D^-1/2 with sidescale, the leading
+%   eigenvectors with mirrormatvec on the lower triangle as the operator,
+%   and k-means on the rows of those eigenvectors. The picture shows the
+%   image, the segments and the image with the segment boundaries drawn.
 %
-%   Graph clustering (clusters.png): noisy concentric rings; squared
-%   distances with linewise_apply, nearest neighbours with rukLowestRanked, a
-%   weighted k-nearest-neighbour graph, small initial clusters (the groups
-%   that joining every point to its nearest neighbour makes), score tables
-%   from zelSeedGridNear (rukFindKcCluster chooses the near pairs), then
-%   merging: rukLeastNear finds the pair with the highest score, and the
-%   merged cluster is rescored against its neighbours with zelOneWayScoreAll
-%   and zelOneWayScore, until as many clusters remain as there are rings.
-%   The picture shows the graph with the initial clusters and the final
-%   clusters; the agreement with the rings is printed as normalised mutual
-%   information.
+%   Graph clustering (clusters.png), by linkseg_cluster: noisy concentric
+%   rings; squared distances with linewise_apply, nearest neighbours with
+%   rukLowestRanked, a weighted k-nearest-neighbour graph, small initial
+%   clusters (the groups that joining every point to its nearest neighbour
+%   makes), score tables from zelSeedGridNear (rukFindKcCluster chooses the
+%   near pairs), then merging: rukLeastNear finds the pair with the highest
+%   score, and the merged cluster is rescored against its neighbours with
+%   zelOneWayScoreAll and zelOneWayScore, until as many clusters remain as
+%   there are rings. The picture shows the graph with the initial clusters
+%   and the final clusters; the agreement with the rings is printed as
+%   normalised mutual information.
 %
 %   R = linkseg_demo(NAME, VALUE, ...) sets options:
 %     'outdir'     folder for the pictures (created when missing).
-%     'image'      an image file to segment instead of the synthetic image;
-%                  it is reduced so that its longer side has at most 128
-%                  pixels.
+%     'image'      an image file to segment instead of the synthetic image,
+%                  at its own size up to 512 pixels a side; a larger image
+%                  is reduced by block averages (the smallest whole factor
+%                  that brings it within 512 pixels a side), with the
+%                  warning linkseg:linkseg_demo:imageReduced.
 %     'imageSize'  side of the synthetic image in pixels (default 128).
 %     'segments'   number of segments (default 5, the regions drawn in the
 %                  synthetic image).
@@ -66,7 +68,7 @@
 %     fprintf ('NMI: rings %.3f, drawn regions %.3f\n', r.nmi, r.segmentsNmi);
 %     rmdir (outdir, 's');
 %
-%   See also gridlinks, edgecrossweight, zelSeedGridNear, rukLeastNear.
+%   See also linkseg_segment, linkseg_cluster.
 function r = linkseg_demo (varargin)
   opt = parse_options (varargin);
   started = tic;
@@ -85,69 +87,16 @@ function r = linkseg_demo (varargin)
   say ('linkseg demo: pictures go to %s\n', opt.outdir);
 
   % ---- Image segmentation ------------------------------------------------
-  gray = to_gray (img);
   say ('\nImage segmentation: %s, %d x %d pixels, %d segments\n', what, nr, nc, opt.segments);
-
-  t = tic;
-  radius = 4;
-  [pairIdx, pairStart] = gridlinks ([nr nc], radius);
-  times.gridlinks = toc (t);
-  say ('  %-16s %d pixel pairs within %d rows and columns%s\n', 'gridlinks', ...
-       double (pairStart(end)), radius, stage_time (times.gridlinks));
-
-  t = tic;
-  [mag, phase] = edges_of (gray);
-  printed = evalc ('W = edgecrossweight (mag, phase, pairIdx, pairStart);');
-  times.edgecrossweight = toc (t);
-  say ('  %-16s edge magnitude and phase from the gradients; %s (derived)%s\n', ...
-       'edgecrossweight', strtrim (printed), stage_time (times.edgecrossweight));
-
-  t = tic;
-  threshold = 1e-3;
-  W = dropsmall (W, threshold);
-  times.dropsmall = toc (t);
-  say ('  %-16s %d of %d weights above %g kept%s\n', 'dropsmall', nnz (W), ...
-       double (pairStart(end)), threshold, stage_time (times.dropsmall));
-
-  t = tic;
-  d = full (sum (W, 2));
-  f = 1 ./ sqrt (d);
-  N = sidescale (W, f, f);
-  times.sidescale = toc (t);
-  say ('  %-16s D^-1/2 * W * D^-1/2, degrees %.3g ... %.3g%s\n', 'sidescale', ...
-       min (d), max (d), stage_time (times.sidescale));
-
-  t = tic;
-  % The operator is mirrormatvec on the lower triangle. A tiny brightness term
-  % on the diagonal (1e-4 times the grey value) sets apart pieces of the graph
-  % that no weight joins: each such piece has the eigenvalue 1, and a Lanczos
-  % solver such as eigs finds only one vector of an eigenvalue shared by
-  % several pieces.
-  lowerTri = tril (N) + spdiags (1e-4 * gray(:), 0, npix, npix);
-  k = opt.segments;
-  eopts = struct ('issym', true, 'isreal', true, 'maxit', 3000, 'tol', 1e-5, ...
-                  'p', min (npix, max (4 * k, 20)), ...
-                  'v0', mod ((1:npix)' * 0.618034, 1) - 0.5);   % fixed start: same result every run
-  [U, ev] = eigs (@(x) mirrormatvec (x, lowerTri), npix, k, 'la', eopts);
-  times.eigs = toc (t);
-  [ev, order] = sort (diag (ev), 'descend');
-  U = U(:, order);
-  say ('  %-16s %d leading eigenvectors, mirrormatvec on the lower triangle as the operator (eigenvalues %.5f ... %.5f)%s\n', ...
-       'eigs', k, ev(1), ev(end), stage_time (times.eigs));
-
-  t = tic;
-  unit = U ./ max (sqrt (sum (U .^ 2, 2)), eps);
-  segs = reshape (kmeans_rows (unit, k), nr, nc);
-  times.kmeans = toc (t);
+  [segs, segInfo] = linkseg_segment (img, opt.segments, 'verbose', ~opt.quiet);
+  times = copy_times (times, segInfo.times, {'gridlinks', 'edges', 'edgecrossweight', 'dropsmall', ...
+                                             'sidescale', 'eigs', 'kmeans'});
   if isempty (truth)
     segNmi = NaN;
-    agree = '';
   else
     segNmi = nmi (segs(:), truth(:));
-    agree = sprintf ('; agreement with the drawn regions NMI %.3f', segNmi);
+    say ('  %-16s normalised mutual information with the drawn regions: %.4f\n', 'agreement', segNmi);
   end
-  say ('  %-16s %d segments from the rows of the eigenvectors%s%s\n', 'k-means', ...
-       numel (unique (segs)), agree, stage_time (times.kmeans));
 
   t = tic;
   segFile = fullfile (opt.outdir, 'segments.png');
@@ -159,61 +108,18 @@ function r = linkseg_demo (varargin)
   radii = [1 2 3];
   [X, rings] = demo_rings (opt.points, radii);
   n = size (X, 1);
-  groups = numel (radii);
-  say ('\nGraph clustering: %d points on %d noisy concentric rings\n', n, groups);
-
-  t = tic;
-  sq = sum (X .^ 2, 2);
-  D = linewise_apply (-2 * (X * X'), sq', sq, 1);   % |xi|^2 + |xj|^2 - 2 xi.xj
-  D = max (D, 0);
-  D(1:n+1:end) = Inf;                               % a point is not its own neighbour
-  times.linewise_apply = toc (t);
-  say ('  %-16s %d x %d squared distances%s\n', 'linewise_apply', n, n, ...
-       stage_time (times.linewise_apply));
-
-  t = tic;
-  kn = min (10, n - 1);
-  [d2, nbr] = rukLowestRanked (D, kn, 1);           % column j: the kn nearest of point j
-  times.rukLowestRanked = toc (t);
-  say ('  %-16s %d nearest neighbours of every point%s\n', 'rukLowestRanked', kn, ...
-       stage_time (times.rukLowestRanked));
-
-  t = tic;
-  scale = mean (d2(:));
-  from = repmat (1:n, kn, 1);
-  G = zeros (n);
-  G(sub2ind ([n n], from(:), nbr(:))) = exp (-d2(:) / scale);
-  G = max (G, G');                                  % j near i or i near j: both ways
-  adjacent = sparse ([from(:); nbr(:)], [nbr(:); from(:)], true, n, n);
-  initial = nearest_neighbour_groups (nbr(1, :));
-  clusters = groups_to_cells (initial);
-  times.knnGraph = toc (t);
-  say ('  %-16s %d edges weighted exp(-d^2/%.3g); %d initial clusters from nearest neighbours%s\n', ...
-       'kNN graph', nnz (triu (adjacent, 1)), scale, numel (clusters), stage_time (times.knnGraph));
-
-  t = tic;
-  Kc = 10;
-  linkTab = zelSeedGridNear (G, clusters, Kc);
-  times.zelSeedGridNear = toc (t);
-  say ('  %-16s %d x %d score table, %d near pairs scored (Kc = %d)%s\n', 'zelSeedGridNear', ...
-       numel (clusters), numel (clusters), nnz (triu (linkTab > -1e10, 1)), Kc, ...
-       stage_time (times.zelSeedGridNear));
-
-  t = tic;
-  [final, merges, fallbacks] = merge_clusters (G, adjacent, D, clusters, linkTab, groups, 2 * Kc);
-  times.merging = toc (t);
+  say ('\nGraph clustering: %d points on %d noisy concentric rings\n', n, numel (radii));
+  [final, cluInfo] = linkseg_cluster (X, numel (radii), 'verbose', ~opt.quiet);
+  times = copy_times (times, cluInfo.times, {'linewise_apply', 'rukLowestRanked', 'graph', ...
+                                             'initial', 'zelSeedGridNear', 'merging'});
+  final = final';
   score = nmi (final, rings);
-  note = '';
-  if fallbacks > 0
-    note = sprintf (' (%d by distance: no scored pair was left)', fallbacks);
-  end
-  say ('  %-16s %d merges with rukLeastNear, zelOneWayScoreAll, zelOneWayScore%s%s\n', ...
-       'merging', merges, note, stage_time (times.merging));
   say ('  %-16s normalised mutual information with the rings: %.4f\n', 'agreement', score);
 
   t = tic;
   clusterFile = fullfile (opt.outdir, 'clusters.png');
-  imwrite (draw_clusters (X, initial, final, from(:), nbr(:)), clusterFile);
+  [from, to] = find (triu (cluInfo.graph, 1));
+  imwrite (draw_clusters (X, cluInfo.initial, final, from, to), clusterFile);
   times.clustersPicture = toc (t);
   say ('  %-16s %s%s\n', 'picture', clusterFile, stage_time (times.clustersPicture));
 
@@ -223,6 +129,12 @@ function r = linkseg_demo (varargin)
   r = struct ('times', times, 'segments', segs, 'segmentsNmi', segNmi, ...
               'clusters', final, 'nmi', score, ...
               'files', struct ('segments', segFile, 'clusters', clusterFile));
+end
+
+function times = copy_times (times, from, names)
+  for i = 1:numel (names)
+    times.(names{i}) = from.(names{i});
+  end
 end
 
 % ---- Options ---------------------------------------------------------------
@@ -313,7 +225,13 @@ function [img, truth, what] = demo_image (opt)
   if size (img, 3) == 2 || size (img, 3) > 3       % grey with alpha, or RGBA
     img = img(:, :, 1:(1 + 2 * (size (img, 3) > 3)));
   end
-  img = shrink (img, 128);
+  [h, w, ~] = size (img);
+  if max (h, w) > 512
+    img = shrink (img, 512);
+    warning ('linkseg:linkseg_demo:imageReduced', ...
+             'linkseg_demo: %s has %d x %d pixels; it is reduced to %d x %d (at most 512 a side)', ...
+             opt.image, h, w, size (img, 1), size (img, 2));
+  end
   [~, name, ext] = fileparts (opt.image);
   what = [name ext];
 end
@@ -333,14 +251,6 @@ function img = shrink (img, cap)
     out(:, :, ch) = reshape (sum (sum (a, 1), 3), h2, w2) / (f * f);
   end
   img = out;
-end
-
-function g = to_gray (img)
-  if size (img, 3) == 3
-    g = 0.299 * img(:, :, 1) + 0.587 * img(:, :, 2) + 0.114 * img(:, :, 3);
-  else
-    g = img;
-  end
 end
 
 % Four smooth shapes on a shaded background, lightly blurred, with a little
@@ -373,56 +283,6 @@ function b = blur (a)
   k = [1 4 6 4 1] / 16;
   p = a([1 1 1:end end end], [1 1 1:end end end]);
   b = conv2 (k, k, p, 'valid');
-end
-
-% Edge magnitude and phase of the blurred image: the magnitude of its
-% gradient (central differences), and as phase the sign of its Laplacian,
-% which flips where a segment crosses the middle of an edge. A walk between
-% two pixels therefore meets an edge only where it passes from one side of it
-% to the other, and pixels on the slope of an edge stay tied to their side.
-function [mag, phase] = edges_of (gray)
-  g = blur (gray);
-  p = g([1 1:end end], [1 1:end end]);
-  gx = (p(2:end-1, 3:end) - p(2:end-1, 1:end-2)) / 2;
-  gy = (p(3:end, 2:end-1) - p(1:end-2, 2:end-1)) / 2;
-  mag = sqrt (gx .^ 2 + gy .^ 2);
-  lap = p(1:end-2, 2:end-1) + p(3:end, 2:end-1) + p(2:end-1, 1:end-2) + p(2:end-1, 3:end) ...
-        - 4 * p(2:end-1, 2:end-1);
-  phase = sign (lap);
-end
-
-% Plain k-means on the rows of Y: farthest-first seeds (deterministic), then
-% Lloyd iterations until no row changes its cluster.
-function labels = kmeans_rows (Y, k)
-  n = size (Y, 1);
-  [~, first] = max (sum (Y .^ 2, 2));
-  centres = Y(first, :);
-  dist = sum (bsxfun (@minus, Y, centres) .^ 2, 2);
-  for c = 2:k
-    [~, far] = max (dist);
-    centres(c, :) = Y(far, :);
-    dist = min (dist, sum (bsxfun (@minus, Y, Y(far, :)) .^ 2, 2));
-  end
-  labels = zeros (n, 1);
-  for it = 1:200
-    d = bsxfun (@plus, sum (Y .^ 2, 2), sum (centres .^ 2, 2)') - 2 * (Y * centres');
-    [~, new] = min (d, [], 2);
-    if isequal (new, labels)
-      break;
-    end
-    labels = new;
-    for c = 1:k
-      if any (labels == c)
-        centres(c, :) = mean (Y(labels == c, :), 1);
-      end
-    end
-  end
-  % Number the segments by first appearance, so that colours are stable.
-  [~, firstAt] = unique (labels, 'first');
-  [~, order] = sort (firstAt);
-  map = zeros (k, 1);
-  map(labels(firstAt(order))) = 1:numel (order);
-  labels = map(labels);
 end
 
 % Three panels: the image, the segments in colour, the image with the
@@ -476,153 +336,6 @@ function [X, rings] = demo_rings (count, radii)
     at = at + per(g);
   end
   rng (old);
-end
-
-% Groups that joining every point to its nearest neighbour makes (the
-% connected pieces of the nearest-neighbour graph), numbered 1, 2, ...
-function labels = nearest_neighbour_groups (nearest)
-  n = numel (nearest);
-  root = 1:n;
-  for i = 1:n
-    a = find_root (root, i);
-    b = find_root (root, nearest(i));
-    root(max (a, b)) = min (a, b);
-  end
-  for i = 1:n
-    root(i) = find_root (root, i);
-  end
-  [~, ~, labels] = unique (root);
-  labels = labels(:)';
-end
-
-function r = find_root (root, i)
-  r = i;
-  while root(r) ~= r
-    r = root(r);
-  end
-end
-
-function C = groups_to_cells (labels)
-  [sorted, order] = sort (labels);
-  ends = [find(diff (sorted)), numel(sorted)];
-  starts = [1, ends(1:end-1) + 1];
-  C = cell (1, numel (ends));
-  for c = 1:numel (ends)
-    C{c} = order(starts(c):ends(c));
-  end
-end
-
-% Agglomerative merging until `groups` clusters remain. T is the negated
-% score table: its least entry is the pair with the highest score, and
-% unscored pairs (-1e10 in the tables, +1e10 here) are never chosen. Column c
-% of near lists the (at most K) clusters with the best scores against c; the
-% search looks at the listed pairs while the lists are short against the
-% number of clusters, and at the whole table after that.
-function [labels, merges, fallbacks] = merge_clusters (G, adjacent, D, C, linkTab, groups, K)
-  unscored = 1e10;
-  live = numel (C);
-  % Whole columns are copied through an index vector: in Octave a plain ':'
-  % column shares the table's storage, and the next write would copy the table.
-  whole = (1:live)';
-  slots = (1:K)';
-  T = -linkTab;
-  near = best_partners (T, K);
-  owner = zeros (1, size (G, 1));
-  for c = 1:live
-    owner(C{c}) = c;
-  end
-  merges = 0;
-  fallbacks = 0;
-  while live > groups
-    [best, a, b] = rukLeastNear (T, live, near);
-    if best >= unscored
-      [best, a, b] = rukLeastNear (T, live);        % pairs that no list holds
-    end
-    if best >= unscored
-      % No scored pair at all: join the smallest cluster to the cluster of
-      % the point nearest to it.
-      [~, a] = min (cellfun (@numel, C(1:live)));
-      dist = min (D(C{a}, :), [], 1);
-      dist(C{a}) = Inf;
-      [~, p] = min (dist);
-      b = owner(p);
-      if a > b
-        [a, b] = deal (b, a);
-      end
-      fallbacks = fallbacks + 1;
-    end
-
-    % Merge b into a; the last live cluster takes b's place.
-    C{a} = [C{a}, C{b}];
-    owner(C{b}) = a;
-    near(near == b) = a;
-    last = live;
-    if b ~= last
-      C{b} = C{last};
-      owner(C{b}) = b;
-      T(:, b) = T(whole, last);
-      T(b, :) = T(last, :);
-      T(b, b) = unscored;
-      near(:, b) = near(slots, last);
-      near(near == last) = b;
-    end
-    C{last} = [];
-    T(last, :) = unscored;
-    T(:, last) = unscored;
-    near(:, last) = NaN;
-    live = live - 1;
-    merges = merges + 1;
-
-    % Rescore the merged cluster against every cluster it shares an edge with;
-    % every other pair with it scores 0 and stays unscored.
-    T(a, :) = unscored;
-    T(:, a) = unscored;
-    near(:, a) = NaN;
-    others = unique (owner(any (adjacent(:, C{a}), 2)));
-    others(others == a) = [];
-    if isempty (others)
-      continue;
-    end
-    list = [C(a), C(others)];
-    out = zelOneWayScoreAll (G, list, 1);           % a -> each neighbour
-    in = zeros (1, numel (others));
-    for j = 1:numel (others)
-      in(j) = zelOneWayScore (G, list, j + 1, 1);   % each neighbour -> a
-    end
-    negated = -(out(2:end) + in);
-    T(a, others) = negated;
-    T(others, a) = negated';
-    [~, order] = sort (negated);
-    top = others(order(1:min (K, end)));
-    near(1:numel (top), a) = top';
-    % A neighbour lists a in place of its worst listed partner when a scores
-    % better than that one (an empty slot or a gone cluster is the worst).
-    lists = near(:, others);
-    listed = ~isnan (lists);
-    held = repmat (unscored, size (lists));
-    cols = repmat (others, K, 1);
-    held(listed) = T(sub2ind (size (T), lists(listed), cols(listed)));
-    [worst, at] = max (held, [], 1);
-    put = ~any (lists == a, 1) & negated < worst;
-    near(sub2ind (size (near), at(put), others(put))) = a;
-  end
-  labels = zeros (1, numel (owner));
-  for c = 1:live
-    labels(C{c}) = c;
-  end
-end
-
-% Column c: the (at most K) rows with the least entries of column c below the
-% unscored mark, least first; NaN fills the rest.
-function near = best_partners (T, K)
-  nC = size (T, 1);
-  near = NaN (K, nC);
-  for c = 1:nC
-    scored = find (T(:, c) < 1e10);
-    [~, order] = sort (T(scored, c));
-    pick = scored(order(1:min (K, end)));
-    near(1:numel (pick), c) = pick;
-  end
 end
 
 % Two panels: the kNN graph with the initial clusters, and the final clusters.

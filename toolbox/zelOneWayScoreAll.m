@@ -3,7 +3,10 @@
 %   ROW = zelOneWayScoreAll(GRAPHW, INITCLUSTERS, FROMCLUSTER) scores the link
 %   from cluster FROMCLUSTER to every cluster of the list INITCLUSTERS;
 %   ROW(i) equals zelOneWayScore(GRAPHW, INITCLUSTERS, FROMCLUSTER, i) bit for
-%   bit, and the from-cluster's own entry holds -1e10.
+%   bit, and the from-cluster's own entry holds -1e10. With a full GRAPHW the
+%   call takes scratch memory from the host (the members as indices, about
+%   three vectors of graph order); if the host cannot give it, the call ends
+%   with "Out of memory: cannot allocate scratch memory" and returns nothing.
 %
 %   Inputs
 %     GRAPHW        n-by-n double, full or sparse (its real part is read);

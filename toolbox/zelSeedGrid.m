@@ -4,6 +4,11 @@
 %   every pair of distinct clusters of the list INITCLUSTERS once, in both
 %   directions, over the graph whose weight matrix is GRAPHW. These are the
 %   initial tables of a clustering run; rukLeastUpper searches LINKTAB.
+%   With a full GRAPHW the call takes scratch memory from the host: the
+%   members as indices and the sums of a block of clusters, about 8 MB (more
+%   only when two vectors of graph order are more); if the host cannot give
+%   it, the call ends with "Out of memory: cannot allocate scratch memory"
+%   and returns nothing.
 %
 %   Inputs
 %     GRAPHW        n-by-n double, full or sparse (its real part is read);

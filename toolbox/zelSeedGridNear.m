@@ -2,7 +2,11 @@
 %
 %   [LINKTAB, ONEWAYTAB] = zelSeedGridNear(GRAPHW, INITCLUSTERS, NEARPARAM)
 %   builds the tables of zelSeedGrid (always normalised) for the pairs of
-%   clusters that the function rukFindKcCluster marks as near.
+%   clusters that the function rukFindKcCluster marks as near. With a full
+%   GRAPHW the call takes scratch memory from the host (the members as
+%   indices, a vector of graph order); if the host cannot give it, the call
+%   ends with "Out of memory: cannot allocate scratch memory" and returns
+%   nothing.
 %
 %   First every pair is scored cheaply by its mean link: the mean over all
 %   member pairs of the two weights between them. The table of these means,

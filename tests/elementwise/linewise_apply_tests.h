@@ -14,12 +14,10 @@
 #include "mxhost.h"
 #include "elementwise/linewise_cases.h"
 #include "elementwise/reference.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,21 +25,7 @@ namespace linewisetests {
 
 using namespace mxhost;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-// Same bits, except that any NaN matches any NaN.
-inline bool sameValues(const std::vector<double>& got, const std::vector<double>& want) {
-    if (got.size() != want.size()) return false;
-    for (std::size_t e = 0; e < got.size(); ++e) {
-        if (std::isnan(got[e]) || std::isnan(want[e])) {
-            if (!(std::isnan(got[e]) && std::isnan(want[e]))) return false;
-        } else if (std::memcmp(&got[e], &want[e], sizeof(double)) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
+using namespace support;
 
 struct Shape {
     std::size_t m, n;
@@ -147,12 +131,7 @@ TEST(LinewiseApply, RefusesBadCallsInDocumentedOrder) {
     auto noCode = fullDouble(0, 0, {});
     auto cellCode = cell(0, 0, {});
     auto sparseCode = sparseDouble(1, 1, {0, 1}, {0}, {1.0});
-    struct Case {
-        int nlhs;
-        std::vector<const mxArray*> in;
-        const char* reason;
-        std::string message;
-    } cases[] = {
+    expectRefusals(m, {
         {2, {X.get(), r.get(), c.get(), code.get()}, "tooManyOutputs", kOutputs},
         {2, {X.get(), r.get(), c.get()}, "tooManyOutputs", kOutputs},  // outputs are checked first
         {1, {X.get(), r.get(), c.get()}, "wrongInputCount", kInputs},
@@ -172,16 +151,7 @@ TEST(LinewiseApply, RefusesBadCallsInDocumentedOrder) {
         {1, {X.get(), r.get(), sparseCol.get(), code.get()}, "notFullDouble", "vcol must be a full double array"},
         {1, {X.get(), r.get(), c.get(), cellCode.get()}, "notNumber", "opcode must be a number"},
         {1, {X.get(), r.get(), c.get(), noCode.get()}, "empty", "opcode must not be empty"},
-    };
-    for (const Case& cs : cases) {
-        CallResult res = m.call(cs.nlhs, cs.in);
-        EXPECT_FALSE(res.ok) << cs.message;
-        EXPECT_FALSE(res.escapedException);
-        EXPECT_EQ(res.id, std::string("linkseg:linewise_apply:") + cs.reason) << cs.message;
-        EXPECT_EQ(res.message, cs.message);
-        EXPECT_EQ(res.arraysCreated, 0) << cs.message;
-        EXPECT_FALSE(res.modifiedInputs);
-    }
+    });
     // Still serving calls afterwards.
     CallResult ok = m.call(1, {X.get(), r.get(), c.get(), code.get()});
     EXPECT_TRUE(ok.ok);
@@ -233,7 +203,7 @@ TEST(LinewiseApply, DeterministicCasesMatchLiteralKernelsAndChecksum) {
             if (code == 1.0) reference::addRowCol(cs.X.data(), cs.vrow.data(), cs.vcol.data(), want.data(), cs.m, cs.n);
             else reference::multiplyRowCol(cs.X.data(), cs.vrow.data(), cs.vcol.data(), want.data(), cs.m, cs.n);
             const auto got = values(res.out(0));
-            EXPECT_TRUE(sameValues(got, want)) << cs.m << "x" << cs.n << " code " << code;
+            EXPECT_TRUE(sameValues(got, want, NaNs::AnyMatches)) << cs.m << "x" << cs.n << " code " << code;
             for (double v : got) h = linewisecases::fold(h, v);
         }
     }
@@ -252,7 +222,7 @@ TEST(LinewiseApply, IntermediatesAreRoundedToDoubles) {
         auto X = scalar(cs.x), r = scalar(cs.r), c = scalar(cs.c), op = scalar(cs.code);
         CallResult res = m.call(1, {X.get(), r.get(), c.get(), op.get()});
         ASSERT_TRUE(res.ok);
-        EXPECT_TRUE(sameValues(values(res.out(0)), {cs.want})) << cs.x << " " << cs.r << " " << cs.c;
+        EXPECT_TRUE(sameValues(values(res.out(0)), {cs.want}, NaNs::AnyMatches)) << cs.x << " " << cs.r << " " << cs.c;
     }
 }
 

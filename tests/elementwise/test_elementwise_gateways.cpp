@@ -40,7 +40,7 @@ TEST(PeakTotal, SmallShapesAndNaN) {
     } ones[] = {{2, 3, 3}, {3, 2, 3}, {kNaN, 4, 4}, {4, kNaN, kNaN}};
     for (const Case& cs : ones) {
         auto A = scalar(cs.a), B = scalar(cs.b);
-        EXPECT_TRUE(sameValues(values(whole.call(1, {A.get(), B.get()}).out(0)), {cs.want}));
+        EXPECT_TRUE(sameValues(values(whole.call(1, {A.get(), B.get()}).out(0)), {cs.want}, NaNs::AnyMatches));
         EXPECT_EQ(values(half.call(1, {A.get(), B.get()}).out(0)), std::vector<double>{0.0});
     }
     auto E = fullDouble(0, 0, {});
@@ -53,8 +53,8 @@ TEST(PeakTotal, SmallShapesAndNaN) {
     // A NaN in A is passed over; a NaN in B spoils its column.
     auto A = fullDouble(2, 2, {kNaN, 1, 1, 1});
     auto B = fullDouble(2, 2, {0, 0, 0, kNaN});
-    EXPECT_TRUE(sameValues(values(whole.call(1, {A.get(), B.get()}).out(0)), {1, 2, kNaN, kNaN}));
-    EXPECT_TRUE(sameValues(values(half.call(1, {A.get(), B.get()}).out(0)), {0, 0, kNaN, 0}));
+    EXPECT_TRUE(sameValues(values(whole.call(1, {A.get(), B.get()}).out(0)), {1, 2, kNaN, kNaN}, NaNs::AnyMatches));
+    EXPECT_TRUE(sameValues(values(half.call(1, {A.get(), B.get()}).out(0)), {0, 0, kNaN, 0}, NaNs::AnyMatches));
 }
 
 TEST(PeakTotal, MatchesLiteralKernelsOnRandomInputs) {
@@ -67,9 +67,9 @@ TEST(PeakTotal, MatchesLiteralKernelsOnRandomInputs) {
         auto A = fullDouble(n, n, a), B = fullDouble(n, n, b);
         std::vector<double> want(a.size());
         reference::sumMaxProduct(a.data(), b.data(), want.data(), n);
-        EXPECT_TRUE(sameValues(values(whole.call(1, {A.get(), B.get()}).out(0)), want)) << n;
+        EXPECT_TRUE(sameValues(values(whole.call(1, {A.get(), B.get()}).out(0)), want, NaNs::AnyMatches)) << n;
         reference::sumMaxProductUpper(a.data(), b.data(), want.data(), n);
-        EXPECT_TRUE(sameValues(values(half.call(1, {A.get(), B.get()}).out(0)), want)) << n;
+        EXPECT_TRUE(sameValues(values(half.call(1, {A.get(), B.get()}).out(0)), want, NaNs::AnyMatches)) << n;
     }
 }
 
@@ -84,36 +84,24 @@ TEST(PeakTotal, RefusesBadCallsInDocumentedOrder) {
     auto sparse3 = sparseDouble(3, 3, {0, 1, 1, 1}, {0}, {1.0});
     auto E = fullDouble(0, 0, {});
     auto E01 = fullDouble(0, 1, {});
-    struct Case {
-        std::vector<const mxArray*> in;
-        const char* reason;
-        std::string message;
-    } cases[] = {
-        {{}, "wrongInputCount", kTwoInputs},
-        {{A3.get()}, "wrongInputCount", kTwoInputs},
-        {{A3.get(), A3.get(), A3.get()}, "wrongInputCount", kTwoInputs},
-        {{A23.get(), A3.get()}, "notSquare", kNotSquare},
-        {{A23.get(), B23.get()}, "notSquare", kNotSquare},
-        {{cube.get(), A3.get()}, "notSquare", kNotSquare},
-        {{A3.get(), B23.get()}, "sizeMismatch", kNotEqual},
-        {{A3.get(), E.get()}, "sizeMismatch", kNotEqual},
-        {{A3.get(), B32.get()}, "notSquare", kNotSquare},  // B would be read beyond its end
-        {{A3.get(), B34.get()}, "notSquare", kNotSquare},
-        {{E.get(), E01.get()}, "notSquare", kNotSquare},
-        {{single3.get(), A3.get()}, "notFullDouble", "A must be a full double array"},
-        {{A3.get(), sparse3.get()}, "notFullDouble", "B must be a full double array"},
+    const std::vector<support::Refusal> table = {
+        {1, {}, "wrongInputCount", kTwoInputs},
+        {1, {A3.get()}, "wrongInputCount", kTwoInputs},
+        {1, {A3.get(), A3.get(), A3.get()}, "wrongInputCount", kTwoInputs},
+        {1, {A23.get(), A3.get()}, "notSquare", kNotSquare},
+        {1, {A23.get(), B23.get()}, "notSquare", kNotSquare},
+        {1, {cube.get(), A3.get()}, "notSquare", kNotSquare},
+        {1, {A3.get(), B23.get()}, "sizeMismatch", kNotEqual},
+        {1, {A3.get(), E.get()}, "sizeMismatch", kNotEqual},
+        {1, {A3.get(), B32.get()}, "notSquare", kNotSquare},  // B would be read beyond its end
+        {1, {A3.get(), B34.get()}, "notSquare", kNotSquare},
+        {1, {E.get(), E01.get()}, "notSquare", kNotSquare},
+        {1, {single3.get(), A3.get()}, "notFullDouble", "A must be a full double array"},
+        {1, {A3.get(), sparse3.get()}, "notFullDouble", "B must be a full double array"},
     };
     for (const char* name : {"peaktotal", "peaktotalhalf"}) {
-        Module m(name);
-        for (const Case& cs : cases) {
-            CallResult res = m.call(1, cs.in);
-            EXPECT_FALSE(res.ok) << name << ": " << cs.message;
-            EXPECT_FALSE(res.escapedException);
-            EXPECT_EQ(res.id, std::string("linkseg:") + name + ":" + cs.reason) << cs.message;
-            EXPECT_EQ(res.message, cs.message);
-            EXPECT_EQ(res.arraysCreated, 0);
-        }
-        EXPECT_TRUE(m.call(1, {A3.get(), A3.get()}).ok);
+        expectRefusals(Module(name), table);
+        EXPECT_TRUE(Module(name).call(1, {A3.get(), A3.get()}).ok);
     }
 }
 

@@ -6,6 +6,7 @@
 // past its output slots, change its inputs, leave arrays or mxCalloc blocks
 // behind, or let a C++ exception escape. Sanitizers catch the rest.
 #include "mxhost.h"
+#include "fuzz/decode.h"
 
 #include <cmath>
 #include <cstdint>
@@ -21,152 +22,7 @@ using namespace mxhost;
 
 namespace {
 
-class Reader {
-public:
-    Reader(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
-    std::uint8_t byte() { return i_ < n_ ? p_[i_++] : 0; }
-    bool done() const { return i_ >= n_; }
-    double value() {
-        static const double special[] = {
-            0.0, -0.0, 1.0, -1.0, 0.5, 1.5, 2.4, 2.5, -0.5, -0.6, 1e-8, 1e-9,
-            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-            -std::numeric_limits<double>::infinity(), 1e10, -1e10, 2147483647.0, 2147483648.0,
-            -2147483648.0, -2147483649.0, 4294967295.0, 4294967296.0, 1e300, -1e300, 1.2, 1.19, 1.21,
-            1e-300, 5e-324, 9007199254740993.0, 3.0};
-        std::uint8_t b = byte();
-        if (b < 110) return static_cast<double>(b % 11);               // small whole numbers
-        if (b < 170) return special[(b - 110) % (sizeof special / sizeof *special)];
-        if (b < 220) return (b - 170) / 8.0;                          // fractions 0 ... 6.125
-        double d;
-        std::uint8_t raw[8];
-        for (auto& r : raw) r = byte();
-        std::memcpy(&d, raw, sizeof d);
-        return d;
-    }
-    std::uint32_t index() {
-        std::uint8_t b = byte();
-        if (b < 200) return b % 20u;
-        if (b < 230) return 0xFFFFFFFFu - (b % 3u);
-        return (static_cast<std::uint32_t>(byte()) << 24) | (static_cast<std::uint32_t>(byte()) << 16) |
-               (static_cast<std::uint32_t>(byte()) << 8) | byte();
-    }
-    std::size_t dim(bool allowHuge) {
-        static const std::size_t table[] = {0, 1, 1, 2, 2, 3, 3, 4, 5, 7, 9, 16};
-        std::uint8_t b = byte();
-        if (allowHuge && b >= 250) return b & 1 ? (std::size_t{1} << 31) : (std::size_t{1} << 32) + 1;
-        return table[b % 12];
-    }
-
-private:
-    const std::uint8_t* p_;
-    std::size_t n_;
-    std::size_t i_ = 0;
-};
-
-Array decodeArray(Reader& in, int depth);
-
-// A shape whose element count stays small; a huge dimension only beside a zero.
-void shape(Reader& in, std::size_t& m, std::size_t& n) {
-    m = in.dim(true);
-    n = in.dim(true);
-    const std::size_t big = std::size_t{1} << 31;
-    if ((m >= big && n != 0) || (n >= big && m != 0)) {
-        if (m >= big) m = 3;
-        if (n >= big) n = 3;
-    }
-    while (m * n > 4096) m /= 2;
-}
-
-Array sparse(Reader& in, bool complex, bool logicalClass) {
-    std::size_t m = in.dim(true), n = in.dim(false);
-    if (m >= (std::size_t{1} << 31) && (in.byte() & 1)) m = 5;
-    std::vector<std::size_t> jc{0}, ir;
-    std::vector<double> re, im;
-    for (std::size_t c = 0; c < n; ++c) {
-        std::size_t row = 0;
-        std::size_t count = m ? in.byte() % 4 : 0;
-        for (std::size_t k = 0; k < count && row < m; ++k) {
-            row += in.byte() % 3;
-            if (row >= m) break;
-            ir.push_back(row);
-            re.push_back(in.value());
-            if (complex) im.push_back(in.value());
-            ++row;
-        }
-        jc.push_back(ir.size());
-    }
-    std::size_t extra = in.byte() % 3;  // spare capacity beyond the entries
-    if (logicalClass) return sparseLogical(m, n, jc, ir);
-    return sparseDouble(m, n, jc, ir, re, im, ir.size() + extra);
-}
-
-Array decodeArray(Reader& in, int depth) {
-    std::uint8_t cls = in.byte() % 13;
-    std::size_t m, n;
-    switch (cls) {
-    case 0: case 1: {  // full double, real or complex
-        shape(in, m, n);
-        std::vector<double> re(m * n), im;
-        for (double& v : re) v = in.value();
-        if (cls == 1) {
-            im.resize(m * n);
-            for (double& v : im) v = in.value();
-        }
-        return fullDouble(m, n, re, im);
-    }
-    case 2: case 3: return sparse(in, cls == 3, false);
-    case 4: {
-        shape(in, m, n);
-        std::vector<std::uint8_t> v(m * n);
-        for (auto& b : v) b = in.byte() % 3 == 0 ? 0 : 1;
-        return logical(m, n, v);
-    }
-    case 5: {  // uint32, usually a column as index pairs are
-        shape(in, m, n);
-        if (in.byte() & 1) { m *= n; n = 1; }
-        std::vector<std::uint32_t> v(m * n);
-        for (auto& x : v) x = in.index();
-        return numeric(mxUINT32_CLASS, {m, n}, v.data());
-    }
-    case 6: {  // other integer classes
-        static const mxClassID ints[] = {mxINT8_CLASS, mxUINT8_CLASS, mxINT16_CLASS, mxINT32_CLASS,
-                                         mxINT64_CLASS, mxUINT64_CLASS};
-        mxClassID c = ints[in.byte() % 6];
-        shape(in, m, n);
-        std::vector<std::uint8_t> bytes(m * n * 8);
-        for (auto& b : bytes) b = in.byte() % 7;
-        return numeric(c, {m, n}, bytes.data());
-    }
-    case 7: {
-        shape(in, m, n);
-        std::vector<float> v(m * n);
-        for (float& x : v) x = static_cast<float>(in.value());
-        return numeric(mxSINGLE_CLASS, {m, n}, v.data());
-    }
-    case 8: return string(std::string(in.byte() % 5, 'a'));
-    case 9: {
-        if (depth > 0) return scalar(in.value());
-        std::size_t count = in.byte() % 5;
-        std::vector<Array> e;
-        for (std::size_t k = 0; k < count; ++k) e.push_back(decodeArray(in, depth + 1));
-        bool row = in.byte() & 1;
-        return cell(row ? 1 : count, row ? count : 1, std::move(e));
-    }
-    case 10: return sparse(in, false, true);
-    case 11: {  // 3-d double
-        std::size_t a = in.dim(false) % 4, b = in.dim(false) % 4, c = 2;
-        std::vector<double> v(a * b * c);
-        for (double& x : v) x = in.value();
-        return numeric(mxDOUBLE_CLASS, {a, b, c}, v.data());
-    }
-    default: {  // a small double scalar or row: the most common argument
-        std::size_t len = 1 + in.byte() % 3;
-        std::vector<double> v(len);
-        for (double& x : v) x = in.value();
-        return rowVector(v);
-    }
-    }
-}
+using fuzzdecode::Reader;
 
 // With LINKSEG_FUZZ_STATS set, how many calls returned and how many ended with
 // which message, printed at exit: shows which paths a corpus reaches.
@@ -210,22 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         registered = true;
     }
     Reader in(data, size);
-    int nrhs = in.byte() % 7;
-    int nlhs = in.byte() % 5;
-    Faults faults;
-    faults.allocationLimit = std::size_t{64} << 20;   // larger results fail as on a host short of memory
-    std::uint8_t f = in.byte();
-    if (f >= 200) faults.failArrayCreation = 1 + f % 4;
-    else if (f >= 180) faults.failCalloc = 1 + f % 3;
-    else if (f >= 175) faults.failCalls = true;
-
-    std::vector<Array> inputs;
+    fuzzdecode::Call c = fuzzdecode::decodeCall(in);
     std::vector<const mxArray*> views;
-    for (int k = 0; k < nrhs; ++k) {
-        inputs.push_back(decodeArray(in, 0));
-        views.push_back(inputs.back().get());
-    }
-    CallResult r = module.call(nlhs, views, faults);
+    for (const Array& a : c.inputs) views.push_back(a.get());
+    CallResult r = module.call(c.nlhs, views, c.faults);
     g_stats.add(r);
     if (r.escapedException) finding("a C++ exception escaped the module", r);
     if (!r.ok && r.message.empty()) finding("the call ended without a message", r);

@@ -2,6 +2,7 @@
 // example with and without a scale (the printed text exactly), the hand-over from
 // gridlinks, messages in order, malformed index pairs, slots, a failed creation.
 #include "mxhost.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,9 @@
 #include <cstring>
 
 using namespace mxhost;
+using namespace support;
 
 namespace {
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // The IndexPair gridlinks gives for one row of five pixels at radius [0 4]: every pair.
 std::vector<std::uint32_t> allIdx() {
     std::vector<std::uint32_t> v;
@@ -52,10 +52,10 @@ TEST(Edgecrossweight, OneRowExample) {
     const double column0[] = {1, 1, e25, e25, e81};
     for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(irOf(W)[k], static_cast<std::size_t>(k));
-        EXPECT_TRUE(sameBits(v[k], column0[k])) << k;
+        EXPECT_TRUE(sameBits(v[k], column0[k], NaNs::Strict)) << k;
     }
     // Weights are symmetric here: column 4 mirrors row 4.
-    for (int j = 0; j < 5; ++j) EXPECT_TRUE(sameBits(v[j * 5 + 4], v[4 * 5 + j])) << j;
+    for (int j = 0; j < 5; ++j) EXPECT_TRUE(sameBits(v[j * 5 + 4], v[4 * 5 + j], NaNs::Strict)) << j;
 
     // Four inputs: the scale is the largest magnitude / 6, printed with no line break.
     CallResult d = m.call(1, {mag.get(), phase.get(), idx.get(), start.get()});
@@ -64,20 +64,20 @@ TEST(Edgecrossweight, OneRowExample) {
     auto fiveSixths = scalar(5.0 / 6.0);
     CallResult same = m.call(1, {mag.get(), phase.get(), idx.get(), start.get(), fiveSixths.get()});
     std::vector<double> a = values(d.out(0)), b = values(same.out(0));
-    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_TRUE(sameBits(a[k], b[k]));
+    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_TRUE(sameBits(a[k], b[k], NaNs::Strict));
 
     // Inputs after the fifth are ignored.
     CallResult extra = m.call(1, {mag.get(), phase.get(), idx.get(), start.get(), sigma.get(), mag.get()});
     ASSERT_TRUE(extra.ok);
     std::vector<double> c = values(extra.out(0));
-    for (std::size_t k = 0; k < v.size(); ++k) EXPECT_TRUE(sameBits(c[k], v[k]));
+    for (std::size_t k = 0; k < v.size(); ++k) EXPECT_TRUE(sameBits(c[k], v[k], NaNs::Strict));
 }
 
 TEST(Edgecrossweight, DerivedScaleOfNothingPositive) {
     // No magnitude above 0 (NaN passed over): sigma 0, printed as 0.00000; self
     // pairs weigh 1, every other pair NaN.
     Module m("edgecrossweight");
-    auto mag = rowVector({0, -2, NAN, -0.0, 0}), phase = rowVector({0, 0, 1, 1, 0});
+    auto mag = rowVector({0, -2, kNaN, -0.0, 0}), phase = rowVector({0, 0, 1, 1, 0});
     auto idx = uint32Column(allIdx()), start = uint32Column(kAllStart);
     CallResult r = m.call(1, {mag.get(), phase.get(), idx.get(), start.get()});
     ASSERT_TRUE(r.ok) << r.message;
@@ -86,12 +86,12 @@ TEST(Edgecrossweight, DerivedScaleOfNothingPositive) {
     for (int j = 0; j < 5; ++j)
         for (int i = 0; i < 5; ++i) {
             if (i == j)
-                EXPECT_TRUE(sameBits(v[j * 5 + i], 1.0));
+                EXPECT_TRUE(sameBits(v[j * 5 + i], 1.0, NaNs::Strict));
             else
                 EXPECT_TRUE(std::isnan(v[j * 5 + i])) << j << "," << i;
         }
     // NaN among positive magnitudes is passed over by the scale.
-    auto magNaN = rowVector({NAN, 3, 12, 1, 0});
+    auto magNaN = rowVector({kNaN, 3, 12, 1, 0});
     CallResult s = m.call(1, {magNaN.get(), phase.get(), idx.get(), start.get()});
     EXPECT_EQ(s.printed, "sigma = 2.00000");
 }
@@ -136,46 +136,23 @@ TEST(Edgecrossweight, RefusesWithItsMessagesInOrder) {
     els.push_back(scalar(1));
     auto cellSigma = cell(1, 1, std::move(els));
     const char* sizeMsg = "Edge magnitude and phase shall be of the same image size";
-    struct Case {
-        int nlhs;
-        std::vector<const mxArray*> in;
-        const char* id;
-        const char* message;
-    } cases[] = {
-        {1, {}, "linkseg:edgecrossweight:wrongInputCount", "Four input arguments required"},
-        {1, {mag.get(), phase.get(), idx.get()}, "linkseg:edgecrossweight:wrongInputCount",
-         "Four input arguments required"},
-        {2, {mag.get(), phase.get(), idx.get(), start.get()}, "linkseg:edgecrossweight:tooManyOutputs",
-         "Too many output arguments"},
-        {1, {empty.get(), empty.get(), idx.get(), start.get()}, "linkseg:edgecrossweight:sizeMismatch", sizeMsg},
-        {1, {noCols.get(), noCols.get(), idx.get(), start.get()}, "linkseg:edgecrossweight:sizeMismatch", sizeMsg},
-        {1, {mag.get(), wide.get(), idx.get(), start.get()}, "linkseg:edgecrossweight:sizeMismatch", sizeMsg},
-        {1, {single.get(), phase.get(), idx.get(), start.get()}, "linkseg:edgecrossweight:notFullDouble",
-         "edgeMag must be a full double array"},
-        {1, {mag.get(), sp.get(), idx.get(), start.get()}, "linkseg:edgecrossweight:notFullDouble",
-         "edgePhase must be a full double array"},
-        {1, {mag.get(), phase.get(), dIdx.get(), start.get()}, "linkseg:edgecrossweight:notUint32",
-         "Index pair shall be of type UINT32"},
-        {1, {mag.get(), phase.get(), idx.get(), dStart.get()}, "linkseg:edgecrossweight:notUint32",
-         "Index pair shall be of type UINT32"},
-        {1, {mag.get(), phase.get(), idx.get(), i32.get()}, "linkseg:edgecrossweight:notUint32",
-         "Index pair shall be of type UINT32"},
-        {1, {mag.get(), phase.get(), idx.get(), short_.get()}, "linkseg:edgecrossweight:badPairStart",
-         "Wrong index representation"},
-        {1, {mag.get(), phase.get(), idx.get(), start.get(), noSigma.get()}, "linkseg:edgecrossweight:empty",
-         "sigma must not be empty"},
-        {1, {mag.get(), phase.get(), idx.get(), start.get(), cellSigma.get()}, "linkseg:edgecrossweight:notNumber",
-         "sigma must be a number"},
-    };
-    for (const Case& c : cases) {
-        CallResult r = m.call(c.nlhs, c.in);
-        EXPECT_FALSE(r.ok) << c.message;
-        EXPECT_FALSE(r.escapedException);
-        EXPECT_EQ(r.id, c.id);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(r.arraysCreated, 0) << c.message;
-        EXPECT_EQ(r.printed, "");
-    }
+    const char* uint32Msg = "Index pair shall be of type UINT32";
+    expectRefusals(m, {
+        {1, {}, "wrongInputCount", "Four input arguments required"},
+        {1, {mag.get(), phase.get(), idx.get()}, "wrongInputCount", "Four input arguments required"},
+        {2, {mag.get(), phase.get(), idx.get(), start.get()}, "tooManyOutputs", "Too many output arguments"},
+        {1, {empty.get(), empty.get(), idx.get(), start.get()}, "sizeMismatch", sizeMsg},
+        {1, {noCols.get(), noCols.get(), idx.get(), start.get()}, "sizeMismatch", sizeMsg},
+        {1, {mag.get(), wide.get(), idx.get(), start.get()}, "sizeMismatch", sizeMsg},
+        {1, {single.get(), phase.get(), idx.get(), start.get()}, "notFullDouble", "edgeMag must be a full double array"},
+        {1, {mag.get(), sp.get(), idx.get(), start.get()}, "notFullDouble", "edgePhase must be a full double array"},
+        {1, {mag.get(), phase.get(), dIdx.get(), start.get()}, "notUint32", uint32Msg},
+        {1, {mag.get(), phase.get(), idx.get(), dStart.get()}, "notUint32", uint32Msg},
+        {1, {mag.get(), phase.get(), idx.get(), i32.get()}, "notUint32", uint32Msg},
+        {1, {mag.get(), phase.get(), idx.get(), short_.get()}, "badPairStart", "Wrong index representation"},
+        {1, {mag.get(), phase.get(), idx.get(), start.get(), noSigma.get()}, "empty", "sigma must not be empty"},
+        {1, {mag.get(), phase.get(), idx.get(), start.get(), cellSigma.get()}, "notNumber", "sigma must be a number"},
+    });
 }
 
 TEST(Edgecrossweight, RefusesMalformedIndexPairs) {
@@ -183,28 +160,32 @@ TEST(Edgecrossweight, RefusesMalformedIndexPairs) {
     Module m("edgecrossweight");
     auto mag = fullDouble(2, 2, {1, 2, 3, 4}), phase = fullDouble(2, 2, {0, 1, 0, 1});
     using U = std::vector<std::uint32_t>;
-    struct Case {
+    const char* startMsg = "pairStart must start at 0 and never decrease";
+    const char* rangeMsg = "pairIdx holds a pixel index outside 0 ... 3";
+    const char* ascendMsg = "each run of pairIdx must strictly ascend";
+    const struct {
         U idx, start;
-        const char* id;
+        const char* reason;
         const char* message;
     } cases[] = {
-        {{0, 1, 0, 1}, {1, 2, 3, 4, 4}, "linkseg:edgecrossweight:badPairStart", "pairStart must start at 0 and never decrease"},
-        {{0, 1, 0, 1}, {0, 2, 1, 3, 4}, "linkseg:edgecrossweight:badPairStart", "pairStart must start at 0 and never decrease"},
-        {{0, 1, 0, 1}, {0, 2, 4, 6, 8}, "linkseg:edgecrossweight:shortPairIdx", "pairIdx has fewer entries than pairStart lists"},
-        {{0, 1, 0, 4}, {0, 2, 4, 4, 4}, "linkseg:edgecrossweight:pairOutOfRange", "pairIdx holds a pixel index outside 0 ... 3"},
-        {{7, 1}, {0, 2, 2, 2, 2}, "linkseg:edgecrossweight:pairOutOfRange", "pairIdx holds a pixel index outside 0 ... 3"},
-        {{0, 4294967295u}, {0, 0, 0, 0, 2}, "linkseg:edgecrossweight:pairOutOfRange", "pairIdx holds a pixel index outside 0 ... 3"},
-        {{1, 0}, {0, 2, 2, 2, 2}, "linkseg:edgecrossweight:runNotAscending", "each run of pairIdx must strictly ascend"},
-        {{0, 1, 1}, {0, 1, 3, 3, 3}, "linkseg:edgecrossweight:runNotAscending", "each run of pairIdx must strictly ascend"},
+        {{0, 1, 0, 1}, {1, 2, 3, 4, 4}, "badPairStart", startMsg},
+        {{0, 1, 0, 1}, {0, 2, 1, 3, 4}, "badPairStart", startMsg},
+        {{0, 1, 0, 1}, {0, 2, 4, 6, 8}, "shortPairIdx", "pairIdx has fewer entries than pairStart lists"},
+        {{0, 1, 0, 4}, {0, 2, 4, 4, 4}, "pairOutOfRange", rangeMsg},
+        {{7, 1}, {0, 2, 2, 2, 2}, "pairOutOfRange", rangeMsg},
+        {{0, 4294967295u}, {0, 0, 0, 0, 2}, "pairOutOfRange", rangeMsg},
+        {{1, 0}, {0, 2, 2, 2, 2}, "runNotAscending", ascendMsg},
+        {{0, 1, 1}, {0, 1, 3, 3, 3}, "runNotAscending", ascendMsg},
     };
-    for (const Case& c : cases) {
-        auto idx = uint32Column(c.idx), start = uint32Column(c.start);
-        CallResult r = m.call(1, {mag.get(), phase.get(), idx.get(), start.get()});
-        EXPECT_FALSE(r.ok) << c.message;
-        EXPECT_EQ(r.id, c.id);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(r.arraysCreated, 0);
+    std::vector<Array> pairs;
+    std::vector<Refusal> table;
+    for (const auto& c : cases) {
+        pairs.push_back(uint32Column(c.idx));
+        pairs.push_back(uint32Column(c.start));
+        table.push_back({1, {mag.get(), phase.get(), pairs[pairs.size() - 2].get(), pairs.back().get()}, c.reason,
+                         c.message});
     }
+    expectRefusals(m, table);
     // Runs may be empty, and pairIdx may hold more than pairStart lists; across
     // runs the indices need not ascend.
     auto idx = uint32Column({3, 0, 1, 9, 9}), start = uint32Column({0, 1, 1, 3, 3});

@@ -1,6 +1,7 @@
 // gridlinks' shipped gateway through the standalone host: the examples, how the
 // arguments are read, sampling switched on and off, slots, messages, faults.
 #include "mxhost.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 
 using namespace mxhost;
+using namespace support;
 
 namespace {
 std::vector<std::uint32_t> u32(const mxArray* a) {
@@ -56,13 +58,13 @@ TEST(Gridlinks, Examples) {
     EXPECT_EQ(q.idx, p.idx);
     EXPECT_EQ(q.start, p.start);
 
-    auto size32 = rowVector({3, 2}), five = scalar(5), huge = scalar(1e300), inf = scalar(INFINITY);
+    auto size32 = rowVector({3, 2}), five = scalar(5), huge = scalar(1e300), inf = scalar(kInf);
     for (const mxArray* r : {five.get(), huge.get(), inf.get()}) {
         p = call({size32.get(), r});
         EXPECT_EQ(p.start, (U{0, 6, 12, 18, 24, 30, 36}));
     }
     // Radius 0, and a negative radius acting as 0: every run is its own pixel.
-    auto size45 = rowVector({4, 5}), zero = scalar(0), neg = rowVector({-3, -0.5}), ninf = scalar(-INFINITY);
+    auto size45 = rowVector({4, 5}), zero = scalar(0), neg = rowVector({-3, -0.5}), ninf = scalar(-kInf);
     for (const mxArray* r : {zero.get(), neg.get(), ninf.get()}) {
         p = call({size45.get(), r});
         ASSERT_EQ(p.start.size(), 21u);
@@ -97,7 +99,7 @@ TEST(Gridlinks, SamplingOnlyForAValueBelowOne) {
     // the two-input result.
     auto size = rowVector({9, 8}), radius = scalar(2);
     Pattern full = call({size.get(), radius.get()});
-    auto one = scalar(1), big = scalar(7), nan = scalar(NAN), noRows = fullDouble(0, 3, {}),
+    auto one = scalar(1), big = scalar(7), nan = scalar(kNaN), noRows = fullDouble(0, 3, {}),
          noCols = fullDouble(1, 0, {}), half = scalar(0.5), yes = logical(1, 1, {1});
     for (std::vector<const mxArray*> in : std::vector<std::vector<const mxArray*>>{
              {size.get(), radius.get(), one.get()},
@@ -136,7 +138,7 @@ TEST(Gridlinks, SampledPatternIsSymmetricAscendingAndCapped) {
     EXPECT_LT(p.idx.size(), 0.7 * 148 * 118);
 
     // A fraction of 0 or less keeps each pixel alone.
-    auto zero = scalar(0), neg = scalar(-3), ninf = scalar(-INFINITY);
+    auto zero = scalar(0), neg = scalar(-3), ninf = scalar(-kInf);
     for (const mxArray* f : {zero.get(), neg.get(), ninf.get()}) {
         Pattern s = call({size.get(), radius.get(), f});
         ASSERT_EQ(s.idx.size(), N);
@@ -170,46 +172,31 @@ TEST(Gridlinks, RefusesWithItsMessages) {
     Module m("gridlinks");
     auto three = scalar(3), one = scalar(1), empty = fullDouble(0, 0, {});
     auto i32 = numeric(mxINT32_CLASS, {1, 2}), sp = sparseDouble(1, 1, {0, 1}, {0}, {3.0});
-    auto nan = scalar(NAN), nanPair = rowVector({3, NAN}), negSize = rowVector({3, -1});
+    auto nan = scalar(kNaN), nanPair = rowVector({3, kNaN}), negSize = rowVector({3, -1});
     std::vector<Array> inCell;
     inCell.push_back(scalar(0.5));
     auto cellArg = cell(1, 1, std::move(inCell));
-    auto tooMany = rowVector({65536, 32768}), inf = scalar(INFINITY), ok = rowVector({46341, 46340});
+    auto tooMany = rowVector({65536, 32768}), inf = scalar(kInf), ok = rowVector({46341, 46340});
     auto radius1 = scalar(1);
-    struct Case {
-        int nlhs;
-        std::vector<const mxArray*> in;
-        const char* id;
-        const char* message;
-    } cases[] = {
-        {1, {}, "linkseg:gridlinks:wrongInputCount", "Two input arguments required"},
-        {1, {three.get()}, "linkseg:gridlinks:wrongInputCount", "Two input arguments required"},
-        {3, {three.get(), one.get()}, "linkseg:gridlinks:tooManyOutputs", "Too many output arguments."},
-        {1, {empty.get(), one.get()}, "linkseg:gridlinks:empty", "imageSize must not be empty"},
-        {1, {three.get(), empty.get()}, "linkseg:gridlinks:empty", "radius must not be empty"},
-        {1, {i32.get(), one.get()}, "linkseg:gridlinks:notFullDouble", "imageSize must be a full double array"},
-        {1, {three.get(), sp.get()}, "linkseg:gridlinks:notFullDouble", "radius must be a full double array"},
-        {1, {nan.get(), one.get()}, "linkseg:gridlinks:badSize", "imageSize must hold row and column counts of 0 or more"},
-        {1, {negSize.get(), one.get()}, "linkseg:gridlinks:badSize",
-         "imageSize must hold row and column counts of 0 or more"},
-        {1, {three.get(), nanPair.get()}, "linkseg:gridlinks:badRadius", "radius must not be NaN"},
-        {1, {tooMany.get(), one.get()}, "linkseg:gridlinks:tooLarge",
-         "imageSize is too large: an image must have fewer than 2^31 pixels"},
-        {1, {inf.get(), one.get()}, "linkseg:gridlinks:tooLarge",
-         "imageSize is too large: an image must have fewer than 2^31 pixels"},
-        {1, {ok.get(), radius1.get()}, "linkseg:gridlinks:tooLarge",
+    const char* badSize = "imageSize must hold row and column counts of 0 or more";
+    const char* tooManyPixels = "imageSize is too large: an image must have fewer than 2^31 pixels";
+    expectRefusals(m, {
+        {1, {}, "wrongInputCount", "Two input arguments required"},
+        {1, {three.get()}, "wrongInputCount", "Two input arguments required"},
+        {3, {three.get(), one.get()}, "tooManyOutputs", "Too many output arguments."},
+        {1, {empty.get(), one.get()}, "empty", "imageSize must not be empty"},
+        {1, {three.get(), empty.get()}, "empty", "radius must not be empty"},
+        {1, {i32.get(), one.get()}, "notFullDouble", "imageSize must be a full double array"},
+        {1, {three.get(), sp.get()}, "notFullDouble", "radius must be a full double array"},
+        {1, {nan.get(), one.get()}, "badSize", badSize},
+        {1, {negSize.get(), one.get()}, "badSize", badSize},
+        {1, {three.get(), nanPair.get()}, "badRadius", "radius must not be NaN"},
+        {1, {tooMany.get(), one.get()}, "tooLarge", tooManyPixels},
+        {1, {inf.get(), one.get()}, "tooLarge", tooManyPixels},
+        {1, {ok.get(), radius1.get()}, "tooLarge",
          "imageSize and radius give more pairs than a uint32 index can address"},
-        {1, {three.get(), one.get(), cellArg.get()}, "linkseg:gridlinks:notNumber", "sampleFraction must be a number"},
-    };
-    for (const Case& c : cases) {
-        CallResult r = m.call(c.nlhs, c.in);
-        EXPECT_FALSE(r.ok) << c.message;
-        EXPECT_FALSE(r.escapedException);
-        EXPECT_EQ(r.id, c.id);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(r.arraysCreated, 0) << c.message;
-        EXPECT_EQ(r.callocs, 0) << c.message;
-    }
+        {1, {three.get(), one.get(), cellArg.get()}, "notNumber", "sampleFraction must be a number"},
+    });
 }
 
 TEST(Gridlinks, FailedAllocationsEndTheCallCleanly) {

@@ -7,6 +7,7 @@
 #define LINKSEG_TESTS_LINKAGE_REFERENCE_H
 
 #include "host/views.h"
+#include "linkage/clusters.h"
 
 #include <cstddef>
 #include <cstdint>

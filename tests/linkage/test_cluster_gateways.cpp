@@ -58,7 +58,9 @@ void expectErrors(const char* module, int nlhs, const std::vector<ErrorCase>& ca
         EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(r.id, std::string("linkseg:") + module + ":" + c.reason) << c.message;
         EXPECT_EQ(r.arraysCreated, 0) << c.message;  // every check comes before any output
-        EXPECT_EQ(r.callocs, 0) << c.message;
+        // At most the two blocks the checked members are written into as they are
+        // checked; no kernel scratch before every check has passed.
+        EXPECT_LE(r.callocs, 2) << c.message;
         EXPECT_EQ(r.calls, 0) << c.message;
     }
 }

@@ -39,20 +39,32 @@ quiet = evalc ('q = linkseg_demo (''outdir'', out, ''imageSize'', 48, ''points''
 assert (isempty (quiet), 'quiet printed: %s', quiet);
 assert (isequal (q.clusters, r.clusters) && isequal (q.segments, r.segments));
 
-% A user's image file: two halves, one dark, one light, larger than the
-% demo's limit, so it is reduced (to at most 128 pixels a side).
+% A user's image file: two halves, one dark, one light, segmented at its own
+% size; one longer than 512 pixels is reduced by a whole factor, with a warning.
 picture = fullfile (out, 'halves.png');
 img = repmat (uint8 (40), 300, 200, 3);
 img(:, 101:200, :) = 210;
 img(:, 101:200, 2) = 90;
 imwrite (img, picture);
+lastwarn ('');
 u = linkseg_demo ('outdir', out, 'image', picture, 'segments', 2, 'points', 300, 'quiet', true);
-assert (isequal (size (u.segments), [100 66]), 'reduced image %s', mat2str (size (u.segments)));
+assert (isempty (lastwarn ()), 'a 300 x 200 image warns: %s', lastwarn ());
+assert (isequal (size (u.segments), [300 200]), 'segmented at %s', mat2str (size (u.segments)));
 assert (isnan (u.segmentsNmi));
-left = mode (u.segments(:, 1:30)(:));
-right = mode (u.segments(:, 37:end)(:));
-assert (left != right && mean (u.segments(:, 1:30)(:) == left) > 0.95 && mean (u.segments(:, 37:end)(:) == right) > 0.95, ...
+left = mode (u.segments(:, 1:90)(:));
+right = mode (u.segments(:, 111:end)(:));
+assert (left != right && mean (u.segments(:, 1:90)(:) == left) > 0.95 && mean (u.segments(:, 111:end)(:) == right) > 0.95, ...
         'the two halves are not told apart');
+tall = fullfile (out, 'tall.png');
+imwrite (repmat (img(:, [1:20 181:200], :), 2, 1, 1)(1:520, :, :), tall);
+lastwarn ('');
+v = linkseg_demo ('outdir', out, 'image', tall, 'segments', 2, 'points', 300, 'quiet', true);
+[msg, id] = lastwarn ();
+assert (strcmp (id, 'linkseg:linkseg_demo:imageReduced'), 'warning %s: %s', id, msg);
+assert (strcmp (msg, sprintf ('linkseg_demo: %s has 520 x 40 pixels; it is reduced to 260 x 20 (at most 512 a side)', tall)), msg);
+assert (isequal (size (v.segments), [260 20]));
+assert (all (v.segments(:, 1:8)(:) == v.segments(1, 1)) && all (v.segments(:, 13:end)(:) == v.segments(1, end)) ...
+        && v.segments(1, 1) != v.segments(1, end), 'the reduced halves are not told apart');
 
 % Bad options, each with its message; Octave stays up.
 expect_error (@() linkseg_demo ('bogus', 1), 'linkseg_demo: unknown option bogus', 'linkseg:linkseg_demo:badOption');

@@ -3,31 +3,11 @@
 % Inf where sizes, ranks, indices, codes and scales go, out-of-range indices,
 % malformed index pairs. Each call must return or raise an error with a message;
 % afterwards every module still gives the answer it gave before.
+% The valid calls (module, arguments, outputs, whether two runs agree) come from
+% the one table the fault sweep and the fuzz seeds are made from: valid_calls.m,
+% written at build time from tests/support/valid_calls.cpp.
+calls = valid_calls ();
 W = zeros (3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
-C = {[1 2], 3};
-T = [-1e10 5 2; -1e10 -1e10 7; -1e10 -1e10 -1e10];
-[pI, pS] = deal (uint32 ([0; 1; 0; 1]), uint32 ([0; 2; 4]));   % 1-by-2 image, both pixels linked
-S = sparse ([4 1 0; 1 5 2; 0 2 6]);
-
-% module, valid arguments, outputs
-calls = {
-  'zelLinkScore',      {W, [1 2], 3},                          3
-  'zelOneWayScore',    {W, C, 1, 2},                           1
-  'zelOneWayScoreAll', {W, C, 1},                              1
-  'zelSeedGrid',       {W, C, true},                           2
-  'zelSeedGridNear',   {W, C, 1},                              2
-  'rukLeastUpper',     {T, 3},                                 3
-  'rukLeastNear',      {T, 3, [2 3 1]},                        3
-  'rukLowestRanked',   {magic(4), 2, 1},                       2
-  'dropsmall',         {[0.1 2; -3 0.2], 0.5},                 1
-  'sidescale',         {S, [1; 2; 3], [1 1 2]},                1
-  'mirrormatvec',      {[1; 2; 3], tril(S)},                   1
-  'gridlinks',         {[3 3], [1 1]},                         2
-  'edgecrossweight',   {[1 2], [0 1], pI, pS},                 1
-  'linewise_apply',    {ones(2, 3), [1 2 3], [10; 20], 1},     1
-  'peaktotal',         {[1 5; 2 0], [3 1; 4 6]},               1
-  'peaktotalhalf',     {[1 5; 2 0], [3 1; 4 6]},               1
-};
 
 hostile = {[], zeros(0, 3), zeros(3, 0), NaN, Inf, -Inf, -1, 0, -0, 0.4, 2.5, 1e10, 2^31, 2^32, ...
            -2^31 - 1, 1e300, 'abc', '', {}, {1, 2}, {[1 NaN]}, {'x'}, {[0 4]}, true, false, ...
@@ -53,13 +33,13 @@ rand ('seed', 7);
 tried = 0;
 reference = cell (rows (calls), 1);
 for c = 1:rows (calls)
-  [name, args, nout] = calls{c, :};
+  [name, args, nout] = calls{c, 1:3};
   reference{c} = cell (1, nout);
   [reference{c}{1:nout}] = feval (name, args{:});
 end
 
 for c = 1:rows (calls)
-  [name, args, nout] = calls{c, :};
+  [name, args, nout] = calls{c, 1:3};
   failed = {};
   % Wrong input and output counts.
   for nin = 0:numel (args) + 2
@@ -92,12 +72,12 @@ for c = 1:rows (calls)
   end
 end
 
-% Still alive, and every module still gives its answer.
+% Still alive, and every module still gives its answer (a random sample: an answer).
 for c = 1:rows (calls)
-  [name, args, nout] = calls{c, :};
+  [name, args, nout, repeatable] = calls{c, :};
   again = cell (1, nout);
   [again{1:nout}] = feval (name, args{:});
-  for k = 1:nout
+  for k = 1:nout * repeatable
     expect_same (again{k}, reference{c}{k}, sprintf ('%s output %d after the hostile calls', name, k));
   end
 end

@@ -1,9 +1,11 @@
 // Every allocation a module makes, made to fail in turn: each output creation and
-// each mxCalloc through the standalone host's fault injection, and the module's
-// large heap buffers through a replaced operator new. Every such call must end
+// each mxCalloc through the standalone host's fault injection, for every valid
+// call of every module (tests/support/valid_calls.cpp), and the module's large
+// heap buffers through a replaced operator new. Every such call must end
 // with a message (no escaped exception, nothing written past the slots), and the
 // same call without the fault must still succeed afterwards.
 #include "mxhost.h"
+#include "support/valid_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -16,82 +18,8 @@ using namespace mxhost;
 
 namespace {
 
-struct ValidCall {
-    std::string module;
-    int nlhs;
-    std::vector<Array> inputs;
-};
-
-Array weights() {
-    std::vector<double> W(9, 0.0);
-    W[0 + 2 * 3] = 1; W[1 + 2 * 3] = 2; W[2 + 0 * 3] = 3; W[2 + 1 * 3] = 4;
-    return fullDouble(3, 3, W);
-}
-Array clusters() {
-    std::vector<Array> e;
-    e.push_back(rowVector({1, 2}));
-    e.push_back(scalar(3));
-    return cell(1, 2, std::move(e));
-}
-Array table() {
-    const double u = -1e10;
-    return fullDouble(3, 3, {u, u, u, 5, u, u, 2, 7, u});
-}
-Array symmetric() {  // [4 1 0; 1 5 2; 0 2 6], full
-    return sparseDouble(3, 3, {0, 2, 5, 7}, {0, 1, 0, 1, 2, 1, 2}, {4, 1, 1, 5, 2, 2, 6});
-}
-Array lowerTriangle() {
-    return sparseDouble(3, 3, {0, 2, 4, 5}, {0, 1, 1, 2, 2}, {4, 1, 5, 2, 6});
-}
-
-std::vector<ValidCall> validCalls() {
-    std::vector<ValidCall> v;
-    auto add = [&v](std::string m, int nlhs, std::vector<Array> in) { v.push_back({std::move(m), nlhs, std::move(in)}); };
-    std::vector<Array> in;
-    in.clear(); in.push_back(weights()); in.push_back(rowVector({1, 2})); in.push_back(scalar(3));
-    add("zelLinkScore", 3, std::move(in));
-    in.clear(); in.push_back(weights()); in.push_back(clusters()); in.push_back(scalar(1)); in.push_back(scalar(2));
-    add("zelOneWayScore", 1, std::move(in));
-    in.clear(); in.push_back(weights()); in.push_back(clusters()); in.push_back(scalar(1));
-    add("zelOneWayScoreAll", 1, std::move(in));
-    in.clear(); in.push_back(weights()); in.push_back(clusters()); in.push_back(logical(1, 1, {1}));
-    add("zelSeedGrid", 2, std::move(in));
-    in.clear(); in.push_back(weights()); in.push_back(clusters()); in.push_back(scalar(1));
-    add("zelSeedGridNear", 2, std::move(in));
-    in.clear(); in.push_back(table()); in.push_back(scalar(3));
-    add("rukLeastUpper", 3, std::move(in));
-    in.clear(); in.push_back(table()); in.push_back(scalar(3)); in.push_back(fullDouble(1, 3, {2, 3, 1}));
-    add("rukLeastNear", 3, std::move(in));
-    in.clear(); in.push_back(fullDouble(3, 3, {8, 3, 4, 1, 5, 9, 6, 7, 2})); in.push_back(scalar(2)); in.push_back(scalar(1));
-    add("rukLowestRanked", 2, std::move(in));
-    in.clear(); in.push_back(fullDouble(2, 2, {0.1, -3, 2, 0.2})); in.push_back(scalar(0.5));
-    add("dropsmall", 1, std::move(in));
-    in.clear(); in.push_back(symmetric()); in.push_back(columnVector({1, 2, 3})); in.push_back(rowVector({1, 1, 2}));
-    add("sidescale", 1, std::move(in));
-    in.clear(); in.push_back(columnVector({1, 2, 3})); in.push_back(lowerTriangle());
-    add("mirrormatvec", 1, std::move(in));
-    in.clear(); in.push_back(rowVector({3, 3})); in.push_back(rowVector({1, 1}));
-    add("gridlinks", 2, std::move(in));
-    in.clear(); in.push_back(rowVector({5, 4})); in.push_back(rowVector({1, 1})); in.push_back(scalar(0.5));
-    add("gridlinks", 2, std::move(in));  // the sampling path and its scratch table
-    in.clear(); in.push_back(rowVector({1, 2})); in.push_back(rowVector({0, 1}));
-    in.push_back(uint32Column({0, 1, 0, 1})); in.push_back(uint32Column({0, 2, 4}));
-    add("edgecrossweight", 1, std::move(in));
-    in.clear(); in.push_back(fullDouble(2, 3, {1, 1, 1, 1, 1, 1})); in.push_back(rowVector({1, 2, 3}));
-    in.push_back(columnVector({10, 20})); in.push_back(scalar(1));
-    add("linewise_apply", 1, std::move(in));
-    in.clear(); in.push_back(fullDouble(2, 2, {1, 2, 5, 0})); in.push_back(fullDouble(2, 2, {3, 4, 1, 6}));
-    add("peaktotal", 1, std::move(in));
-    in.clear(); in.push_back(fullDouble(2, 2, {1, 2, 5, 0})); in.push_back(fullDouble(2, 2, {3, 4, 1, 6}));
-    add("peaktotalhalf", 1, std::move(in));
-    return v;
-}
-
-std::vector<const mxArray*> views(const ValidCall& c) {
-    std::vector<const mxArray*> v;
-    for (const Array& a : c.inputs) v.push_back(a.get());
-    return v;
-}
+using support::ValidCall;
+using support::validCalls;
 
 void expectCleanFailure(const CallResult& r, const std::string& what) {
     EXPECT_FALSE(r.ok) << what << ": the call returned despite the fault";
@@ -120,25 +48,25 @@ TEST_F(FaultSweep, EveryCreationAndCallocFailureEndsTheCallWithAMessage) {
     std::map<std::string, std::vector<std::string>> messages;
     for (const ValidCall& c : validCalls()) {
         Module m(c.module);
-        CallResult base = m.call(c.nlhs, views(c));
+        CallResult base = m.call(c.nlhs, c.views());
         ASSERT_TRUE(base.ok) << c.module << ": " << base.message;
         EXPECT_EQ(base.arraysLeftOver, 0u) << c.module;
         EXPECT_EQ(base.callocsLeftOver, 0u) << c.module;
         for (long k = 1; k <= base.arraysCreated; ++k) {
             Faults f;
             f.failArrayCreation = k;
-            CallResult r = m.call(c.nlhs, views(c), f);
+            CallResult r = m.call(c.nlhs, c.views(), f);
             expectCleanFailure(r, c.module + " array creation " + std::to_string(k));
             messages[c.module].push_back(r.message);
         }
         for (long k = 1; k <= base.callocs; ++k) {
             Faults f;
             f.failCalloc = k;
-            CallResult r = m.call(c.nlhs, views(c), f);
+            CallResult r = m.call(c.nlhs, c.views(), f);
             expectCleanFailure(r, c.module + " mxCalloc " + std::to_string(k));
             messages[c.module].push_back(r.message);
         }
-        CallResult again = m.call(c.nlhs, views(c));
+        CallResult again = m.call(c.nlhs, c.views());
         EXPECT_TRUE(again.ok) << c.module << " after the faults: " << again.message;
     }
     for (const auto& [module, list] : messages)
@@ -146,11 +74,12 @@ TEST_F(FaultSweep, EveryCreationAndCallocFailureEndsTheCallWithAMessage) {
 }
 
 TEST_F(FaultSweep, NearClusterFunctionFailureIsAnError) {
-    ValidCall c = std::move(validCalls()[4]);
-    ASSERT_EQ(c.module, "zelSeedGridNear");
+    std::vector<ValidCall> calls = validCalls("zelSeedGridNear");
+    ASSERT_FALSE(calls.empty());
+    const ValidCall& c = calls.front();
     Faults f;
     f.failCalls = true;
-    CallResult r = Module(c.module).call(c.nlhs, views(c), f);
+    CallResult r = Module(c.module).call(c.nlhs, c.views(), f);
     expectCleanFailure(r, "zelSeedGridNear with a failing rukFindKcCluster");
 }
 

@@ -3,6 +3,7 @@
 // identifiers, inputs left untouched, failing output creations and a heap that
 // refuses large blocks.
 #include "mxhost.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,29 +15,9 @@
 #include <vector>
 
 using namespace mxhost;
+using namespace support;
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-struct Expect {
-    std::vector<const mxArray*> in;
-    std::string id, message;
-};
-
-// Every failing call: the exact message and identifier, no escaped exception,
-// nothing delivered, nothing left behind, inputs untouched.
-void expectFailures(const Module& m, int nlhs, const std::vector<Expect>& cases) {
-    for (const Expect& c : cases) {
-        CallResult r = m.call(nlhs, c.in);
-        EXPECT_FALSE(r.ok) << c.message;
-        EXPECT_FALSE(r.escapedException) << c.message;
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(r.id, "linkseg:" + m.name() + ":" + c.id) << c.message;
-        EXPECT_FALSE(r.wroteBeyondSlots) << c.message;
-        EXPECT_FALSE(r.modifiedInputs) << c.message;
-    }
-}
 
 std::vector<double> outputsOf(const CallResult& r) {
     std::vector<double> v;
@@ -113,28 +94,28 @@ TEST(RukLeastUpper, RefusesBadCallsWithItsMessages) {
     auto sp = sparseDouble(3, 3, {0, 1, 1, 1}, {0}, {1.0});
     auto single = numeric(mxSINGLE_CLASS, {3, 3}), i32 = numeric(mxINT32_CLASS, {3, 3});
     auto three = scalar(3), four = scalar(4), nan = scalar(kNaN), big = scalar(2147483647.5);
-    auto huge = scalar(-2147483650.0), minf = scalar(-INFINITY), empty = fullDouble(0, 0, {});
+    auto huge = scalar(-2147483650.0), minf = scalar(-kInf), empty = fullDouble(0, 0, {});
     std::int32_t i3 = 3;
     auto n32 = numeric(mxINT32_CLASS, {1, 1}, &i3);
     auto nsp = sparseDouble(1, 1, {0, 1}, {0}, {3.0});
     const std::string size = "live size must be a number whose rounded value fits a 32-bit integer";
-    expectFailures(m, 3, {
-        {{}, "wrongInputCount", "Two inputs are needed: affinityTab and the live size"},
-        {{T3.get()}, "wrongInputCount", "Two inputs are needed: affinityTab and the live size"},
-        {{T3.get(), empty.get()}, "empty", "live size must not be empty"},
-        {{T3.get(), n32.get()}, "notDouble", "live size must be a double array"},
-        {{T3.get(), nsp.get()}, "notFullDouble", "live size must be a full double array"},
-        {{T3.get(), nan.get()}, "badLiveSize", size},
-        {{T3.get(), big.get()}, "badLiveSize", size},  // rounds to 2^31
-        {{T3.get(), huge.get()}, "badLiveSize", size},
-        {{T3.get(), minf.get()}, "badLiveSize", size},
-        {{wide.get(), nan.get()}, "badLiveSize", size},  // the live size is read first
-        {{T3.get(), four.get()}, "invalidTable", "affinityTab is not valid!"},
-        {{wide.get(), three.get()}, "invalidTable", "affinityTab is not valid!"},
-        {{cube.get(), three.get()}, "invalidTable", "affinityTab is not valid!"},
-        {{sp.get(), three.get()}, "notFullDouble", "affinityTab must be a full double array"},
-        {{single.get(), three.get()}, "notFullDouble", "affinityTab must be a full double array"},
-        {{i32.get(), three.get()}, "notFullDouble", "affinityTab must be a full double array"},
+    expectRefusals(m, {
+        {3, {}, "wrongInputCount", "Two inputs are needed: affinityTab and the live size"},
+        {3, {T3.get()}, "wrongInputCount", "Two inputs are needed: affinityTab and the live size"},
+        {3, {T3.get(), empty.get()}, "empty", "live size must not be empty"},
+        {3, {T3.get(), n32.get()}, "notDouble", "live size must be a double array"},
+        {3, {T3.get(), nsp.get()}, "notFullDouble", "live size must be a full double array"},
+        {3, {T3.get(), nan.get()}, "badLiveSize", size},
+        {3, {T3.get(), big.get()}, "badLiveSize", size},  // rounds to 2^31
+        {3, {T3.get(), huge.get()}, "badLiveSize", size},
+        {3, {T3.get(), minf.get()}, "badLiveSize", size},
+        {3, {wide.get(), nan.get()}, "badLiveSize", size},  // the live size is read first
+        {3, {T3.get(), four.get()}, "invalidTable", "affinityTab is not valid!"},
+        {3, {wide.get(), three.get()}, "invalidTable", "affinityTab is not valid!"},
+        {3, {cube.get(), three.get()}, "invalidTable", "affinityTab is not valid!"},
+        {3, {sp.get(), three.get()}, "notFullDouble", "affinityTab must be a full double array"},
+        {3, {single.get(), three.get()}, "notFullDouble", "affinityTab must be a full double array"},
+        {3, {i32.get(), three.get()}, "notFullDouble", "affinityTab must be a full double array"},
     });
 }
 
@@ -252,18 +233,18 @@ TEST(RukLeastNear, RefusesBadCallsWithItsMessages) {
     auto kcInt = numeric(mxINT32_CLASS, {1, 3});
     auto three = scalar(3), four = scalar(4), nan = scalar(kNaN), empty = fullDouble(1, 0, {});
     const std::string size = "live size must be a number whose rounded value fits a 32-bit integer";
-    expectFailures(m, 3, {
-        {{T3.get()}, "wrongInputCount", "At least two inputs are needed: affinityTab and the live size"},
-        {{T3.get(), empty.get(), Kc.get()}, "empty", "live size must not be empty"},
-        {{wide.get(), nan.get(), narrow.get()}, "badLiveSize", size},
-        {{T3.get(), four.get()}, "invalidTable", "affinityTab is not valid!"},
-        {{wide.get(), three.get(), narrow.get()}, "invalidTable", "affinityTab is not valid!"},
-        {{T3.get(), three.get(), narrow.get()}, "invalidNearTable", "KcCluster is not valid!"},
-        {{T3.get(), three.get(), cube.get()}, "invalidNearTable", "KcCluster is not valid!"},
-        {{sp.get(), three.get(), narrow.get()}, "invalidNearTable", "KcCluster is not valid!"},
-        {{sp.get(), three.get(), Kc.get()}, "notFullDouble", "affinityTab must be a full double array"},
-        {{T3.get(), three.get(), kcSparse.get()}, "notFullDouble", "KcCluster must be a full double array"},
-        {{T3.get(), three.get(), kcInt.get()}, "notFullDouble", "KcCluster must be a full double array"},
+    expectRefusals(m, {
+        {3, {T3.get()}, "wrongInputCount", "At least two inputs are needed: affinityTab and the live size"},
+        {3, {T3.get(), empty.get(), Kc.get()}, "empty", "live size must not be empty"},
+        {3, {wide.get(), nan.get(), narrow.get()}, "badLiveSize", size},
+        {3, {T3.get(), four.get()}, "invalidTable", "affinityTab is not valid!"},
+        {3, {wide.get(), three.get(), narrow.get()}, "invalidTable", "affinityTab is not valid!"},
+        {3, {T3.get(), three.get(), narrow.get()}, "invalidNearTable", "KcCluster is not valid!"},
+        {3, {T3.get(), three.get(), cube.get()}, "invalidNearTable", "KcCluster is not valid!"},
+        {3, {sp.get(), three.get(), narrow.get()}, "invalidNearTable", "KcCluster is not valid!"},
+        {3, {sp.get(), three.get(), Kc.get()}, "notFullDouble", "affinityTab must be a full double array"},
+        {3, {T3.get(), three.get(), kcSparse.get()}, "notFullDouble", "KcCluster must be a full double array"},
+        {3, {T3.get(), three.get(), kcInt.get()}, "notFullDouble", "KcCluster must be a full double array"},
     });
 }
 
@@ -394,7 +375,7 @@ TEST(RukLowestRanked, RefusesBadCallsInTheDocumentedOrder) {
     Module m("rukLowestRanked");
     auto X = fullDouble(3, 2, {1, 2, 3, 4, 5, 6});
     auto one = scalar(1), two = scalar(2), three = scalar(3), four = scalar(4), zero = scalar(0);
-    auto half = scalar(0.49), dimHalf = scalar(2.5), dimLow = scalar(0.4), nan = scalar(kNaN), inf = scalar(INFINITY);
+    auto half = scalar(0.49), dimHalf = scalar(2.5), dimLow = scalar(0.4), nan = scalar(kNaN), inf = scalar(kInf);
     auto pair = rowVector({1, 2}), cube = numeric(mxDOUBLE_CLASS, {1, 1, 2});
     std::vector<Array> element;
     element.push_back(scalar(1));
@@ -402,33 +383,31 @@ TEST(RukLowestRanked, RefusesBadCallsInTheDocumentedOrder) {
     auto noRows = fullDouble(0, 3, {});
     auto sp = sparseDouble(3, 2, {0, 1, 2}, {0, 1}, {1.0, 2.0});
     const char* argsMsg = "Arguments should be the matrix of columns and the rank of the desired element.";
-    expectFailures(m, 1, {
-        {{X.get(), one.get()}, "wrongInputCount", argsMsg},
-        {{X.get(), one.get(), one.get(), one.get()}, "wrongInputCount", argsMsg},
-        {{logicalTrue.get(), one.get(), one.get()}, "notNumeric", "First argument must be a numeric matrix."},
-        {{text.get(), one.get(), one.get()}, "notNumeric", "First argument must be a numeric matrix."},
-        {{c.get(), one.get(), one.get()}, "notNumeric", "First argument must be a numeric matrix."},
-        {{X.get(), logicalTrue.get(), one.get()}, "notScalar", "Second argument must be a scalar."},
-        {{X.get(), pair.get(), one.get()}, "notScalar", "Second argument must be a scalar."},
-        {{X.get(), cube.get(), one.get()}, "notScalar", "Second argument must be a scalar."},
-        {{X.get(), one.get(), text.get()}, "notScalar", "Third argument must be a scalar."},
-        {{X.get(), pair.get(), text.get()}, "notScalar", "Second argument must be a scalar."},
-        {{X.get(), zero.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
-        {{X.get(), half.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
-        {{X.get(), nan.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
-        {{X.get(), inf.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
-        {{X.get(), four.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
-        {{X.get(), three.get(), two.get()}, "rankOutOfRange", "Rank is out of the range."},
-        {{X.get(), zero.get(), three.get()}, "rankOutOfRange", "Rank is out of the range."},
-        {{noRows.get(), one.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
-        {{X.get(), one.get(), dimHalf.get()}, "badDim", "Dim should be 1 or 2."},
-        {{X.get(), one.get(), dimLow.get()}, "badDim", "Dim should be 1 or 2."},
-        {{X.get(), one.get(), nan.get()}, "badDim", "Dim should be 1 or 2."},
-        {{sp.get(), one.get(), one.get()}, "sparse", "First argument must be a full numeric matrix."},
-    });
-    expectFailures(m, 3, {
-        {{X.get(), two.get(), one.get()}, "tooManyOutputs", "too many output!"},
-        {{X.get(), four.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
+    expectRefusals(m, {
+        {1, {X.get(), one.get()}, "wrongInputCount", argsMsg},
+        {1, {X.get(), one.get(), one.get(), one.get()}, "wrongInputCount", argsMsg},
+        {1, {logicalTrue.get(), one.get(), one.get()}, "notNumeric", "First argument must be a numeric matrix."},
+        {1, {text.get(), one.get(), one.get()}, "notNumeric", "First argument must be a numeric matrix."},
+        {1, {c.get(), one.get(), one.get()}, "notNumeric", "First argument must be a numeric matrix."},
+        {1, {X.get(), logicalTrue.get(), one.get()}, "notScalar", "Second argument must be a scalar."},
+        {1, {X.get(), pair.get(), one.get()}, "notScalar", "Second argument must be a scalar."},
+        {1, {X.get(), cube.get(), one.get()}, "notScalar", "Second argument must be a scalar."},
+        {1, {X.get(), one.get(), text.get()}, "notScalar", "Third argument must be a scalar."},
+        {1, {X.get(), pair.get(), text.get()}, "notScalar", "Second argument must be a scalar."},
+        {1, {X.get(), zero.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
+        {1, {X.get(), half.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
+        {1, {X.get(), nan.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
+        {1, {X.get(), inf.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
+        {1, {X.get(), four.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
+        {1, {X.get(), three.get(), two.get()}, "rankOutOfRange", "Rank is out of the range."},
+        {1, {X.get(), zero.get(), three.get()}, "rankOutOfRange", "Rank is out of the range."},
+        {1, {noRows.get(), one.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
+        {1, {X.get(), one.get(), dimHalf.get()}, "badDim", "Dim should be 1 or 2."},
+        {1, {X.get(), one.get(), dimLow.get()}, "badDim", "Dim should be 1 or 2."},
+        {1, {X.get(), one.get(), nan.get()}, "badDim", "Dim should be 1 or 2."},
+        {1, {sp.get(), one.get(), one.get()}, "sparse", "First argument must be a full numeric matrix."},
+        {3, {X.get(), two.get(), one.get()}, "tooManyOutputs", "too many output!"},
+        {3, {X.get(), four.get(), one.get()}, "rankOutOfRange", "Rank is out of the range."},
     });
 }
 

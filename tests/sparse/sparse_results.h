@@ -1,36 +1,13 @@
-// sparse_results.h -- reading a module's sparse or full output in the gateway
-// tests, and comparing doubles bit for bit.
+// sparse_results.h -- reading a module's sparse output in the gateway tests.
 #ifndef LINKSEG_TESTS_SPARSE_RESULTS_H
 #define LINKSEG_TESTS_SPARSE_RESULTS_H
 
 #include "mxhost.h"
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdint>
-#include <cstring>
+#include <cstddef>
 #include <vector>
 
 namespace sparsetest {
-
-inline std::uint64_t bitsOf(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-// Same bits, or both NaN.
-inline ::testing::AssertionResult sameValues(const std::vector<double>& got, const std::vector<double>& want) {
-    if (got.size() != want.size())
-        return ::testing::AssertionFailure() << got.size() << " values, expected " << want.size();
-    for (std::size_t k = 0; k < got.size(); ++k) {
-        if (std::isnan(got[k]) && std::isnan(want[k])) continue;
-        if (bitsOf(got[k]) != bitsOf(want[k]))
-            return ::testing::AssertionFailure() << "value " << k << " is " << got[k] << ", expected " << want[k];
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // Everything of a sparse array: size, capacity, structure, stored values.
 struct Sparse {
@@ -56,15 +33,6 @@ inline Sparse readSparse(const mxArray* a) {
     if (s.complex) s.im.assign(mxGetPi(a), mxGetPi(a) + used);
     s.spareRe.assign(mxGetPr(a) + used, mxGetPr(a) + s.nzmax);
     return s;
-}
-
-// A call's common promises: a slot beyond the provided ones is never written, inputs
-// stay as they were, nothing is left behind.
-inline void expectCleanCall(const mxhost::CallResult& r) {
-    EXPECT_FALSE(r.escapedException);
-    EXPECT_FALSE(r.wroteBeyondSlots);
-    EXPECT_FALSE(r.modifiedInputs);
-    EXPECT_EQ(r.arraysLeftOver, 0u);
 }
 
 }  // namespace sparsetest

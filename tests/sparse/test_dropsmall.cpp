@@ -3,6 +3,7 @@
 // against a plain dense selection.
 #include "mxhost.h"
 #include "sparse_results.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,9 @@
 
 using namespace mxhost;
 using namespace sparsetest;
+using namespace support;
 
 namespace {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 CallResult drop(const mxArray* mx, double thres, const Faults& f = Faults()) {
     static const Module m("dropsmall");
@@ -65,8 +65,8 @@ TEST(Dropsmall, DocumentedCases) {
         EXPECT_EQ(s.complex, c.complex) << c.what;
         EXPECT_EQ(s.jc, c.jc) << c.what;
         EXPECT_EQ(s.ir, c.ir) << c.what;
-        EXPECT_TRUE(sameValues(s.re, c.re)) << c.what;
-        EXPECT_TRUE(sameValues(s.im, c.im)) << c.what;
+        EXPECT_TRUE(sameValues(s.re, c.re, NaNs::AnyMatches)) << c.what;
+        EXPECT_TRUE(sameValues(s.im, c.im, NaNs::AnyMatches)) << c.what;
         if (!c.ir.empty()) {
             EXPECT_EQ(s.nzmax, c.ir.size()) << c.what << ": exact capacity";
         }
@@ -121,35 +121,20 @@ TEST(Dropsmall, UsageAndRefusedArguments) {
     auto tall = sparseDouble(std::size_t{1} << 31, 1, {0, 0}, {}, {});
     auto wide = fullDouble(0, (std::size_t{1} << 32) + 1, {});
     const char* usage = "usage: SPMX = DROPSMALL(MX, THRES).";
-    struct Case {
-        int nlhs;
-        std::vector<const mxArray*> in;
-        const char* id;
-        const char* message;
-    } cases[] = {
-        {1, {mx.get()}, "linkseg:dropsmall:usage", usage},
-        {1, {mx.get(), t.get(), t.get()}, "linkseg:dropsmall:usage", usage},
-        {0, {mx.get(), t.get()}, "linkseg:dropsmall:usage", usage},
-        {2, {mx.get(), t.get()}, "linkseg:dropsmall:usage", usage},
-        {1, {}, "linkseg:dropsmall:usage", usage},
-        {1, {logicalSparse.get(), t.get()}, "linkseg:dropsmall:notDouble", "MX must be a double array"},
-        {1, {i32.get(), t.get()}, "linkseg:dropsmall:notDouble", "MX must be a double array"},
-        {1, {single.get(), t.get()}, "linkseg:dropsmall:notDouble", "MX must be a double array"},
-        {1, {mx.get(), tEmpty.get()}, "linkseg:dropsmall:empty", "THRES must not be empty"},
-        {1, {tall.get(), t.get()}, "linkseg:dropsmall:tooLarge",
-         "MX is too large: sizes of 2^31 or more are not supported"},
-        {1, {wide.get(), t.get()}, "linkseg:dropsmall:tooLarge",
-         "MX is too large: sizes of 2^31 or more are not supported"},
-    };
-    for (const Case& c : cases) {
-        CallResult r = m.call(c.nlhs, c.in);
-        EXPECT_FALSE(r.ok) << c.message;
-        EXPECT_EQ(r.id, c.id);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(r.arraysCreated, 0) << c.message;
-        EXPECT_FALSE(r.escapedException);
-        EXPECT_FALSE(r.modifiedInputs);
-    }
+    const char* tooLarge = "MX is too large: sizes of 2^31 or more are not supported";
+    expectRefusals(m, {
+        {1, {mx.get()}, "usage", usage},
+        {1, {mx.get(), t.get(), t.get()}, "usage", usage},
+        {0, {mx.get(), t.get()}, "usage", usage},
+        {2, {mx.get(), t.get()}, "usage", usage},
+        {1, {}, "usage", usage},
+        {1, {logicalSparse.get(), t.get()}, "notDouble", "MX must be a double array"},
+        {1, {i32.get(), t.get()}, "notDouble", "MX must be a double array"},
+        {1, {single.get(), t.get()}, "notDouble", "MX must be a double array"},
+        {1, {mx.get(), tEmpty.get()}, "empty", "THRES must not be empty"},
+        {1, {tall.get(), t.get()}, "tooLarge", tooLarge},
+        {1, {wide.get(), t.get()}, "tooLarge", tooLarge},
+    });
     // THRES of another class, or sparse, is read through the scalar read: an int32
     // zero (numeric() fills zeros) keeps both entries, a sparse 1 keeps only the 2.
     for (const auto& [thres, kept] : {std::pair<const mxArray*, std::size_t>{tInt.get(), 2}, {tSparse.get(), 1}}) {
@@ -234,8 +219,8 @@ TEST(Dropsmall, RandomMatricesMatchDenseSelection) {
         EXPECT_EQ(got.complex, complexInput);
         EXPECT_EQ(got.jc, want.jc) << "trial " << trial;
         EXPECT_EQ(got.ir, want.ir) << "trial " << trial;
-        EXPECT_TRUE(sameValues(got.re, want.re)) << "trial " << trial;
-        EXPECT_TRUE(sameValues(got.im, want.im)) << "trial " << trial;
+        EXPECT_TRUE(sameValues(got.re, want.re, NaNs::AnyMatches)) << "trial " << trial;
+        EXPECT_TRUE(sameValues(got.im, want.im, NaNs::AnyMatches)) << "trial " << trial;
         // No spare slots in the input: capacity = entries (the host keeps at least 1).
         EXPECT_EQ(got.nzmax, std::max<std::size_t>(want.ir.size(), 1)) << "trial " << trial;
     }

@@ -3,6 +3,7 @@
 // matrices against the dense symmetric product formed in the documented order.
 #include "mxhost.h"
 #include "sparse_results.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,9 @@
 
 using namespace mxhost;
 using namespace sparsetest;
+using namespace support;
 
 namespace {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 CallResult product(const std::vector<const mxArray*>& in, int nlhs = 1, const Faults& f = Faults()) {
     static const Module m("mirrormatvec");
@@ -55,7 +56,7 @@ TEST(Mirrormatvec, DocumentedCases) {
         EXPECT_TRUE(mxIsDouble(y) && !mxIsSparse(y) && !mxIsComplex(y)) << c.what;
         EXPECT_EQ(rows(y), c.y.size()) << c.what;
         EXPECT_EQ(cols(y), 1u) << c.what;
-        EXPECT_TRUE(sameValues(values(y), c.y)) << c.what;
+        EXPECT_TRUE(sameValues(values(y), c.y, NaNs::AnyMatches)) << c.what;
     }
     CallResult r = product({ones.get(), lower.get()}, 0);  // no output requested: slot 0 all the same
     ASSERT_TRUE(r.ok);
@@ -73,12 +74,7 @@ TEST(Mirrormatvec, CountChecksAndRefusedArguments) {
     auto sparseX = sparseDouble(2, 1, {0, 2}, {0, 1}, {1, 1});
     auto singleX = numeric(mxSINGLE_CLASS, {2, 1});
     auto cellX = cell(1, 0, {});
-    struct Case {
-        int nlhs;
-        std::vector<const mxArray*> in;
-        const char* id;
-        const char* message;
-    } cases[] = {
+    expectRefusals(m, {
         {1, {}, "wrongInputCount", "Four input arguments required !"},
         {1, {x.get()}, "wrongInputCount", "Four input arguments required !"},
         {2, {x.get()}, "wrongInputCount", "Four input arguments required !"},
@@ -90,15 +86,7 @@ TEST(Mirrormatvec, CountChecksAndRefusedArguments) {
         {1, {x.get(), logicalW.get()}, "notSparseDouble", "W must be a sparse double matrix"},
         {1, {x.get(), wideW.get()}, "notSquare", "W must be a square matrix"},
         {1, {shortX.get(), W.get()}, "xTooShort", "x must have at least as many elements as W has columns"},
-    };
-    for (const Case& c : cases) {
-        CallResult r = m.call(c.nlhs, c.in);
-        EXPECT_FALSE(r.ok) << c.message;
-        EXPECT_FALSE(r.escapedException);
-        EXPECT_EQ(r.id, std::string("linkseg:mirrormatvec:") + c.id);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(r.arraysCreated, 0) << c.message;
-    }
+    });
 }
 
 TEST(Mirrormatvec, FailedCreationEndsTheCallCleanly) {
@@ -120,7 +108,7 @@ TEST(Mirrormatvec, RandomMatricesMatchDenseLowerTriangle) {
     std::mt19937 rng(21);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     auto value = [&]() {
-        const double special[] = {0.0, -0.0, 1.0, -1.0, kNaN, INFINITY};
+        const double special[] = {0.0, -0.0, 1.0, -1.0, kNaN, kInf};
         return pick(40) == 0 ? special[pick(6)] : std::uniform_real_distribution<double>(-2, 2)(rng);
     };
     for (int trial = 0; trial < 200; ++trial) {
@@ -163,6 +151,6 @@ TEST(Mirrormatvec, RandomMatricesMatchDenseLowerTriangle) {
         ASSERT_TRUE(r.ok) << r.message;
         expectCleanCall(r);
         EXPECT_EQ(rows(r.out(0)), n);
-        EXPECT_TRUE(sameValues(values(r.out(0)), want)) << "trial " << trial;
+        EXPECT_TRUE(sameValues(values(r.out(0)), want, NaNs::AnyMatches)) << "trial " << trial;
     }
 }

@@ -3,6 +3,7 @@
 // matrices against plain dense scaling.
 #include "mxhost.h"
 #include "sparse_results.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,9 @@
 
 using namespace mxhost;
 using namespace sparsetest;
+using namespace support;
 
 namespace {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // 3-by-4 with (0,0)=1, (2,0)=2, (1,1)=3, (0,3)=4, (2,3)=5 and one spare slot.
 Array example(bool complex = false) {
@@ -70,8 +71,8 @@ TEST(Sidescale, DocumentedCases) {
         EXPECT_EQ(got.complex, in.complex) << c.what;
         EXPECT_EQ(got.jc, in.jc) << c.what;
         EXPECT_EQ(got.ir, in.ir) << c.what;
-        EXPECT_TRUE(sameValues(got.re, c.re)) << c.what;
-        EXPECT_TRUE(sameValues(got.im, c.im)) << c.what;
+        EXPECT_TRUE(sameValues(got.re, c.re, NaNs::AnyMatches)) << c.what;
+        EXPECT_TRUE(sameValues(got.im, c.im, NaNs::AnyMatches)) << c.what;
         EXPECT_EQ(got.spareRe, std::vector<double>{0.0}) << c.what << ": the spare slot is left alone";
     }
 }
@@ -114,12 +115,7 @@ TEST(Sidescale, ChecksInTheirOrder) {
     auto strRow = string("abc");
     auto tall = sparseDouble(std::size_t{1} << 31, 1, {0, 0}, {}, {});
     auto hugeFactor = fullDouble(0, std::size_t{1} << 31, {});
-    struct Case {
-        int nlhs;
-        std::vector<const mxArray*> in;
-        const char* id;
-        const char* message;
-    } cases[] = {
+    expectRefusals(m, {
         {1, {S.get(), none.get()}, "wrongInputCount", "Three input arguments required"},
         {2, {S.get(), none.get()}, "wrongInputCount", "Three input arguments required"},
         {1, {S.get(), none.get(), none.get(), none.get()}, "wrongInputCount", "Three input arguments required"},
@@ -139,15 +135,7 @@ TEST(Sidescale, ChecksInTheirOrder) {
         {1, {tall.get(), none.get(), none.get()}, "tooLarge", "S is too large: sizes of 2^31 or more are not supported"},
         {1, {S.get(), hugeFactor.get(), none.get()}, "tooLarge",
          "rowFactors is too large: sizes of 2^31 or more are not supported"},
-    };
-    for (const Case& c : cases) {
-        CallResult r = m.call(c.nlhs, c.in);
-        EXPECT_FALSE(r.ok) << c.message;
-        EXPECT_FALSE(r.escapedException);
-        EXPECT_EQ(r.id, std::string("linkseg:sidescale:") + c.id);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(r.arraysCreated, 0) << c.message;
-    }
+    });
 }
 
 TEST(Sidescale, FailedCreationReportsItsMessage) {
@@ -167,7 +155,7 @@ TEST(Sidescale, FailedCreationReportsItsMessage) {
 TEST(Sidescale, RandomMatricesMatchDenseScaling) {
     std::mt19937 rng(9);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    const double special[] = {0.0, -0.0, 1.0, -1.0, kNaN, INFINITY, -INFINITY, 1e300, 1e-300};
+    const double special[] = {0.0, -0.0, 1.0, -1.0, kNaN, kInf, -kInf, 1e300, 1e-300};
     auto value = [&]() { return pick(4) == 0 ? special[pick(9)] : std::uniform_real_distribution<double>(-2, 2)(rng); };
     for (int trial = 0; trial < 200; ++trial) {
         const std::size_t m = static_cast<std::size_t>(pick(10)), n = static_cast<std::size_t>(pick(10));
@@ -213,7 +201,7 @@ TEST(Sidescale, RandomMatricesMatchDenseScaling) {
         EXPECT_EQ(got.jc, jc) << "trial " << trial;
         EXPECT_EQ(got.ir, ir) << "trial " << trial;
         EXPECT_EQ(got.nzmax, std::max<std::size_t>(ir.size(), 1));
-        EXPECT_TRUE(sameValues(got.re, want.re)) << "trial " << trial;
-        EXPECT_TRUE(sameValues(got.im, want.im)) << "trial " << trial;
+        EXPECT_TRUE(sameValues(got.re, want.re, NaNs::AnyMatches)) << "trial " << trial;
+        EXPECT_TRUE(sameValues(got.im, want.im, NaNs::AnyMatches)) << "trial " << trial;
     }
 }
