@@ -7,11 +7,11 @@
 #include "imagegraph/edgeweights.h"
 #include "imagegraph/gridpairs.h"
 #include "imagegraph/reference.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -19,7 +19,10 @@
 using namespace linkseg;
 
 namespace {
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Every bit, NaNs included: the weights are compared with the literal loops exactly.
+bool sameBits(double a, double b) { return support::sameBits(a, b, support::NaNs::Strict); }
+using support::kInf;
+using support::kNaN;
 
 struct Weights {
     std::vector<double> pr;
@@ -95,13 +98,13 @@ TEST(EdgeWeights, NaNAndSignedZeroPhases) {
     // -0 equals +0: no crossing. NaN on either side of a step is a crossing.
     std::vector<double> phase = {0.0, -0.0, 0.0, -0.0};
     EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 3), 0.0);
-    phase = {0.0, 0.0, NAN, 0.0};
+    phase = {0.0, 0.0, kNaN, 0.0};
     EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 3), 12.0);
     EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 1), 0.0);
-    phase = {NAN, NAN, 0.0, 0.0};
+    phase = {kNaN, kNaN, 0.0, 0.0};
     EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 1), 3.0);
     // A NaN strength never becomes B.
-    std::vector<double> nanMag = {NAN, 2, 4, 8};
+    std::vector<double> nanMag = {kNaN, 2, 4, 8};
     phase = {0, 1, 1, 1};
     EXPECT_EQ(findStrongestCrossing(nanMag.data(), phase.data(), 1, 0, 3), 0.0);
 }
@@ -118,9 +121,9 @@ TEST(EdgeWeights, ScaleZeroAndSelfPairs) {
     EXPECT_TRUE(sameBits(w.pr[4], 1.0));
     EXPECT_TRUE(std::isnan(w.pr[5]));
     // Self pairs weigh 1 whatever the images hold.
-    const std::vector<double> bad = {NAN, INFINITY, -INFINITY};
+    const std::vector<double> bad = {kNaN, kInf, -kInf};
     std::vector<std::uint32_t> idx = {0, 1, 2}, start = {0, 1, 2, 3};
-    w = weigh(bad, bad, 1, 3, idx, start, NAN);
+    w = weigh(bad, bad, 1, 3, idx, start, kNaN);
     for (double v : w.pr) EXPECT_TRUE(sameBits(v, 1.0));
     // Empty runs leave their columns empty.
     idx = {2};
@@ -134,7 +137,7 @@ TEST(EdgeWeights, MatchesLiteralWalkBitForBit) {
     // Random images with many equal phases, NaN, -0 and +-Inf, random radii (up to
     // long walks), sampled and full patterns, several scales.
     std::mt19937 rng(5);
-    const double specials[] = {0.0, -0.0, NAN, INFINITY, -INFINITY, 1.0, -1.0, 0.5};
+    const double specials[] = {0.0, -0.0, kNaN, kInf, -kInf, 1.0, -1.0, 0.5};
     for (int trial = 0; trial < 120; ++trial) {
         const std::int32_t nr = 1 + static_cast<std::int32_t>(rng() % 25), nc = 1 + static_cast<std::int32_t>(rng() % 25);
         const std::int32_t N = nr * nc;
@@ -146,7 +149,7 @@ TEST(EdgeWeights, MatchesLiteralWalkBitForBit) {
         const std::int32_t a = static_cast<std::int32_t>(rng() % 12), b = static_cast<std::int32_t>(rng() % 12);
         const double f = rng() % 3 == 0 ? 0.4 : 1.0;
         reference::Pairs pairs = reference::gridPairs(nr, nc, a, b, f, static_cast<std::uint32_t>(rng()), N);
-        const double sigmas[] = {2.0, 0.37, 0.0, 1e-200, INFINITY};
+        const double sigmas[] = {2.0, 0.37, 0.0, 1e-200, kInf};
         const double sigma = sigmas[rng() % 5];
         Weights got = weigh(mag, phase, nr, nc, pairs.pairIdx, pairs.pairStart, sigma);
         Weights want = weigh(mag, phase, nr, nc, pairs.pairIdx, pairs.pairStart, sigma, true);
@@ -231,7 +234,7 @@ void expectSameWeights(const Weights& got, const Weights& want, const char* what
 // special value in either image.
 void randomMaps(std::mt19937& rng, std::int32_t nr, std::int32_t nc, bool noisy, std::vector<double>& mag,
                 std::vector<double>& phase) {
-    const double specials[] = {0.0, -0.0, NAN, INFINITY, -INFINITY, 1.0, -1.0, 0.5};
+    const double specials[] = {0.0, -0.0, kNaN, kInf, -kInf, 1.0, -1.0, 0.5};
     const std::int32_t N = nr * nc;
     mag.resize(N);
     phase.resize(N);
@@ -257,7 +260,7 @@ TEST(EdgeWeights, TableWalksMatchLiteralWalks) {
         std::int32_t maxRows, maxCols, maxRadius, trials;
     };
     const Case cases[] = {{6, 6, 6, 150}, {20, 20, 10, 120}, {70, 90, 9, 12}, {150, 37, 5, 4}, {3, 200, 8, 6}};
-    const double sigmas[] = {2.0, 0.37, 0.0, 1e-200, INFINITY, NAN};
+    const double sigmas[] = {2.0, 0.37, 0.0, 1e-200, kInf, kNaN};
     std::mt19937 rng(23);
     for (const Case& cs : cases)
         for (std::int32_t trial = 0; trial < cs.trials; ++trial) {
