@@ -3,8 +3,11 @@
 //                     the literal scratch-table listing and packing against the
 //                     rectangles written straight into the outputs, and a plain copy
 //                     of the bytes written; a sampled 400-by-400 case at radius 3
-//   weighPairsByEdges 512-by-512 edge map of smooth regions (quantised phases,
-//                     magnitudes with ties) over all pairs within radius 5 (31.7M)
+//   weighPairsByEdges 512-by-512 (31.7M pairs) and 1000-by-1000 (121M pairs) edge
+//                     maps over all pairs within radius 5: smooth regions
+//                     (quantised phases, magnitudes with ties) and noise (random
+//                     phases, nearly every step crosses an edge); noise with
+//                     uniform magnitudes (nearly every pair its own exp) at 512
 #include "imagegraph/edgeweights.h"
 #include "imagegraph/gridpairs.h"
 #include "imagegraph/reference.h"
@@ -107,33 +110,42 @@ void registerSampledListing(const Grid& g, double f) {
     })->Unit(benchmark::kMillisecond);
 }
 
-// An edge map of smooth regions: phases quantised to 8 levels, magnitudes on a
-// grid of 1/64 (ties common), a few zeros.
+// Edge maps. Smooth: regions of 8 quantised phases. Noise: random phases, so that
+// nearly every step of a walk changes phase. Magnitudes on a grid of 1/64 (ties
+// common), or with uniformMag uniform doubles, so that the strongest crossings
+// of nearly all pairs differ and every pair needs an exp of its own.
+enum class Map { smooth, noise, noiseUniformMag };
 struct EdgeMap {
     std::vector<double> mag, phase;
 };
-EdgeMap edgeMap(std::int32_t nr, std::int32_t nc) {
+EdgeMap edgeMap(std::int32_t nr, std::int32_t nc, Map kind) {
     EdgeMap e;
     std::mt19937 rng(17);
+    std::uniform_real_distribution<double> uniform(0.0, 4.0);
     e.mag.resize(static_cast<std::size_t>(nr) * nc);
     e.phase.resize(e.mag.size());
     for (std::int32_t c = 0; c < nc; ++c)
         for (std::int32_t r = 0; r < nr; ++r) {
             const std::size_t p = static_cast<std::size_t>(c) * nr + r;
-            const double v = std::sin(r / 23.0) + std::cos(c / 31.0) + 0.5 * std::sin((r + c) / 17.0);
-            e.phase[p] = std::floor(v * 2.7);
-            e.mag[p] = static_cast<double>(rng() % 256) / 64.0;
+            if (kind == Map::smooth) {
+                const double v = std::sin(r / 23.0) + std::cos(c / 31.0) + 0.5 * std::sin((r + c) / 17.0);
+                e.phase[p] = std::floor(v * 2.7);
+            } else {
+                e.phase[p] = uniform(rng);
+            }
+            e.mag[p] = kind == Map::noiseUniformMag ? uniform(rng) : static_cast<double>(rng() % 256) / 64.0;
         }
     return e;
 }
 
-void registerWeights(std::int32_t nr, std::int32_t nc, std::int32_t radius) {
+void registerWeights(std::int32_t nr, std::int32_t nc, std::int32_t radius, Map kind) {
+    const char* const names[] = {"smooth/", "noise/", "noiseUniformMag/"};
     const std::string base = "weighPairsByEdges/" + std::to_string(nr) + "x" + std::to_string(nc) + "r" +
-                             std::to_string(radius) + "/";
+                             std::to_string(radius) + names[static_cast<int>(kind)];
     using Kernel = void (*)(const double*, const double*, std::int32_t, std::int32_t, const linkseg::IndexPair&,
                             double, double*, std::size_t*, std::size_t*);
     auto run = [=](benchmark::State& st, Kernel f) {
-        const EdgeMap e = edgeMap(nr, nc);
+        const EdgeMap e = edgeMap(nr, nc, kind);
         const std::size_t N = static_cast<std::size_t>(nr) * nc;
         const std::size_t total = linkseg::countGridPairs(nr, nc, radius, radius);
         std::vector<std::uint32_t> idx(total), start(N + 1);
@@ -158,7 +170,11 @@ void registerWeights(std::int32_t nr, std::int32_t nc, std::int32_t radius) {
 int main(int argc, char** argv) {
     registerFullListing({1000, 1000, 5, 5});
     registerSampledListing({400, 400, 3, 3}, 0.5);
-    registerWeights(512, 512, 5);
+    for (const Map kind : {Map::smooth, Map::noise}) {
+        registerWeights(512, 512, 5, kind);
+        registerWeights(1000, 1000, 5, kind);
+    }
+    registerWeights(512, 512, 5, Map::noiseUniformMag);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

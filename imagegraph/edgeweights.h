@@ -9,8 +9,9 @@
 // 0, else 0. A pair's weight is exp(-(h*h)*g) with h = B*0.5 and g = 0.5/(sigma*sigma);
 // a pixel paired with itself weighs exactly 1.
 //
-// Kernels never allocate; the caller has checked that every pixel index is below
-// nr*nc, that the run starts never decrease and that each run strictly ascends.
+// Kernels never allocate (weighPairsByEdges keeps fixed tables of about 85 KB on
+// the stack); the caller has checked that every pixel index is below nr*nc, that
+// the run starts never decrease and that each run strictly ascends.
 #ifndef LINKSEG_EDGEWEIGHTS_H
 #define LINKSEG_EDGEWEIGHTS_H
 

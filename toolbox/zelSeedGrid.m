@@ -33,6 +33,13 @@
 %     wrongInputCount   "Wrong number of input!"
 %     notSquare         "graphW is not a square matrix!"
 %     notFullDouble     "graphW must be a full double array"
+%     notDouble         "graphW must be a double matrix, full or sparse"
+%     badColumnStarts
+%       "graphW is a malformed sparse matrix: its column starts must begin at 0, never decrease and stay within its capacity"
+%     rowOutOfRange
+%       "graphW is a malformed sparse matrix: a row index lies beyond its order"
+%     unsortedRows
+%       "graphW is a malformed sparse matrix: the row indices of each column must ascend strictly (no unsorted or duplicate entries)"
 %     tooLarge
 %       "graphW is too large: sizes of 2^31 or more are not supported"
 %     notCell           "initClusters is not a cell!"

@@ -1,14 +1,17 @@
 // Edge-crossing weight kernels: the one-row example, the walk rules (ties by rows,
 // half-way rounding up, both directions), NaN and signed-zero phases, sigma 0,
-// and production against the literal transcription bit for bit.
+// and production against the literal transcription bit for bit: random smooth and
+// noisy maps, small images that are nearly all border and larger ones of many
+// tiles, every offset within and beyond the tabulated radius, full and sampled
+// pair lists, lists whose repeated runs wrap across columns.
 #include "imagegraph/edgeweights.h"
 #include "imagegraph/gridpairs.h"
 #include "imagegraph/reference.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -16,7 +19,10 @@
 using namespace linkseg;
 
 namespace {
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Every bit, NaNs included: the weights are compared with the literal loops exactly.
+bool sameBits(double a, double b) { return support::sameBits(a, b, support::NaNs::Strict); }
+using support::kInf;
+using support::kNaN;
 
 struct Weights {
     std::vector<double> pr;
@@ -92,13 +98,13 @@ TEST(EdgeWeights, NaNAndSignedZeroPhases) {
     // -0 equals +0: no crossing. NaN on either side of a step is a crossing.
     std::vector<double> phase = {0.0, -0.0, 0.0, -0.0};
     EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 3), 0.0);
-    phase = {0.0, 0.0, NAN, 0.0};
+    phase = {0.0, 0.0, kNaN, 0.0};
     EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 3), 12.0);
     EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 1), 0.0);
-    phase = {NAN, NAN, 0.0, 0.0};
+    phase = {kNaN, kNaN, 0.0, 0.0};
     EXPECT_EQ(findStrongestCrossing(mag.data(), phase.data(), 1, 0, 1), 3.0);
     // A NaN strength never becomes B.
-    std::vector<double> nanMag = {NAN, 2, 4, 8};
+    std::vector<double> nanMag = {kNaN, 2, 4, 8};
     phase = {0, 1, 1, 1};
     EXPECT_EQ(findStrongestCrossing(nanMag.data(), phase.data(), 1, 0, 3), 0.0);
 }
@@ -115,9 +121,9 @@ TEST(EdgeWeights, ScaleZeroAndSelfPairs) {
     EXPECT_TRUE(sameBits(w.pr[4], 1.0));
     EXPECT_TRUE(std::isnan(w.pr[5]));
     // Self pairs weigh 1 whatever the images hold.
-    const std::vector<double> bad = {NAN, INFINITY, -INFINITY};
+    const std::vector<double> bad = {kNaN, kInf, -kInf};
     std::vector<std::uint32_t> idx = {0, 1, 2}, start = {0, 1, 2, 3};
-    w = weigh(bad, bad, 1, 3, idx, start, NAN);
+    w = weigh(bad, bad, 1, 3, idx, start, kNaN);
     for (double v : w.pr) EXPECT_TRUE(sameBits(v, 1.0));
     // Empty runs leave their columns empty.
     idx = {2};
@@ -131,7 +137,7 @@ TEST(EdgeWeights, MatchesLiteralWalkBitForBit) {
     // Random images with many equal phases, NaN, -0 and +-Inf, random radii (up to
     // long walks), sampled and full patterns, several scales.
     std::mt19937 rng(5);
-    const double specials[] = {0.0, -0.0, NAN, INFINITY, -INFINITY, 1.0, -1.0, 0.5};
+    const double specials[] = {0.0, -0.0, kNaN, kInf, -kInf, 1.0, -1.0, 0.5};
     for (int trial = 0; trial < 120; ++trial) {
         const std::int32_t nr = 1 + static_cast<std::int32_t>(rng() % 25), nc = 1 + static_cast<std::int32_t>(rng() % 25);
         const std::int32_t N = nr * nc;
@@ -143,7 +149,7 @@ TEST(EdgeWeights, MatchesLiteralWalkBitForBit) {
         const std::int32_t a = static_cast<std::int32_t>(rng() % 12), b = static_cast<std::int32_t>(rng() % 12);
         const double f = rng() % 3 == 0 ? 0.4 : 1.0;
         reference::Pairs pairs = reference::gridPairs(nr, nc, a, b, f, static_cast<std::uint32_t>(rng()), N);
-        const double sigmas[] = {2.0, 0.37, 0.0, 1e-200, INFINITY};
+        const double sigmas[] = {2.0, 0.37, 0.0, 1e-200, kInf};
         const double sigma = sigmas[rng() % 5];
         Weights got = weigh(mag, phase, nr, nc, pairs.pairIdx, pairs.pairStart, sigma);
         Weights want = weigh(mag, phase, nr, nc, pairs.pairIdx, pairs.pairStart, sigma, true);
@@ -207,4 +213,116 @@ TEST(EdgeWeights, LongWalksWhoseRoundingDependsOnTheStartColumn) {
     EXPECT_FALSE(entersAtRow11(0, 8));
     EXPECT_TRUE(entersAtRow11(1, 9));
     EXPECT_FALSE(entersAtRow11(1, 8));
+}
+
+namespace {
+void expectSameWeights(const Weights& got, const Weights& want, const char* what) {
+    ASSERT_EQ(got.jc, want.jc) << what;
+    ASSERT_EQ(got.ir, want.ir) << what;
+    for (std::size_t k = 0; k < got.pr.size(); ++k) {
+        if (std::isnan(want.pr[k]))
+            ASSERT_TRUE(std::isnan(got.pr[k])) << what << ", entry " << k;
+        else
+            ASSERT_TRUE(sameBits(got.pr[k], want.pr[k]))
+                << what << ", entry " << k << ": " << got.pr[k] << " vs " << want.pr[k];
+    }
+}
+
+// Smooth: a few regions of constant phase (so most walks cross nothing and the
+// rest cross the same few edges); noisy: a random phase per pixel (nearly every
+// step crosses). Magnitudes on a coarse grid (ties) or arbitrary; now and then a
+// special value in either image.
+void randomMaps(std::mt19937& rng, std::int32_t nr, std::int32_t nc, bool noisy, std::vector<double>& mag,
+                std::vector<double>& phase) {
+    const double specials[] = {0.0, -0.0, kNaN, kInf, -kInf, 1.0, -1.0, 0.5};
+    const std::int32_t N = nr * nc;
+    mag.resize(N);
+    phase.resize(N);
+    const bool coarse = rng() % 2 == 0;
+    const double fr = 0.05 + 0.003 * static_cast<double>(rng() % 100);
+    const double fc = 0.05 + 0.003 * static_cast<double>(rng() % 100);
+    for (std::int32_t p = 0; p < N; ++p) {
+        const std::int32_t r = p % nr, c = p / nr;
+        mag[p] = coarse ? static_cast<double>(rng() % 16) / 8.0
+                        : std::ldexp(static_cast<double>(rng() % (1u << 30)), -28);
+        phase[p] = noisy ? static_cast<double>(rng()) : std::floor(2.0 * std::sin(fr * r) + 2.0 * std::cos(fc * c));
+        if (rng() % 97 == 0) mag[p] = specials[rng() % 8];
+        if (rng() % 89 == 0) phase[p] = specials[rng() % 8];
+    }
+}
+}  // namespace
+
+TEST(EdgeWeights, TableWalksMatchLiteralWalks) {
+    // Sizes from a single pixel to several tiles each way, none of them whole
+    // tiles; radii up to beyond the tabulated 8 (those walks go the plain way);
+    // rectangular radii; full and sampled lists; several scales.
+    struct Case {
+        std::int32_t maxRows, maxCols, maxRadius, trials;
+    };
+    const Case cases[] = {{6, 6, 6, 150}, {20, 20, 10, 120}, {70, 90, 9, 12}, {150, 37, 5, 4}, {3, 200, 8, 6}};
+    const double sigmas[] = {2.0, 0.37, 0.0, 1e-200, kInf, kNaN};
+    std::mt19937 rng(23);
+    for (const Case& cs : cases)
+        for (std::int32_t trial = 0; trial < cs.trials; ++trial) {
+            const std::int32_t nr = 1 + static_cast<std::int32_t>(rng() % cs.maxRows);
+            const std::int32_t nc = 1 + static_cast<std::int32_t>(rng() % cs.maxCols);
+            const bool noisy = trial % 2 == 1;
+            std::vector<double> mag, phase;
+            randomMaps(rng, nr, nc, noisy, mag, phase);
+            const std::int32_t a = static_cast<std::int32_t>(rng() % (cs.maxRadius + 1));
+            const std::int32_t b = static_cast<std::int32_t>(rng() % (cs.maxRadius + 1));
+            const double f = rng() % 3 == 0 ? 0.3 + 0.1 * static_cast<double>(rng() % 6) : 1.0;
+            reference::Pairs pairs =
+                reference::gridPairs(nr, nc, a, b, f, static_cast<std::uint32_t>(rng()), nr * nc);
+            const double sigma = sigmas[rng() % 6];
+            Weights got = weigh(mag, phase, nr, nc, pairs.pairIdx, pairs.pairStart, sigma);
+            Weights want = weigh(mag, phase, nr, nc, pairs.pairIdx, pairs.pairStart, sigma, true);
+            SCOPED_TRACE(testing::Message() << nr << "x" << nc << " radius " << a << "," << b << " f " << f
+                                            << (noisy ? " noisy" : " smooth") << " sigma " << sigma);
+            expectSameWeights(got, want, "grid pairs");
+        }
+}
+
+TEST(EdgeWeights, RepeatedRunsThatWrapAcrossColumns) {
+    // Every pixel lists the same index differences, so runs repeat from pixel to
+    // pixel, but near the last row a difference of +1 or +2 reaches into the next
+    // column: the same difference is then another offset (or none in the table).
+    // Also the runs of a list whose first run does not start at 0.
+    const std::int32_t diffs[] = {-41, -18, -10, -9, -2, -1, 0, 1, 2, 3, 8, 9, 10, 17, 30};
+    std::mt19937 rng(31);
+    for (const std::int32_t nr : {1, 2, 3, 5, 8, 9, 10, 17, 40}) {
+        const std::int32_t nc = 1 + static_cast<std::int32_t>(rng() % 30);
+        const std::int32_t N = nr * nc;
+        std::vector<double> mag, phase;
+        randomMaps(rng, nr, nc, nr % 2 == 1, mag, phase);
+        for (const std::uint32_t lead : {0u, 7u}) {
+            std::vector<std::uint32_t> idx(lead, 0u), start{lead};
+            for (std::int32_t j = 0; j < N; ++j) {
+                for (const std::int32_t d : diffs)
+                    if (j + d >= 0 && j + d < N) idx.push_back(static_cast<std::uint32_t>(j + d));
+                start.push_back(static_cast<std::uint32_t>(idx.size()));
+            }
+            Weights got = weigh(mag, phase, nr, nc, idx, start, 1.5);
+            Weights want = weigh(mag, phase, nr, nc, idx, start, 1.5, true);
+            SCOPED_TRACE(testing::Message() << nr << "x" << nc << " lead " << lead);
+            expectSameWeights(got, want, "repeated runs");
+        }
+    }
+}
+
+TEST(EdgeWeights, EveryOffsetFromEveryPixel) {
+    // Each pixel paired with every pixel within 9 rows and columns (all offsets of
+    // the table and a ring beyond it), on a map whose phase changes at every pixel
+    // and whose magnitudes all differ, so that each walk's B names the edge it
+    // takes: a walk that took one wrong step would show.
+    const std::int32_t nr = 23, nc = 29, N = nr * nc;
+    std::vector<double> mag(N), phase(N);
+    for (std::int32_t p = 0; p < N; ++p) {
+        mag[p] = std::ldexp(static_cast<double>((p * 7919) % 10007), -10);
+        phase[p] = static_cast<double>(p);
+    }
+    reference::Pairs pairs = reference::gridPairs(nr, nc, 9, 9, 1.0, 0, N);
+    Weights got = weigh(mag, phase, nr, nc, pairs.pairIdx, pairs.pairStart, 0.8);
+    Weights want = weigh(mag, phase, nr, nc, pairs.pairIdx, pairs.pairStart, 0.8, true);
+    expectSameWeights(got, want, "every offset");
 }
