@@ -11,19 +11,9 @@ R = rand (40); A = randi (40, 1, 7); B = randi (40, 3, 2);
 [t2, p2, q2] = zelLinkScore (R, B, A);
 expect_same (t2, t1, 'swapped total'); expect_same (p2, q1, 'swapped part 1'); expect_same (q2, p1, 'swapped part 2');
 
-% A plain reference: the directed sums over members in stored order.
-function d = directed (W, X, Y)
-  d = 0;
-  for y = Y(:)'
-    c = fix (y - 0.5) + 1; cs = 0; rs = 0;
-    for x = X(:)'
-      r = fix (x - 0.5) + 1; cs = cs + W(r, c); rs = rs + W(c, r);
-    end
-    d = d + rs * cs;
-  end
-end
-expect_same (p1, directed (R, A, B) / numel (A)^2, 'reference A->B');
-expect_same (q1, directed (R, B, A) / numel (B)^2, 'reference B->A');
+% The plain reference: directed_link.m.
+expect_same (p1, directed_link (R, A, B) / numel (A)^2, 'reference A->B');
+expect_same (q1, directed_link (R, B, A) / numel (B)^2, 'reference B->A');
 
 % Members are rounded by the index rule: 0.7, 1.3 and even 0.4 are vertex 1, 2.5 is vertex 3.
 expect_same (zelLinkScore (R, [0.7 2.5 0.4], 1.3), zelLinkScore (R, [1 3 1], 1), 'index rule');

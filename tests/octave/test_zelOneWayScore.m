@@ -6,18 +6,6 @@ expect_same (zelOneWayScore (W, C, 2, 1), 11, 'one-way 2->1');
 expect_same (zelOneWayScoreAll (W, C, 1), [-1e10, 5.25], 'row from 1');
 expect_same (zelOneWayScoreAll (W, C, 2), [11, -1e10], 'row from 2');
 
-% A plain reference: the directed sums over members in stored order.
-function d = directed (W, X, Y)
-  d = 0;
-  for y = Y(:)'
-    c = fix (y - 0.5) + 1; cs = 0; rs = 0;
-    for x = X(:)'
-      r = fix (x - 0.5) + 1; cs = cs + W(r, c); rs = rs + W(c, r);
-    end
-    d = d + rs * cs;
-  end
-end
-
 % Random graph; clusters as rows, columns and matrices, with a repeated vertex
 % and fractional member numbers (2.4 is vertex 2).
 rand ('seed', 7); randn ('seed', 7);
@@ -33,12 +21,12 @@ for p = 1:nC
     else
       s = zelOneWayScore (R, K, p, q);
       expect_same (row(q), s, sprintf ('row %d entry %d', p, q));
-      expect_same (s, directed (R, K{p}, K{q}) / numel (K{p})^2, sprintf ('reference %d->%d', p, q));
+      expect_same (s, directed_link (R, K{p}, K{q}) / numel (K{p})^2, sprintf ('reference %d->%d', p, q));
     end
   end
 end
 % A cluster against itself is an ordinary pair.
-expect_same (zelOneWayScore (R, K, 4, 4), directed (R, K{4}, K{4}) / 16, 'self pair');
+expect_same (zelOneWayScore (R, K, 4, 4), directed_link (R, K{4}, K{4}) / 16, 'self pair');
 
 % Cluster numbers follow the index rule and only their first element is read.
 expect_same (zelOneWayScoreAll (R, K, 2.4), zelOneWayScoreAll (R, K, 2), '2.4 is cluster 2');
