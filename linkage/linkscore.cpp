@@ -1,5 +1,6 @@
 // linkscore.cpp -- the linkage score kernels.
 #include "linkage/linkscore.h"
+#include "linkage/counts.h"
 
 #include "host/convert.h"
 
@@ -11,10 +12,6 @@ namespace {
 // Offset of W(r, c); formed in pointer width so that no product wraps.
 inline std::size_t at(std::int32_t r, std::int32_t c, std::int32_t n) {
     return static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * static_cast<std::size_t>(n);
-}
-// The normalising products nA*nA and nA*nB; exact in 64 bits for any 32-bit counts.
-inline double productOf(std::int32_t a, std::int32_t b) {
-    return static_cast<double>(static_cast<std::int64_t>(a) * b);
 }
 }  // namespace
 

@@ -23,6 +23,7 @@
 // their own traversal (below); the near-pair scores are a few pairs per cluster
 // and run the documented loops on vertex indices.
 #include "linkage/seedtables.h"
+#include "linkage/counts.h"
 
 #include "host/views.h"
 
@@ -33,15 +34,8 @@ namespace linkseg {
 
 namespace {
 
-inline std::size_t cell(std::int32_t r, std::int32_t c, std::int32_t nC) {
-    return static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * static_cast<std::size_t>(nC);
-}
 inline const double* column(const double* W, std::int32_t n, std::int32_t c) {
     return W + static_cast<std::size_t>(c) * static_cast<std::size_t>(n);
-}
-// nA*nA and nA*nB as doubles; exact in 64 bits for any 32-bit counts.
-inline double productOf(std::int32_t a, std::int32_t b) {
-    return static_cast<double>(static_cast<std::int64_t>(a) * b);
 }
 void fillAll(double* t, std::int32_t nC, double v) {
     const std::size_t count = static_cast<std::size_t>(nC) * static_cast<std::size_t>(nC);

@@ -3,6 +3,7 @@
 // Every sum adds the same stored terms in the same order as the full-matrix
 // loops; only how a term is found differs (see sparsescores.h).
 #include "linkage/sparsescores.h"
+#include "linkage/counts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +13,6 @@ namespace linkseg {
 
 namespace {
 
-inline std::size_t cell(std::int32_t r, std::int32_t c, std::int32_t nC) {
-    return static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * static_cast<std::size_t>(nC);
-}
-// nA*nA and nA*nB as doubles; exact in 64 bits for any 32-bit counts.
-inline double productOf(std::int32_t a, std::int32_t b) {
-    return static_cast<double>(static_cast<std::int64_t>(a) * b);
-}
 inline std::size_t degree(const SparseMatrix& W, std::int32_t c) {
     return W.jc[c + 1] - W.jc[c];
 }
