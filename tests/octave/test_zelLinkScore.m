@@ -18,7 +18,7 @@ expect_same (q1, directed_link (R, B, A) / numel (B)^2, 'reference B->A');
 % Members are rounded by the index rule: 0.7, 1.3 and even 0.4 are vertex 1, 2.5 is vertex 3.
 expect_same (zelLinkScore (R, [0.7 2.5 0.4], 1.3), zelLinkScore (R, [1 3 1], 1), 'index rule');
 
-% Empty clusters give NaN where the Part divides 0 by 0.
+% Empty clusters give NaN where a score divides 0 by 0.
 [t, ab, ba] = zelLinkScore (W, [], 3);
 assert (isnan (t) && isnan (ab) && ba == 0);
 [t, ab, ba] = zelLinkScore (zeros (0), [], []);
