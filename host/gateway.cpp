@@ -59,10 +59,7 @@ FullMatrix Gateway::fullMatrix(const mxArray* a, const char* what) const {
 
 double Gateway::firstDouble(const mxArray* a, const char* what) const {
     requireDouble(a, what);
-    if (mxIsSparse(a)) {
-        std::string m = std::string(what) + " must be a full double array";
-        fail("notFullDouble", m.c_str());
-    }
+    requireFullDouble(a, what);  // a double array that is sparse
     requireNonEmpty(a, what);
     return mxGetPr(a)[0];
 }
@@ -77,39 +74,39 @@ double Gateway::scalar(const mxArray* a, const char* what) const {
 }
 
 namespace {
-// A creation that reports failure by a null, whichever way the host signals it.
+// A created output, or the end of the call with the message (the given one, else
+// the default) when the host gave a null or threw std::bad_alloc.
 template <class Create>
-mxArray* createOrNull(Create create) {
+Output created(const Gateway& g, Create create, const char* message, const char* fallback) {
+    mxArray* a = nullptr;
     try {
-        return create();
+        a = create();
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        a = nullptr;
     }
+    if (!a) g.fail("outOfMemory", message ? message : fallback);
+    return Output(a);
 }
+const char* const kNoMatrix = "Out of memory: cannot create the output matrix";
 }  // namespace
 
 Output Gateway::newDouble(std::size_t m, std::size_t n, const char* message) const {
-    mxArray* a = createOrNull([&] { return mxCreateDoubleMatrix(m, n, mxREAL); });
-    if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the output matrix");
-    return Output(a);
+    return created(*this, [&] { return mxCreateDoubleMatrix(m, n, mxREAL); }, message, kNoMatrix);
 }
 
 Output Gateway::newDoubleUnfilled(std::size_t m, std::size_t n, const char* message) const {
-    mxArray* a = createOrNull([&] { return mxCreateUninitNumericMatrix(m, n, mxDOUBLE_CLASS, mxREAL); });
-    if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the output matrix");
-    return Output(a);
+    return created(*this, [&] { return mxCreateUninitNumericMatrix(m, n, mxDOUBLE_CLASS, mxREAL); }, message,
+                   kNoMatrix);
 }
 
 Output Gateway::newSparse(std::size_t m, std::size_t n, std::size_t nzmax, bool complex, const char* message) const {
-    mxArray* a = createOrNull([&] { return mxCreateSparse(m, n, nzmax, complex ? mxCOMPLEX : mxREAL); });
-    if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the sparse output");
-    return Output(a);
+    return created(*this, [&] { return mxCreateSparse(m, n, nzmax, complex ? mxCOMPLEX : mxREAL); }, message,
+                   "Out of memory: cannot create the sparse output");
 }
 
 Output Gateway::newUint32Unfilled(std::size_t m, std::size_t n, const char* message) const {
-    mxArray* a = createOrNull([&] { return mxCreateUninitNumericMatrix(m, n, mxUINT32_CLASS, mxREAL); });
-    if (!a) fail("outOfMemory", message ? message : "Out of memory: cannot create the index output");
-    return Output(a);
+    return created(*this, [&] { return mxCreateUninitNumericMatrix(m, n, mxUINT32_CLASS, mxREAL); }, message,
+                   "Out of memory: cannot create the index output");
 }
 
 }  // namespace linkseg

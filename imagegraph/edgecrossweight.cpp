@@ -13,7 +13,6 @@
 #include "imagegraph/edgeweights.h"
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -71,8 +70,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             g.fail("sizeMismatch", "Edge magnitude and phase shall be of the same image size");
         const FullMatrix mag = g.fullMatrix(magArr, "edgeMag");
         const FullMatrix phase = g.fullMatrix(phaseArr, "edgePhase");
-        if (static_cast<std::int64_t>(mag.m) * mag.n > std::numeric_limits<std::int32_t>::max())
-            g.fail("tooLarge", "edgeMag is too large: an image must have fewer than 2^31 pixels");
+        g.requireProductFits(mag.m, mag.n, "edgeMag is too large: an image must have fewer than 2^31 pixels");
         const std::int32_t npix = mag.m * mag.n;
 
         const mxArray* idxArr = prhs[IN_PAIRIDX];
