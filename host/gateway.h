@@ -60,7 +60,6 @@ public:
 
     mxArray* get() const { return a_; }
     double* pr() const { return mxGetPr(a_); }
-    double* pi() const { return mxGetPi(a_); }
     template <class T>
     T* data() const { return static_cast<T*>(mxGetData(a_)); }
     mxArray* release() {
