@@ -87,14 +87,20 @@ bench: build
 	@cmake --build $(B)/cmake -j $(JOBS) --target linkseg_bench
 	@bash scripts/run-bench $(B)
 
-# Quality (not part of make test): NMI tables of linkseg_cluster and linkseg_segment
-# on synthetic data with known structure, beside the statistics package's kmeans
-# and linkage (octave-statistics, installed here).
-.PHONY: quality
-quality: build
-	@LINKSEG_EXTRA_PACKAGES=octave-statistics bash scripts/install-deps
-	@OPENBLAS_NUM_THREADS=1 octave-cli --no-gui --norc --no-history --quiet --no-window-system \
-	  --eval "addpath('$(B)/octave'); addpath('$(CURDIR)/bench/octave'); eval_quality"
+# Quality (not part of make test): how well linkseg_cluster and linkseg_segment
+# find known structure, beside the peers a user has (the statistics package's
+# kmeans and linkage; scikit-learn and scikit-image from Debian, installed here
+# by install-deps quality). Tables on the terminal, pictures in $(BUILD_DIR)/quality/.
+.PHONY: quality quality-cluster quality-segment
+quality: quality-cluster quality-segment
+
+quality-cluster: build
+	@bash scripts/install-deps quality
+	@bash scripts/run-quality "$(B)" cluster
+
+quality-segment: build
+	@bash scripts/install-deps quality
+	@bash scripts/run-quality "$(B)" segment
 
 test-fuzz: build-fuzz
 	@cd $(B)/cmake-fuzz && $(CTEST) --no-tests=ignore
