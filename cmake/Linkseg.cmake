@@ -143,14 +143,18 @@ function(linkseg_add_listed_modules)
   endforeach()
 endfunction()
 
-# Help files, host-side functions and MATLAB's functionSignatures.json go beside
-# the Octave modules.
+# Help files, host-side functions, their private/ helpers (the option parser,
+# the progress line) and MATLAB's functionSignatures.json go beside the Octave
+# modules.
 function(linkseg_copy_toolbox)
   file(GLOB _toolbox CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/toolbox/*.m")
+  file(GLOB _private CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/toolbox/private/*.m")
   set(_out "")
-  foreach(f ${_toolbox} "${PROJECT_SOURCE_DIR}/toolbox/functionSignatures.json")
-    get_filename_component(b "${f}" NAME)
+  foreach(f ${_toolbox} "${PROJECT_SOURCE_DIR}/toolbox/functionSignatures.json" ${_private})
+    file(RELATIVE_PATH b "${PROJECT_SOURCE_DIR}/toolbox" "${f}")
+    get_filename_component(d "${LINKSEG_OCTAVE_DIR}/${b}" DIRECTORY)
     add_custom_command(OUTPUT "${LINKSEG_OCTAVE_DIR}/${b}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${d}"
       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${f}" "${LINKSEG_OCTAVE_DIR}/${b}"
       DEPENDS "${f}" VERBATIM)
     list(APPEND _out "${LINKSEG_OCTAVE_DIR}/${b}")

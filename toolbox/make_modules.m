@@ -125,9 +125,26 @@ function built = make_modules (outdir, srcdir, host)
     fprintf ('  %-12s %s\n', [sub.name ':'], strjoin (cellfun (@strip_ext, sub.gateways, ...
                                                              'UniformOutput', false), ' '));
   end
+  place_toolbox (fullfile (srcdir, 'toolbox'), outdir);
   fprintf ('make_modules: built %d modules (%s)\n', numel (built), module_extension (octave));
   if nargout == 0
     clear built;
+  end
+end
+
+% The toolbox's private helpers (the option parser and progress line of the
+% workflow functions) beside the modules, unless the modules go into the
+% toolbox folder itself.
+function place_toolbox (toolbox, outdir)
+  if ~exist (toolbox, 'dir') || strcmp (absolute (toolbox), outdir)
+    return;
+  end
+  helpers = dir (fullfile (toolbox, 'private', '*.m'));
+  if ~isempty (helpers) && ~exist (fullfile (outdir, 'private'), 'dir')
+    mkdir (fullfile (outdir, 'private'));
+  end
+  for k = 1:numel (helpers)
+    copyfile (fullfile (toolbox, 'private', helpers(k).name), fullfile (outdir, 'private', helpers(k).name));
   end
 end
 

@@ -21,6 +21,9 @@ for i = 1:numel (want)
 end
 assert (! isempty (strfind (printed, sprintf ('built %d modules', numel (want)))), 'report: %s', printed);
 assert (! isempty (strfind (printed, out)), 'the report names the output folder');
+for f = {'linkseg_options.m', 'linkseg_progress.m'}
+  assert (isfile (fullfile (out, 'private', f{1})), 'no private/%s beside the modules', f{1});
+end
 
 % The modules from make_modules give the same answers as the CMake build, bit
 % for bit, including an error path (and Octave stays up).

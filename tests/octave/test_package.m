@@ -51,6 +51,9 @@ assert (isfile (fullfile (top, 'src', 'Makefile')));
 for name = [modules, {'rukFindKcCluster', 'linkseg_version', 'Contents', 'linkseg'}]
   assert (isfile (fullfile (top, 'inst', [name{1} '.m'])), 'inst/ holds no %s.m', name{1});
 end
+for name = {'linkseg_options', 'linkseg_progress'}
+  assert (isfile (fullfile (top, 'inst', 'private', [name{1} '.m'])), 'inst/private/ holds no %s.m', name{1});
+end
 assert (! isfile (fullfile (top, 'inst', 'make_modules.m')), 'make_modules needs a source tree: not in the package');
 
 % Install into a temporary prefix, with package lists of its own. pkg keeps
