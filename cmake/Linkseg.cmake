@@ -148,6 +148,8 @@ endfunction()
 # modules.
 function(linkseg_copy_toolbox)
   file(GLOB _toolbox CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/toolbox/*.m")
+  # Generated below; make_modules may have written them into toolbox/ too.
+  list(FILTER _toolbox EXCLUDE REGEX "/(Contents|linkseg|linkseg_version)\\.m$")
   file(GLOB _private CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/toolbox/private/*.m")
   set(_out "")
   foreach(f ${_toolbox} "${PROJECT_SOURCE_DIR}/toolbox/functionSignatures.json" ${_private})
@@ -160,13 +162,17 @@ function(linkseg_copy_toolbox)
     list(APPEND _out "${LINKSEG_OCTAVE_DIR}/${b}")
   endforeach()
   # The contents page (Contents.m, linkseg.m) and linkseg_version.m, from the
-  # H1 lines, the version of project() and its date in package/NEWS.
+  # H1 lines, the module list, the version of project() and its date in
+  # package/NEWS (scripts/make_contents.m; the paths reach Octave through the
+  # environment).
   set(_generated "${LINKSEG_OCTAVE_DIR}/Contents.m" "${LINKSEG_OCTAVE_DIR}/linkseg.m"
                  "${LINKSEG_OCTAVE_DIR}/linkseg_version.m")
   add_custom_command(OUTPUT ${_generated}
-    COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/make-contents" "${LINKSEG_OCTAVE_DIR}" ${_toolbox}
-    DEPENDS ${_toolbox} "${PROJECT_SOURCE_DIR}/scripts/make-contents" "${PROJECT_SOURCE_DIR}/CMakeLists.txt"
-            "${PROJECT_SOURCE_DIR}/package/NEWS"
+    COMMAND ${CMAKE_COMMAND} -E env "LINKSEG_SOURCE=${PROJECT_SOURCE_DIR}" "LINKSEG_CONTENTS_DIR=${LINKSEG_OCTAVE_DIR}"
+            ${OCTAVE_CLI} --no-gui --norc --no-history --quiet --no-window-system
+            --eval "addpath(fullfile(getenv('LINKSEG_SOURCE'), 'scripts')); make_contents(getenv('LINKSEG_CONTENTS_DIR'), getenv('LINKSEG_SOURCE'));"
+    DEPENDS ${_toolbox} "${PROJECT_SOURCE_DIR}/scripts/make_contents.m" "${PROJECT_SOURCE_DIR}/CMakeLists.txt"
+            "${PROJECT_SOURCE_DIR}/package/NEWS" "${PROJECT_SOURCE_DIR}/modules.txt"
     COMMENT "Contents.m and linkseg_version.m" VERBATIM)
   add_custom_target(linkseg_toolbox ALL DEPENDS ${_out} ${_generated})
 endfunction()

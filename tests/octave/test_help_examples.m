@@ -7,6 +7,8 @@
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 toolbox = fullfile (root, 'toolbox');
 files = dir (fullfile (toolbox, '*.m'));
+% (not the pages make_modules writes when it builds into toolbox/ itself)
+files = files(! ismember ({files.name}, {'Contents.m', 'linkseg.m', 'linkseg_version.m'}));
 assert (numel (files) > 0, 'no help files in %s', toolbox);
 
 function code = example_of (text)

@@ -9,6 +9,8 @@
 %    through runGateway lists its memory and internal-error messages.
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 files = dir (fullfile (root, 'toolbox', '*.m'));
+% (not the pages make_modules writes when it builds into toolbox/ itself)
+files = files(! ismember ({files.name}, {'Contents.m', 'linkseg.m', 'linkseg_version.m'}));
 failures = {};
 % Helper messages a gateway cannot give: its own checks come first.
 unreachable = {'dropsmall: MX must be a full double array', ...          % full double already checked

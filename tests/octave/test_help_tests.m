@@ -8,6 +8,8 @@
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 built = fileparts (which ('zelLinkScore'));
 files = dir (fullfile (root, 'toolbox', '*.m'));
+% (not the pages make_modules writes when it builds into toolbox/ itself)
+files = files(! ismember ({files.name}, {'Contents.m', 'linkseg.m', 'linkseg_version.m'}));
 assert (numel (files) > 0, 'no help files in toolbox/');
 
 function lines = example_lines (text)
