@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # linkseg -- thin driver over CMake.
 #   make         install what is missing (Octave, its headers, CMake, g++); build
 #                every module into $(BUILD_DIR)/octave, and the 32-bit x86

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # Linkseg.cmake -- how a subsystem declares its kernels and modules.
 #
 #   linkseg_add_kernels(<target> <sources...>)

@@ -83,6 +83,9 @@
 %     rmdir (outdir, 's');
 %
 %   See also linkseg_segment, linkseg_cluster.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 function r = linkseg_demo (varargin)
   opt = parse_options (varargin);
   started = tic;

@@ -74,6 +74,9 @@
 %     rmdir (outdir, 's');
 %
 %   See also mex, mkoctfile.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 function built = make_modules (outdir, srcdir, host)
   here = fileparts (mfilename ('fullpath'));
   if nargin < 1 || isempty (outdir)

@@ -2,6 +2,9 @@
 % with its time, both pictures are written, the clustering recovers the rings
 % and the segmentation the drawn regions; a user's image file is segmented
 % too; bad options end with their messages.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 confirm_recursive_rmdir (false);
 out = tempname ();
 printed = evalc ('r = linkseg_demo (''outdir'', out, ''imageSize'', 48, ''points'', 600);');

@@ -3,6 +3,9 @@
 % describe each argument with a name and a kind MATLAB knows; a host-side
 % function takes no more positional arguments than the file lists; the choices
 % of rukLowestRanked's d and linewise_apply's opcode are 1 and 2.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 built = fileparts (which ('zelLinkScore'));
 file = fullfile (built, 'functionSignatures.json');

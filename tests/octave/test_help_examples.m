@@ -4,6 +4,9 @@
 % A comment-only help file must have its module built beside it.
 % Examples run from the top of the source tree, where make_modules finds the
 % sources also when the build tree lies elsewhere.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 toolbox = fullfile (root, 'toolbox');
 files = dir (fullfile (toolbox, '*.m'));

@@ -5,6 +5,9 @@
 % trailing semicolon) and its comment must both stand on one %! line, so a
 % stated value cannot change without the assertion beside it.
 % linkseg_demo states no values; its example is left to test_help_examples.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 built = fileparts (which ('zelLinkScore'));
 files = dir (fullfile (root, 'toolbox', '*.m'));

@@ -1,6 +1,9 @@
 % make_modules as a user runs it in Octave: it builds every module with mex,
 % the modules it builds are the ones the CMake build makes and answer alike,
 % and it finds its sources, and the modules in their list (modules.txt).
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 cmakeDir = fileparts (which ('zelLinkScore'));
 assert (exist ('zelLinkScore') == 3, 'the CMake-built modules must be on the path');

@@ -2,6 +2,9 @@
 % linkseg-<version>.tar.gz; pkg install (into a temporary prefix, so nothing
 % global changes) builds every module; pkg load gives the modules, their help
 % and the host-side functions, with the answers of the CMake build.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 cmakeDir = fileparts (which ('zelLinkScore'));
 mexes = dir (fullfile (cmakeDir, '*.mex'));

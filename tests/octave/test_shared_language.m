@@ -8,6 +8,9 @@
 %    MATLAB lacks (printf, puts, fputs, fdisp, rows, columns).
 % The scan is checked first on a file with every construct, so that a scan
 % that found nothing could not pass unnoticed.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 files = [dir(fullfile (root, 'toolbox', '*.m')); dir(fullfile (root, 'toolbox', 'private', '*.m'))];
 assert (numel (files) > 0, 'no .m files in toolbox/');
