@@ -1,7 +1,7 @@
 %LINKSEG_DEMO  Both workflows end to end: segment an image, cluster a graph.
 %
 %   R = linkseg_demo() runs both workflows on synthetic data, prints every
-%   stage with its time, and writes two pictures into the folder
+%   stage with its time, and writes its pictures into the folder
 %   linkseg_demo under tempdir (it prints where):
 %
 %   Image segmentation (segments.png), by linkseg_segment: a pixel graph
@@ -55,7 +55,11 @@
 %                  an image file).
 %     clusters     1-by-P double, the final cluster of every point.
 %     nmi          agreement of the final clusters with the rings.
-%     files        struct with the paths segments and clusters.
+%     files        struct with the paths of the pictures: segments and
+%                  clusters (the panels above), overlay (the image with
+%                  the segment boundaries alone) and scatter (the final
+%                  clusters alone); overlay.png and scatter.png of the
+%                  default run are the pictures of the README (doc/).
 %
 %   Errors
 %     badOption      "linkseg_demo: options come as name, value pairs"
@@ -114,7 +118,10 @@ function r = linkseg_demo (varargin)
 
   t = tic;
   segFile = fullfile (opt.outdir, 'segments.png');
-  imwrite (draw_segments (img, segs), segFile);
+  overlayFile = fullfile (opt.outdir, 'overlay.png');
+  [pic, overlay] = draw_segments (img, segs);
+  imwrite (pic, segFile);
+  imwrite (im2uint8_ (overlay), overlayFile);
   times.segmentsPicture = toc (t);
   say ('  %-16s %s%s\n', 'picture', segFile, stage_time (times.segmentsPicture));
 
@@ -133,7 +140,10 @@ function r = linkseg_demo (varargin)
   t = tic;
   clusterFile = fullfile (opt.outdir, 'clusters.png');
   [from, to] = find (triu (cluInfo.graph, 1));
-  imwrite (draw_clusters (X, cluInfo.initial, final, from, to), clusterFile);
+  scatterFile = fullfile (opt.outdir, 'scatter.png');
+  [pic, scatter] = draw_clusters (X, cluInfo.initial, final, from, to);
+  imwrite (pic, clusterFile);
+  imwrite (im2uint8_ (scatter), scatterFile);
   times.clustersPicture = toc (t);
   say ('  %-16s %s%s\n', 'picture', clusterFile, stage_time (times.clustersPicture));
 
@@ -142,7 +152,8 @@ function r = linkseg_demo (varargin)
 
   r = struct ('times', times, 'segments', segs, 'segmentsNmi', segNmi, ...
               'clusters', final, 'nmi', score, ...
-              'files', struct ('segments', segFile, 'clusters', clusterFile));
+              'files', struct ('segments', segFile, 'clusters', clusterFile, ...
+                               'overlay', overlayFile, 'scatter', scatterFile));
 end
 
 function times = copy_times (times, from, names)
@@ -348,7 +359,7 @@ end
 
 % Three panels: the image, the segments in colour, the image with the
 % boundaries between segments drawn.
-function pic = draw_segments (img, segs)
+function [pic, outlined] = draw_segments (img, segs)
   [nr, nc] = size (segs);
   s = max (1, ceil (300 / max (nr, nc)));
   up = @(a) kron (a, ones (s));
@@ -377,6 +388,11 @@ function pic = draw_segments (img, segs)
   pic = side_by_side ({base, coloured, outlined});
 end
 
+% An image in [0, 1] as uint8, the size of the pictures in doc/.
+function out = im2uint8_ (img)
+  out = uint8 (round (255 * min (max (img, 0), 1)));
+end
+
 % ---- Graph workflow helpers ------------------------------------------------
 % Points on concentric rings, as many per ring as its length asks for, with a
 % little radial noise; rings(i) is the ring of point i.
@@ -400,7 +416,7 @@ function [X, rings] = demo_rings (count, radii)
 end
 
 % Two panels: the kNN graph with the initial clusters, and the final clusters.
-function pic = draw_clusters (X, initial, final, from, to)
+function [pic, right] = draw_clusters (X, initial, final, from, to)
   side = 420;
   lo = min (X, [], 1); hi = max (X, [], 1);
   span = max (hi - lo);

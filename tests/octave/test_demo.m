@@ -28,6 +28,14 @@ assert (size (seg, 3) == 3 && size (clu, 3) == 3, 'pictures must be colour image
 assert (size (seg, 2) > 3 * 48 && size (seg, 1) > 48, 'segments.png is %s', mat2str (size (seg)));
 assert (numel (unique (reshape (seg, [], 3), 'rows')) > 3 && numel (unique (reshape (clu, [], 3), 'rows')) > 3, ...
         'the pictures are not drawn');
+% The README's pictures, small: the overlay alone and the final clusters alone.
+overlay = imread (r.files.overlay);
+scatter = imread (r.files.scatter);
+assert (strcmp (r.files.overlay, fullfile (out, 'overlay.png')) && strcmp (r.files.scatter, fullfile (out, 'scatter.png')));
+assert (isa (overlay, 'uint8') && isa (scatter, 'uint8') && size (overlay, 3) == 3 && size (scatter, 3) == 3);
+assert (size (overlay, 1) == size (seg, 1) - 20 && abs (3 * size (overlay, 2) - size (seg, 2)) <= 40, ...
+        'overlay.png is %s beside segments.png %s', mat2str (size (overlay)), mat2str (size (seg)));
+assert (any (all (reshape (overlay, [], 3) == [255 26 26], 2)), 'overlay.png shows no boundary');
 
 % What was found.
 assert (r.nmi > 0.9, 'the clustering agrees with the rings only by NMI %.3f', r.nmi);
