@@ -166,7 +166,7 @@ end
 % the list's order.
 function [folders, modules] = module_list (srcdir)
   text = regexprep (fileread (fullfile (srcdir, 'modules.txt')), '#[^\n]*', '');
-  paths = regexp (text, '(?m)^\s*(\w+)/(\w+)', 'tokens');
+  paths = regexp (text, '^\s*(\w+)/(\w+)', 'tokens', 'lineanchors');
   modules = cell (numel (paths), 2);
   for k = 1:numel (paths)
     modules(k, :) = paths{k};

@@ -4,6 +4,7 @@
 %    for the folder of the built modules (plotting is stood in for where
 %    Octave has no graphics toolkit); a block of pkg commands is run by
 %    test_package (in a prefix of its own, so that nothing global changes);
+%  - code to copy into a file (```cpp, ```text) is not a command;
 %  - every shell and MATLAB command (```sh, ```matlab) must be one that the
 %    table below names a test for, and that test must hold what shows it
 %    runs the command; a command no test covers fails here;
@@ -122,7 +123,7 @@ for doc = {'README.md', 'CONTRIBUTING.md'}
         end
       case {'sh', 'matlab'}
         commands = commands_of (body, comment_of (lang));
-      case 'cpp'
+      case {'cpp', 'text'}
         continue;                       % code to copy, not a command
       otherwise
         failures{end+1} = sprintf ('%s, block %d: a block of language "%s"', doc{1}, b, lang);

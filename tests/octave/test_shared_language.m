@@ -12,7 +12,9 @@
 % SPDX-License-Identifier: BSD-3-Clause
 
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
-files = [dir(fullfile (root, 'toolbox', '*.m')); dir(fullfile (root, 'toolbox', 'private', '*.m'))];
+% (and scripts/make_contents.m, which make_modules runs in MATLAB too)
+files = [dir(fullfile (root, 'toolbox', '*.m')); dir(fullfile (root, 'toolbox', 'private', '*.m')); ...
+         dir(fullfile (root, 'scripts', '*.m'))];
 assert (numel (files) > 0, 'no .m files in toolbox/');
 
 function found = octave_only (text)
