@@ -27,6 +27,7 @@
 #include "mex.h"
 
 #include "host/convert.h"
+#include "host/interrupt.h"
 #include "host/views.h"
 
 #include <cstddef>
@@ -214,7 +215,8 @@ inline void touchComplexInputs(int nrhs, const mxArray* prhs[]) {
 
 // Runs one call of a module (see the top of this file). A std::bad_alloc, or a
 // logic error from the C++ library, ends the call with the module's message
-// instead of leaving the module as an exception; the host's own errors (ours
+// instead of leaving the module as an exception, and a kernel's Interrupted (see
+// host/interrupt.h) with linkseg:<module>:interrupted; the host's own errors (ours
 // through fail(), or one raised by a function the module calls) pass through.
 template <class Body>
 void runGateway(const char* module, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Body body) {
@@ -229,6 +231,8 @@ void runGateway(const char* module, int nlhs, mxArray* plhs[], int nrhs, const m
     } catch (const std::logic_error&) {
         if (g.failing()) throw;
         g.fail("internalError", "Internal error: the call could not be completed");
+    } catch (const Interrupted&) {
+        g.fail("interrupted", "Interrupted: the call was stopped before it completed");
     }
     out.deliver(plhs);
 }
