@@ -173,11 +173,14 @@ void scaleRowsAndColumns(const SparseMatrix& s, const double* rowFactors, const 
                          const SparseOutput& out) {
     std::memcpy(out.jc, s.jc, (words(s.n) + 1) * sizeof(std::size_t));
     if (!rowFactors && !colFactors) {
-        const std::size_t used = s.jc[s.n];
-        if (!used) return;
-        std::memcpy(out.ir, s.ir, used * sizeof(std::size_t));
-        std::memcpy(out.pr, s.pr, used * sizeof(double));
-        if (s.pi) std::memcpy(out.pi, s.pi, used * sizeof(double));
+        const std::size_t used = s.jc[s.n], step = std::size_t{1} << 18;
+        for (std::size_t from = 0; from < used; from += step) {
+            pollInterrupt();
+            const std::size_t count = used - from < step ? used - from : step;
+            std::memcpy(out.ir + from, s.ir + from, count * sizeof(std::size_t));
+            std::memcpy(out.pr + from, s.pr + from, count * sizeof(double));
+            if (s.pi) std::memcpy(out.pi + from, s.pi + from, count * sizeof(double));
+        }
         return;
     }
 #if LINKSEG_SPARSE_AVX2
