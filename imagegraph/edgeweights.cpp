@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // edgeweights.cpp -- the edge-crossing weight kernels.
 #include "imagegraph/edgeweights.h"
+#include "host/interrupt.h"
 
 #include <cmath>
 #include <cstddef>
@@ -195,8 +196,7 @@ inline double weightOf(WeightMemo& memo, double B, double g) {
     std::memcpy(&bits, &B, sizeof bits);
     const std::uint32_t slot = static_cast<std::uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits));
     if (memo.key[slot] == bits) return memo.weight[slot];
-    const double h = B * 0.5;
-    const double w = std::exp(-(h * h) * g);
+    const double w = weightOfStrength(B, g);
     memo.key[slot] = bits;
     memo.weight[slot] = w;
     return w;
@@ -245,6 +245,7 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
     const double perColumn = 1.0 / static_cast<double>(nr);
     for (std::int32_t c0 = 0; c0 < nc; c0 += kTileCols)
         for (std::int32_t r0 = 0; r0 < nr; r0 += kTileRows) {
+            pollInterrupt();  // a tile (and below, each pixel's run of walks)
             fillOffers(planes, mag, phase, nr, nc, r0, c0);
             const std::int32_t cEnd = c0 + kTileCols < nc ? c0 + kTileCols : nc;
             const std::int32_t rEnd = r0 + kTileRows < nr ? r0 + kTileRows : nr;
@@ -363,6 +364,7 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
                 // Second pass: the weights, last row first, so that a root's offsets
                 // are still in place when the runs that read them are weighed.
                 for (std::int32_t rj = rEnd - 1; rj >= r0; --rj) {
+                    pollInterrupt();
                     const std::int32_t j = j0 + (rj - r0);
                     const std::uint32_t begin = start[j], end = start[j + 1];
                     const double* const code = pr + (root[rj - r0] - base);

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // counts.h -- the products of counts the linkage kernels form, each in a width in
-// which it cannot wrap.
+// which it cannot wrap, and the NaN they store.
 #ifndef LINKSEG_COUNTS_H
 #define LINKSEG_COUNTS_H
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace linkseg {
 
@@ -19,6 +20,27 @@ inline double productOf(std::int32_t a, std::int32_t b) {
 inline std::size_t cell(std::int32_t r, std::int32_t c, std::int32_t nC) {
     return static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * static_cast<std::size_t>(nC);
 }
+
+// a + b, with the NaN of a sum of two NaNs fixed as the first operand's. IEEE 754
+// leaves that NaN's sign and payload open, x86 takes the first source operand's,
+// and a compiler may swap the operands of an addition: two kernels writing the
+// same sum could then give NaNs that differ in sign. Every total of two directed
+// scores and every pair of mean-link sums goes through here, so the full and the
+// sparse graph kernels give the same bits. Only a NaN a is tested: when b alone
+// is NaN, the sum is b's NaN in either operand order.
+inline double addInOrder(double a, double b) {
+    if (a != a) return a;
+    return a + b;
+}
+
+// The one NaN every score a linkage kernel stores is when it is NaN: the quiet
+// NaN with the sign bit clear. Which NaN a sum or product of NaNs gives depends
+// on the order of its operands (the first one's on x86), and where the order is
+// not fixed by the documented loops (the compiler may swap the operands of an
+// addition or a product; a vectorised kernel combines its lanes its own way) the
+// full and the sparse kernels could give NaNs that differ in sign. Settling every
+// NaN at its store makes them give the same bits.
+inline double settledNaN(double x) { return x == x ? x : std::numeric_limits<double>::quiet_NaN(); }
 
 }  // namespace linkseg
 

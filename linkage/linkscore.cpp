@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // linkscore.cpp -- the linkage score kernels.
 #include "linkage/linkscore.h"
+#include "host/interrupt.h"
 #include "linkage/counts.h"
 
 #include "host/convert.h"
@@ -19,7 +20,9 @@ inline std::size_t at(std::int32_t r, std::int32_t c, std::int32_t n) {
 double scoreOneWayLink(const double* W, std::int32_t n, const double* A, std::int32_t nA,
                        const double* B, std::int32_t nB, unsigned char normalise) {
     double acc = 0.0;
+    PollEvery poll;
     for (std::int32_t b = 0; b < nB; ++b) {
+        poll.add(2 * static_cast<std::size_t>(nA) + 1);  // a member of B against every member of A
         const std::int32_t c = indexFromOneBased(B[b]);
         double colSum = 0.0;
         double rowSum = 0.0;
@@ -31,21 +34,23 @@ double scoreOneWayLink(const double* W, std::int32_t n, const double* A, std::in
         acc += rowSum * colSum;
     }
     if (normalise) acc /= productOf(nA, nA);
-    return acc;
+    return settledNaN(acc);
 }
 
 double scorePairLink(const double* W, std::int32_t n, const double* A, std::int32_t nA,
                      const double* B, std::int32_t nB, unsigned char normalise, double* parts) {
     parts[0] = scoreOneWayLink(W, n, A, nA, B, nB, normalise);
     parts[1] = scoreOneWayLink(W, n, B, nB, A, nA, normalise);
-    return parts[0] + parts[1];
+    return settledNaN(addInOrder(parts[0], parts[1]));
 }
 
 double scoreMeanLink(const double* W, std::int32_t n, const double* A, std::int32_t nA,
                      const double* B, std::int32_t nB) {
     double s1 = 0.0;
     double s2 = 0.0;
+    PollEvery poll;
     for (std::int32_t b = 0; b < nB; ++b) {
+        poll.add(2 * static_cast<std::size_t>(nA) + 1);
         const std::int32_t c = indexFromOneBased(B[b]);
         for (std::int32_t a = 0; a < nA; ++a) {
             const std::int32_t r = indexFromOneBased(A[a]);
@@ -53,7 +58,7 @@ double scoreMeanLink(const double* W, std::int32_t n, const double* A, std::int3
             s2 += W[at(r, c, n)];
         }
     }
-    return (s1 + s2) / productOf(nA, nB);
+    return settledNaN(addInOrder(s1, s2) / productOf(nA, nB));
 }
 
 }  // namespace linkseg

@@ -24,6 +24,7 @@
 // their own traversal (below); the near-pair scores are a few pairs per cluster
 // and run the documented loops on vertex indices.
 #include "linkage/seedtables.h"
+#include "host/interrupt.h"
 #include "linkage/counts.h"
 
 #include "host/views.h"
@@ -107,7 +108,9 @@ double scoreOneWayIndexed(const double* W, std::int32_t n, const std::int32_t* r
                           const std::int32_t* cy, std::int32_t nY) {
     double acc = 0.0;
     std::int32_t b = 0;
+    PollEvery poll(PollEvery::kWork, false);
     for (; b + 1 < nY; b += 2) {
+        poll.add(2 * static_cast<std::size_t>(nX) + 1);  // two members of Y against every member of X
         const std::int32_t c0 = cy[b], c1 = cy[b + 1];
         const double* col0 = column(W, n, c0);
         const double* col1 = column(W, n, c1);
@@ -217,11 +220,13 @@ void columnSums(const double* W, std::int32_t n, const ClusterMembers* clusters,
     if (bs == 1) {
         // One cluster: four columns at a time for four chains.
         for (; k + 3 < listed; k += 4) {
+            pollInterrupt();  // four columns
             fetch(k + 8, 4);
             sumColumns<4>(W, n, clusters, blk, bs, list + k, colSums);
         }
     }
     for (; k + 1 < listed; k += 2) {
+        pollInterrupt();  // two columns
         fetch(k + 4, 2);
         sumColumns<2>(W, n, clusters, blk, bs, list + k, colSums);
     }
@@ -280,13 +285,14 @@ void scoresFrom(const double* W, std::int32_t n, const ClusterMembers* clusters,
         // Most vertices are needed: whole columns, added in member order, four a sweep.
         std::fill(sums, sums + n, 0.0);
         std::int32_t a = 0;
-        for (; a + 3 < m.count; a += 4)
+        for (; a + 3 < m.count; a += 4, pollInterrupt())  // four columns
             addFourColumns(sums, column(W, n, m.vertex[a]), column(W, n, m.vertex[a + 1]),
                            column(W, n, m.vertex[a + 2]), column(W, n, m.vertex[a + 3]), n);
         for (; a < m.count; ++a) addColumn(sums, column(W, n, m.vertex[a]), n);
     } else {
         for (std::int32_t k = 0; k < listed; ++k) sums[list[k]] = 0.0;
         for (std::int32_t a = 0; a < m.count; ++a) {
+            pollInterrupt();  // one column at the listed vertices
             const double* col = column(W, n, m.vertex[a]);
             for (std::int32_t k = 0; k < listed; ++k) sums[list[k]] += col[list[k]];
         }
@@ -428,6 +434,7 @@ void sweepBlock(const double* W, std::int32_t n, const ClusterMembers* clusters,
         const bool whole = touchMost || (dense && inBlock);
         std::int32_t a = 0;
         for (; a + 1 < mz.count; a += 2, at += 2) {
+            pollInterrupt();  // two columns
             fetch(at + 4, whole);
             fetch(at + 5, whole);
             const double* col[2] = {column(W, n, mz.vertex[a]), column(W, n, mz.vertex[a + 1])};
@@ -575,9 +582,10 @@ void sumColumnsOverRows(const double* const* cols, std::int32_t nCols, const std
 
 // Runs sum over the clusters first ... last-1, eight at a time, then four, then one.
 template <class Sum8, class Sum4, class Sum1, class Store>
-void forClusterRange(const ClusterMembers* clusters, std::int32_t first, std::int32_t last, Sum8 sum8, Sum4 sum4,
-                     Sum1 sum1, Store store) {
+void forClusterRange(const ClusterMembers* clusters, std::int32_t first, std::int32_t last, std::size_t columns,
+                     Sum8 sum8, Sum4 sum4, Sum1 sum1, Store store) {
     std::int32_t k = first;
+    PollEvery poll;  // a group costs its members times the columns
     for (; k + 7 < last; k += 8) {
         const std::int32_t* rows[8];
         std::int32_t counts[8];
@@ -585,6 +593,8 @@ void forClusterRange(const ClusterMembers* clusters, std::int32_t first, std::in
             rows[q] = clusters[k + q].vertex;
             counts[q] = clusters[k + q].count;
         }
+        poll.add(columns * static_cast<std::size_t>(counts[0] + counts[1] + counts[2] + counts[3] + counts[4] +
+                                                   counts[5] + counts[6] + counts[7]) + 1);
         double s[8];
         sum8(rows, counts, s);
         for (int q = 0; q < 8; ++q) store(k + q, s[q]);
@@ -596,6 +606,7 @@ void forClusterRange(const ClusterMembers* clusters, std::int32_t first, std::in
             rows[q] = clusters[k + q].vertex;
             counts[q] = clusters[k + q].count;
         }
+        poll.add(columns * static_cast<std::size_t>(counts[0] + counts[1] + counts[2] + counts[3]) + 1);
         double s[4];
         sum4(rows, counts, s);
         for (int q = 0; q < 4; ++q) store(k + q, s[q]);
@@ -603,6 +614,7 @@ void forClusterRange(const ClusterMembers* clusters, std::int32_t first, std::in
     for (; k < last; ++k) {
         const std::int32_t* rows[1] = {clusters[k].vertex};
         const std::int32_t counts[1] = {clusters[k].count};
+        poll.add(columns * static_cast<std::size_t>(counts[0]) + 1);
         double s[1];
         sum1(rows, counts, s);
         store(k, s[0]);
@@ -630,7 +642,7 @@ void scoreOneWayRow(const double* W, std::int32_t n, const ClusterMembers* clust
     const std::int32_t nA = clusters[p].count;
     const double denominator = productOf(nA, nA);
     scoresFrom(W, n, clusters, nC, p, w.list, listed, w.colSums, w.sums,
-               [&](std::int32_t i, double d) { row[i] = d / denominator; });
+               [&](std::int32_t i, double d) { row[i] = settledNaN(d / denominator); });
     row[p] = kUnscored;
 }
 
@@ -647,6 +659,7 @@ void fillSeedTables(const double* W, std::int32_t n, const ClusterMembers* clust
     forEveryDirectedPair(W, n, clusters, nC, block, w,
                          [&](std::int32_t r, std::int32_t c, double d) { directed[cell(r, c, nC)] = d; });
     for (std::int32_t i = 0; i < nC; ++i) {
+        pollInterrupt();  // the pairs of one column
         const std::int32_t nB = clusters[i].count;
         for (std::int32_t j = 0; j < i; ++j) {
             const std::int32_t nA = clusters[j].count;
@@ -656,7 +669,9 @@ void fillSeedTables(const double* W, std::int32_t n, const ClusterMembers* clust
                 atob /= productOf(nA, nA);
                 btoa /= productOf(nB, nB);
             }
-            linkTab[cell(j, i, nC)] = atob + btoa;
+            atob = settledNaN(atob);
+            btoa = settledNaN(btoa);
+            linkTab[cell(j, i, nC)] = settledNaN(addInOrder(atob, btoa));
             if (oneWayTab) {
                 oneWayTab[cell(j, i, nC)] = atob;
                 oneWayTab[cell(i, j, nC)] = btoa;
@@ -672,6 +687,7 @@ void fillMeanLinkTable(const double* W, std::int32_t n, const ClusterMembers* cl
     const Work w = workIn(n, clusters, nC, 0, scratch);
     const double** cols = w.cols;
     for (std::int32_t z = 0; z < nC; ++z) {
+        pollInterrupt();  // a cluster's mean-link sums with every other
         const std::int32_t nz = clusters[z].count;
         const std::int32_t* rz = clusters[z].vertex;
         for (std::int32_t a = 0; a < nz; ++a) cols[a] = column(W, n, rz[a]);
@@ -681,7 +697,7 @@ void fillMeanLinkTable(const double* W, std::int32_t n, const ClusterMembers* cl
         // s1 of the pairs (z, i), i > z: rows of i across the columns of z. Kept in
         // the lower triangle, at (i, z), until the pair's s2.
         forClusterRange(
-            clusters, z + 1, nC,
+            clusters, z + 1, nC, static_cast<std::size_t>(nz),
             [&](const std::int32_t* const* rows, const std::int32_t* counts, double* s) {
                 sumRowsAcrossColumns<8>(cols, nz, rows, counts, s);
             },
@@ -696,7 +712,7 @@ void fillMeanLinkTable(const double* W, std::int32_t n, const ClusterMembers* cl
         // s2 of the pairs (j, z), j < z: the columns of z over the rows of j; with the
         // s1 waiting at (z, j) the pair's entry is complete.
         forClusterRange(
-            clusters, 0, z,
+            clusters, 0, z, static_cast<std::size_t>(nz),
             [&](const std::int32_t* const* rows, const std::int32_t* counts, double* s) {
                 sumColumnsOverRows<8>(cols, nz, rows, counts, s);
             },
@@ -708,7 +724,7 @@ void fillMeanLinkTable(const double* W, std::int32_t n, const ClusterMembers* cl
             },
             [&](std::int32_t j, double s2) {
                 const double s1 = table[cell(z, j, nC)];
-                const double v = -((s1 + s2) / productOf(clusters[j].count, nz));
+                const double v = settledNaN(-(addInOrder(s1, s2) / productOf(clusters[j].count, nz)));
                 table[cell(j, z, nC)] = v;
                 table[cell(z, j, nC)] = v;
             });
@@ -720,6 +736,7 @@ void fillNearTables(const double* W, std::int32_t n, const ClusterMembers* clust
                     const unsigned char* nearMask, double* linkTab, double* oneWayTab) {
     if (oneWayTab) fillAll(oneWayTab, nC, kUnscored);
     for (std::int32_t i = 0; i < nC; ++i) {
+        pollInterrupt();  // the pairs of one column
         const std::int32_t nB = clusters[i].count;
         for (std::int32_t j = 0; j < i; ++j) {
             if (!nearMask[cell(j, i, nC)]) {
@@ -727,9 +744,11 @@ void fillNearTables(const double* W, std::int32_t n, const ClusterMembers* clust
                 continue;
             }
             const std::int32_t nA = clusters[j].count;
-            const double atob = scoreOneWayIndexed(W, n, clusters[j].vertex, nA, clusters[i].vertex, nB) / productOf(nA, nA);
-            const double btoa = scoreOneWayIndexed(W, n, clusters[i].vertex, nB, clusters[j].vertex, nA) / productOf(nB, nB);
-            linkTab[cell(j, i, nC)] = atob + btoa;
+            const double atob =
+                settledNaN(scoreOneWayIndexed(W, n, clusters[j].vertex, nA, clusters[i].vertex, nB) / productOf(nA, nA));
+            const double btoa =
+                settledNaN(scoreOneWayIndexed(W, n, clusters[i].vertex, nB, clusters[j].vertex, nA) / productOf(nB, nB));
+            linkTab[cell(j, i, nC)] = settledNaN(addInOrder(atob, btoa));
             if (oneWayTab) {
                 oneWayTab[cell(j, i, nC)] = atob;
                 oneWayTab[cell(i, j, nC)] = btoa;

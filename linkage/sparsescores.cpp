@@ -4,6 +4,7 @@
 // Every sum adds the same stored terms in the same order as the full-matrix
 // loops; only how a term is found differs (see sparsescores.h).
 #include "linkage/sparsescores.h"
+#include "host/interrupt.h"
 #include "linkage/counts.h"
 
 #include <algorithm>
@@ -40,7 +41,9 @@ inline double entry(const SparseMatrix& W, std::int32_t r, std::int32_t c) {
 
 double oneWayByLookups(const SparseMatrix& W, ClusterMembers X, ClusterMembers Y) {
     double acc = 0.0;
+    PollEvery poll(PollEvery::kWork, false);
     for (std::int32_t b = 0; b < Y.count; ++b) {
+        poll.add(static_cast<std::size_t>(X.count) * 16 + 1);  // a member of Y: 2 nX binary searches
         const std::int32_t c = Y.vertex[b];
         double colSum = 0.0;
         double rowSum = 0.0;
@@ -144,8 +147,10 @@ double colSum(const SparseMatrix& W, const Scatter& s, std::int32_t c) {
 // D(X -> Y) with X loaded.
 double oneWayByScatter(const SparseMatrix& W, const Scatter& s, ClusterMembers Y) {
     double acc = 0.0;
+    PollEvery poll(PollEvery::kWork, false);
     for (std::int32_t b = 0; b < Y.count; ++b) {
         const std::int32_t c = Y.vertex[b];
+        poll.add(W.jc[c + 1] - W.jc[c] + 1);
         acc += s.rowSum[c] * colSum(W, s, c);
     }
     return acc;
@@ -181,8 +186,8 @@ void pairParts(const SparseMatrix& W, Scatter* s, ClusterMembers A, ClusterMembe
         atob /= productOf(A.count, A.count);
         btoa /= productOf(B.count, B.count);
     }
-    parts[0] = atob;
-    parts[1] = btoa;
+    parts[0] = settledNaN(atob);
+    parts[1] = settledNaN(btoa);
 }
 
 // What pairParts gives for a pair that no stored entry links: every sum is +0.
@@ -192,14 +197,16 @@ void unlinkedParts(ClusterMembers A, ClusterMembers B, unsigned char normalise, 
         atob /= productOf(A.count, A.count);
         btoa /= productOf(B.count, B.count);
     }
-    parts[0] = atob;
-    parts[1] = btoa;
+    parts[0] = settledNaN(atob);
+    parts[1] = settledNaN(btoa);
 }
 
 double meanByLookups(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) {
     double s1 = 0.0;
     double s2 = 0.0;
+    PollEvery poll(PollEvery::kWork, false);
     for (std::int32_t b = 0; b < B.count; ++b) {
+        poll.add(static_cast<std::size_t>(A.count) * 16 + 1);
         const std::int32_t c = B.vertex[b];
         for (std::int32_t a = 0; a < A.count; ++a) {
             const std::int32_t r = A.vertex[a];
@@ -207,7 +214,7 @@ double meanByLookups(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) 
             s2 += entry(W, r, c);
         }
     }
-    return (s1 + s2) / productOf(A.count, B.count);
+    return addInOrder(s1, s2) / productOf(A.count, B.count);
 }
 
 // ---- table scratch: which clusters hold each vertex, per-cluster degree sums,
@@ -275,6 +282,7 @@ void markLinkedPairs(const SparseMatrix& W, const ClusterMembers* clusters, std:
     for (std::int32_t j = 0; j < nC; ++j)
         for (std::int32_t i = j + 1; i < nC; ++i) t[cell(i, j, nC)] = 0.0;
     for (std::int32_t z = 0; z < nC; ++z) {
+        pollInterrupt();
         for (std::int32_t a = 0; a < clusters[z].count; ++a) {
             const std::int32_t v = clusters[z].vertex[a];
             for (std::size_t k = W.jc[v]; k < W.jc[v + 1]; ++k) {
@@ -297,8 +305,10 @@ void forPairsTiled(std::int32_t nC, Visit visit) {
         const std::int32_t j1 = std::min(nC, j0 + kTile);
         for (std::int32_t i0 = j0; i0 < nC; i0 += kTile) {
             const std::int32_t i1 = std::min(nC, i0 + kTile);
-            for (std::int32_t i = i0; i < i1; ++i)
+            for (std::int32_t i = i0; i < i1; ++i) {
+                pollInterrupt();  // at most a tile's side of pairs
                 for (std::int32_t j = j0; j < j1 && j < i; ++j) visit(j, i);
+            }
         }
     }
 }
@@ -308,6 +318,59 @@ void fillAll(double* t, std::int32_t nC, double v) {
 }
 
 }  // namespace
+
+bool localGraphPays(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC) {
+    std::int64_t members = 0;
+    for (std::int32_t k = 0; k < nC; ++k) members += clusters[k].count;
+    return members > 0 && 4 * members < n;
+}
+
+namespace {
+// The rank of vertex v among the ascending distinct members, or -1 when it is none.
+inline std::int32_t rankOf(const std::int32_t* vertices, std::int32_t order, std::size_t v) {
+    const std::int32_t* end = vertices + order;
+    const std::int32_t* at = std::lower_bound(vertices, end, static_cast<std::int32_t>(v));
+    return at != end && static_cast<std::size_t>(*at) == v ? static_cast<std::int32_t>(at - vertices) : -1;
+}
+}  // namespace
+
+std::size_t measureLocalGraph(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                              std::int32_t* vertices, std::int32_t* order) {
+    std::int32_t* at = vertices;
+    for (std::int32_t k = 0; k < nC; ++k) at = std::copy(clusters[k].vertex, clusters[k].vertex + clusters[k].count, at);
+    std::sort(vertices, at);
+    *order = static_cast<std::int32_t>(std::unique(vertices, at) - vertices);
+    std::size_t entries = 0;
+    for (std::int32_t u = 0; u < *order; ++u) {
+        const std::int32_t c = vertices[u];
+        for (std::size_t k = W.jc[c]; k < W.jc[c + 1]; ++k)
+            if (W.ir[k] < static_cast<std::size_t>(W.n) && rankOf(vertices, *order, W.ir[k]) >= 0) ++entries;
+    }
+    return entries;
+}
+
+void buildLocalGraph(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                     const std::int32_t* vertices, std::int32_t order, std::size_t* jc, std::size_t* ir, double* pr,
+                     std::int32_t* members, ClusterMembers* local) {
+    std::size_t e = 0;
+    for (std::int32_t u = 0; u < order; ++u) {
+        jc[u] = e;
+        const std::int32_t c = vertices[u];
+        for (std::size_t k = W.jc[c]; k < W.jc[c + 1]; ++k) {
+            const std::int32_t r = W.ir[k] < static_cast<std::size_t>(W.n) ? rankOf(vertices, order, W.ir[k]) : -1;
+            if (r < 0) continue;
+            ir[e] = static_cast<std::size_t>(r);
+            pr[e] = W.pr[k];
+            ++e;
+        }
+    }
+    jc[order] = e;
+    std::int32_t* at = members;
+    for (std::int32_t k = 0; k < nC; ++k) {
+        local[k] = ClusterMembers{at, clusters[k].count};
+        for (std::int32_t a = 0; a < clusters[k].count; ++a) *at++ = rankOf(vertices, order, clusters[k].vertex[a]);
+    }
+}
 
 std::size_t sparseScatterBytes(std::int32_t n, std::int32_t capacity) { return scatterBytes(n, capacity); }
 
@@ -328,18 +391,18 @@ double scoreOneWayLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMem
         acc = oneWayByLookups(W, A, B);
     }
     if (normalise) acc /= productOf(A.count, A.count);
-    return acc;
+    return settledNaN(acc);
 }
 
 double scorePairLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembers B, unsigned char normalise,
                            double* parts, void* scratch) {
     parts[0] = scoreOneWayLinkSparse(W, A, B, normalise, scratch);
     parts[1] = scoreOneWayLinkSparse(W, B, A, normalise, scratch);
-    return parts[0] + parts[1];
+    return settledNaN(addInOrder(parts[0], parts[1]));
 }
 
 double scoreMeanLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) {
-    return meanByLookups(W, A, B);
+    return settledNaN(meanByLookups(W, A, B));
 }
 
 std::size_t sparseTableScratchBytes(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC) {
@@ -353,12 +416,14 @@ void scoreOneWayRowSparse(const SparseMatrix& W, const ClusterMembers* clusters,
     const ClusterMembers from = clusters[p];
     const double denominator = productOf(from.count, from.count);
     load(W, s, from);
+    PollEvery poll;
     for (std::int32_t i = 0; i < nC; ++i) {
+        poll.add(static_cast<std::size_t>(clusters[i].count) + 1);
         if (i == p) {
             row[i] = kUnscored;
             continue;
         }
-        row[i] = oneWayByScatter(W, s, clusters[i]) / denominator;
+        row[i] = settledNaN(oneWayByScatter(W, s, clusters[i]) / denominator);
     }
 }
 
@@ -372,7 +437,7 @@ void fillSeedTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters,
             pairParts(W, &w.scatter, clusters[j], clusters[i], w.degSum[j], w.degSum[i], normalise, parts);
         else
             unlinkedParts(clusters[j], clusters[i], normalise, parts);
-        linkTab[cell(j, i, nC)] = parts[0] + parts[1];
+        linkTab[cell(j, i, nC)] = settledNaN(addInOrder(parts[0], parts[1]));
         linkTab[cell(i, j, nC)] = kUnscored;
         if (oneWayTab) {
             oneWayTab[cell(j, i, nC)] = parts[0];
@@ -393,8 +458,8 @@ void fillMeanLinkTableSparse(const SparseMatrix& W, const ClusterMembers* cluste
         const ClusterMembers A = clusters[j], B = clusters[i];
         const double mean = table[cell(i, j, nC)] != 0.0 ? meanByLookups(W, A, B)
                                                          : (0.0 + 0.0) / productOf(A.count, B.count);
-        table[cell(j, i, nC)] = -mean;
-        table[cell(i, j, nC)] = -mean;
+        table[cell(j, i, nC)] = settledNaN(-mean);
+        table[cell(i, j, nC)] = settledNaN(-mean);
     });
     for (std::int32_t k = 0; k < nC; ++k) table[cell(k, k, nC)] = kUnscored;
 }
@@ -416,7 +481,7 @@ void fillNearTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters,
             pairParts(W, &w.scatter, clusters[j], clusters[i], w.degSum[j], w.degSum[i], 1, parts);
         else
             unlinkedParts(clusters[j], clusters[i], 1, parts);
-        linkTab[cell(j, i, nC)] = parts[0] + parts[1];
+        linkTab[cell(j, i, nC)] = settledNaN(addInOrder(parts[0], parts[1]));
         if (oneWayTab) {
             oneWayTab[cell(j, i, nC)] = parts[0];
             oneWayTab[cell(i, j, nC)] = parts[1];

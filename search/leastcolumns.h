@@ -6,6 +6,7 @@
 #define LINKSEG_SEARCH_LEASTCOLUMNS_H
 
 #include "host/views.h"
+#include "host/interrupt.h"
 #include "search/scan.h"
 
 #include <cstddef>
@@ -24,9 +25,11 @@ inline void findLeastInColumns(const double* T, std::int32_t M, std::int32_t n, 
     const scan::Scanners& s = scan::scanners();
     double b = -kUnscored;
     std::int32_t br = 0, bc = 0;
+    PollEvery poll;
     for (std::int32_t j = 0; j < n; ++j) {
         const double* col = T + static_cast<std::size_t>(j) * static_cast<std::size_t>(M);
         const std::int32_t end = upperOnly ? j : n;
+        poll.add(static_cast<std::size_t>(end) + 1);
         for (std::int32_t i = s.below(col, 0, end, b); i < end; i = s.below(col, i + 1, end, b)) {
             b = col[i];
             br = i;

@@ -5,6 +5,7 @@
 // so the result is the same, while entries that cannot improve it are passed
 // over in whole vectors. The full-block scan is the shared column scan
 // (leastcolumns.h), each column down to the live size.
+#include "host/interrupt.h"
 #include "search/leastnear.h"
 
 #include "host/views.h"
@@ -26,7 +27,9 @@ void findLeastAmongNear(const double* T, std::int32_t M, std::int32_t n, const d
     const std::size_t m = static_cast<std::size_t>(M), kk = static_cast<std::size_t>(K);
     double b = -kUnscored;
     std::int32_t br = 0, bc = 0;
+    PollEvery poll;
     for (std::int32_t i = 0; i < n; ++i) {
+        poll.add(kk + 1);
         const double* col = T + static_cast<std::size_t>(i) * m;
         const double* cand = L + static_cast<std::size_t>(i) * kk;
         for (std::int32_t k = s.nearBelow(cand, 0, K, col, n, b); k < K; k = s.nearBelow(cand, k + 1, K, col, n, b)) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // sparseops.cpp -- the sparse matrix utility kernels: the plain variants, the
 // run-time choice of variant, and the symmetric product.
+#include "host/interrupt.h"
 #include "sparse/sparseops.h"
 
 #include "sparse/sparseops_variants.h"
@@ -65,7 +66,9 @@ std::int32_t countValuesPlain(const double* pr, const double* pi, std::int32_t c
 void fillFullPlain(const FullMatrix& a, double thres, const SparseOutput& out) {
     std::size_t k = 0;
     out.jc[0] = 0;
+    PollEvery poll;
     for (std::int32_t c = 0; c < a.n; ++c) {
+        poll.add(words(a.m) + 1);
         const std::size_t base = words(c) * words(a.m);
         k = keepRange(a.pr, a.pi, base, base + words(a.m), thres, out, k,
                       [base](std::size_t p) { return p - base; });
@@ -77,9 +80,11 @@ void fillSparsePlain(const SparseMatrix& a, double thres, const SparseOutput& ou
     std::size_t k = 0;
     out.jc[0] = 0;
     const std::size_t* ir = a.ir;
+    PollEvery poll;
     for (std::int32_t c = 0; c < a.n; ++c) {
         const std::int32_t lo = position(a.jc[c]);
         const std::int32_t hi = position(a.jc[c + 1]);
+        poll.add(static_cast<std::size_t>(hi > lo ? hi - lo : 0) + 1);
         if (lo < hi)
             k = keepRange(a.pr, a.pi, words(lo), words(hi), thres, out, k, [ir](std::size_t p) { return ir[p]; });
         out.jc[c + 1] = k;
@@ -106,29 +111,47 @@ void scaleEntriesPlain(const SparseMatrix& s, const double* rowFactors, const do
         if (complex) out.pi[k] = im;
     };
     if (!colFactors) {
-        for (std::size_t k = 0, used = s.jc[s.n]; k < used; ++k) entry(k, 1.0, false);
+        for (std::size_t k = 0, used = s.jc[s.n]; k < used; ++k) {
+            if ((k & 0x3ffff) == 0) pollInterrupt();
+            entry(k, 1.0, false);
+        }
         return;
     }
-    for (std::int32_t c = 0; c < s.n; ++c)
+    PollEvery poll;
+    for (std::int32_t c = 0; c < s.n; ++c) {
+        poll.add(s.jc[c + 1] - s.jc[c] + 1);
         for (std::size_t k = s.jc[c], hi = s.jc[c + 1]; k < hi; ++k) entry(k, colFactors[c], true);
+    }
 }
 
 }  // namespace sparsevariants
 
-std::int32_t countKept(const FullMatrix& a, double thres) {
-    const auto count = static_cast<std::int32_t>(static_cast<std::int64_t>(a.m) * a.n);
+namespace {
+// The kept values among count values, counted 2^18 at a time with a poll between.
+std::int32_t countValues(const double* pr, const double* pi, std::int32_t count, double thres) {
+    constexpr std::int32_t kStep = 1 << 18;
+    std::int32_t kept = 0;
+    for (std::int32_t from = 0; from < count; from += kStep) {
+        pollInterrupt();
+        const std::int32_t n = count - from < kStep ? count - from : kStep;
+        const double* im = pi ? pi + from : nullptr;
 #if LINKSEG_SPARSE_AVX2
-    if (useAvx2()) return sparsevariants::countValuesAvx2(a.pr, a.pi, count, thres);
+        if (useAvx2()) {
+            kept += sparsevariants::countValuesAvx2(pr + from, im, n, thres);
+            continue;
+        }
 #endif
-    return sparsevariants::countValuesPlain(a.pr, a.pi, count, thres);
+        kept += sparsevariants::countValuesPlain(pr + from, im, n, thres);
+    }
+    return kept;
+}
+}  // namespace
+
+std::int32_t countKept(const FullMatrix& a, double thres) {
+    return countValues(a.pr, a.pi, static_cast<std::int32_t>(static_cast<std::int64_t>(a.m) * a.n), thres);
 }
 
-std::int32_t countKept(const SparseMatrix& a, double thres) {
-#if LINKSEG_SPARSE_AVX2
-    if (useAvx2()) return sparsevariants::countValuesAvx2(a.pr, a.pi, a.nzmax, thres);
-#endif
-    return sparsevariants::countValuesPlain(a.pr, a.pi, a.nzmax, thres);
-}
+std::int32_t countKept(const SparseMatrix& a, double thres) { return countValues(a.pr, a.pi, a.nzmax, thres); }
 
 void fillKept(const FullMatrix& a, double thres, const SparseOutput& out) {
 #if LINKSEG_SPARSE_AVX2
@@ -151,11 +174,14 @@ void scaleRowsAndColumns(const SparseMatrix& s, const double* rowFactors, const 
                          const SparseOutput& out) {
     std::memcpy(out.jc, s.jc, (words(s.n) + 1) * sizeof(std::size_t));
     if (!rowFactors && !colFactors) {
-        const std::size_t used = s.jc[s.n];
-        if (!used) return;
-        std::memcpy(out.ir, s.ir, used * sizeof(std::size_t));
-        std::memcpy(out.pr, s.pr, used * sizeof(double));
-        if (s.pi) std::memcpy(out.pi, s.pi, used * sizeof(double));
+        const std::size_t used = s.jc[s.n], step = std::size_t{1} << 18;
+        for (std::size_t from = 0; from < used; from += step) {
+            pollInterrupt();
+            const std::size_t count = used - from < step ? used - from : step;
+            std::memcpy(out.ir + from, s.ir + from, count * sizeof(std::size_t));
+            std::memcpy(out.pr + from, s.pr + from, count * sizeof(double));
+            if (s.pi) std::memcpy(out.pi + from, s.pi + from, count * sizeof(double));
+        }
         return;
     }
 #if LINKSEG_SPARSE_AVX2
@@ -170,9 +196,11 @@ void scaleRowsAndColumns(const SparseMatrix& s, const double* rowFactors, const 
 void multiplySymmetricLower(std::int32_t n, const double* pr, const std::size_t* ir, const std::size_t* jc,
                             const double* x, double* y) {
     if (n > 0) std::memset(y, 0, words(n) * sizeof(double));
+    PollEvery poll;
     for (std::int32_t c = 0; c < n; ++c) {
         const std::int32_t lo = position(jc[c]);
         const std::int32_t hi = position(jc[c + 1]);
+        poll.add(static_cast<std::size_t>(hi > lo ? hi - lo : 0) + 1);
         const double xc = x[c];
         double yc = y[c];
         for (std::int32_t k = lo; k < hi; ++k) {

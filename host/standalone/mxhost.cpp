@@ -45,6 +45,8 @@ struct CallState {
     long arraysCreated = 0;
     long callocs = 0;
     long calls = 0;
+    long polls = 0;
+    bool interruptPending = false;  // set by the injected poll, cleared by utSetInterruptPending
     int suspended = 0;              // >0 while a host-side function runs
     std::set<mxArray*> arrays;      // arrays the module created during the call
     std::set<void*> blocks;         // mxCalloc blocks still held
@@ -214,6 +216,16 @@ int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const ch
     return status;
 }
 
+// The host's pending-interrupt query, under MATLAB's name (modules look it up at
+// run time): the poll the faults name finds an interrupt.
+bool utIsInterruptPending() {
+    if (!g_call.active) return false;
+    ++g_call.polls;
+    if (g_call.faults.interruptAtPoll == g_call.polls) g_call.interruptPending = true;
+    return g_call.interruptPending;
+}
+void utSetInterruptPending(bool pending) { g_call.interruptPending = pending; }
+
 // ---- queries ----
 size_t mxGetM(const mxArray* a) { return a->dims[0]; }
 size_t mxGetN(const mxArray* a) {
@@ -280,6 +292,31 @@ void mxSetCell(mxArray* a, mwIndex i, mxArray* value) {
         g_call.arrays.erase(value);
     }
 }
+
+// The array takes the block over: it is no longer a block the call holds.
+static void adoptBlock(void* p) {
+    if (p) g_call.blocks.erase(p);
+}
+void mxSetPr(mxArray* a, double* pr) {
+    adoptBlock(pr);
+    a->re = pr;
+}
+void mxSetPi(mxArray* a, double* pi) {
+    adoptBlock(pi);
+    a->im = pi;
+    a->complex = pi != nullptr;
+}
+void mxSetIr(mxArray* a, mwIndex* ir) {
+    adoptBlock(ir);
+    a->ir = ir;
+}
+void mxSetJc(mxArray* a, mwIndex* jc) {
+    adoptBlock(jc);
+    a->jc = jc;
+}
+void mxSetNzmax(mxArray* a, mwSize nzmax) { a->nzmax = nzmax; }
+void mxSetM(mxArray* a, mwSize m) { a->dims[0] = m; }
+void mxSetN(mxArray* a, mwSize n) { a->dims.assign({a->dims[0], n}); }
 
 mwIndex* mxGetIr(const mxArray* a) { return a->ir; }
 mwIndex* mxGetJc(const mxArray* a) { return a->jc; }
@@ -543,6 +580,7 @@ CallResult Module::call(int nlhs, const std::vector<const mxArray*>& inputs, con
     r.arraysCreated = g_call.arraysCreated;
     r.callocs = g_call.callocs;
     r.calls = g_call.calls;
+    r.polls = g_call.polls;
     if (r.ok) {
         // Hand the outputs over; whatever else the call created is left over.
         for (std::size_t k = 0; k < slots; ++k) {
