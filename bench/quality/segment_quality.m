@@ -17,7 +17,9 @@
 %   runs. linkseg_segment gets K = the number of truth regions (objects + 1
 %   with a background); felzenszwalb runs at several scales (the table shows
 %   its best scale per image, the summary every scale) and slic at K
-%   segments with three compactness values (the best shown).
+%   segments with four compactness values (the best shown). On a photograph
+%   without a truth felzenszwalb is shown at the scale that did best over
+%   the images with a truth, slic at compactness 10 (colour) or 0.3 (grey).
 %
 %   Output: the tables on the terminal and in <out>/segment.md, a picture
 %   per image in <out>/segment_<image>.png (the image with the boundaries of
@@ -81,33 +83,37 @@ function segment_quality (variants)
     if peers
       p = run_peers (cs, cfg);
       % felzenszwalb: every scale into the summary, the best one into the table
-      best = []; best_key = [];
+      rows_f = [];
       for i = 1:numel (p.felz)
         sc = score_row (cs, sprintf ('felzenszwalb %g', p.felz(i).param), p.felz(i).labels, ...
                         p.felz(i).seconds, p.felz(i).mb, '');
-        felz_all(end+1) = struct ('image', cs.name, 'scale', p.felz(i).param, 'score', sc);
-        key = rank_key (cs, sc);
-        if isempty (best) || compare_keys (key, best_key) > 0
-          best = i; best_key = key; best_row = sc;
+        rows_f = [rows_f, sc];
+        if ~isempty (sc.score)
+          felz_all(end+1) = struct ('image', cs.name, 'scale', p.felz(i).param, 'score', sc);
         end
       end
-      best_row.method = sprintf ('felzenszwalb (best scale %g)', p.felz(best).param);
-      best_row.note = sprintf ('scale %g', p.felz(best).param);
-      results(end+1) = best_row; say_row (say, cs, best_row);
-      labels_for_picture{end+1} = p.felz(best).labels; picture_names{end+1} = best_row.method;
-      best = []; best_key = [];
+      rows_s = [];
       for i = 1:numel (p.slic)
-        sc = score_row (cs, sprintf ('slic %g', p.slic(i).param), p.slic(i).labels, ...
-                        p.slic(i).seconds, p.slic(i).mb, '');
-        key = rank_key (cs, sc);
-        if isempty (best) || compare_keys (key, best_key) > 0
-          best = i; best_key = key; best_row = sc;
-        end
+        rows_s = [rows_s, score_row(cs, sprintf ('slic %g', p.slic(i).param), p.slic(i).labels, ...
+                                    p.slic(i).seconds, p.slic(i).mb, '')];
       end
-      best_row.method = sprintf ('slic (best compactness %g)', p.slic(best).param);
-      best_row.note = sprintf ('compactness %g', p.slic(best).param);
-      results(end+1) = best_row; say_row (say, cs, best_row);
-      labels_for_picture{end+1} = p.slic(best).labels; picture_names{end+1} = best_row.method;
+      if ~isempty (cs.truth)
+        i = best_of (rows_f);
+        rows_f(i).method = sprintf ('felzenszwalb (best scale %g)', p.felz(i).param);
+        j = best_of (rows_s);
+        rows_s(j).method = sprintf ('slic (best compactness %g)', p.slic(j).param);
+      else
+        % no truth to choose by: felzenszwalb at the scale that did best on
+        % the images with a truth so far, slic at its usual compactness
+        i = find ([p.felz.param] == overall_best_scale (felz_all), 1);
+        rows_f(i).method = sprintf ('felzenszwalb (scale %g)', p.felz(i).param);
+        j = find ([p.slic.param] == ifelse (size (cs.img, 3) == 3, 10, 0.3), 1);
+        rows_s(j).method = sprintf ('slic (compactness %g)', p.slic(j).param);
+      end
+      results(end+1) = rows_f(i); say_row (say, cs, rows_f(i));
+      labels_for_picture{end+1} = p.felz(i).labels; picture_names{end+1} = rows_f(i).method;
+      results(end+1) = rows_s(j); say_row (say, cs, rows_s(j));
+      labels_for_picture{end+1} = p.slic(j).labels; picture_names{end+1} = rows_s(j).method;
     end
     if ~isempty (cs.truth)
       labels_for_picture{end+1} = cs.truth; picture_names{end+1} = 'truth';
@@ -215,7 +221,7 @@ function cases = load_cases (cfg)
   if ~isempty (cfg.images)
     names = strtrim (strsplit (cfg.images, ','));
   elseif cfg.quick
-    names = [segq_images('quick'), {'coins'}];
+    names = [segq_images('names', 'quick'), {'coins'}];
   else
     names = [segq_images('names'), photos(:, 1)'];
   end
@@ -326,6 +332,7 @@ function row = score_row (cs, method, labels, seconds, mb, err)
   row = struct ('image', cs.name, 'method', method, 'score', [], 'seconds', seconds, 'mb', mb, ...
                 'segments', NaN, 'note', err);
   if isempty (labels)
+    row.seconds = NaN; row.mb = NaN;
     return;
   end
   row.segments = numel (unique (labels(:)));
@@ -334,19 +341,32 @@ function row = score_row (cs, method, labels, seconds, mb, err)
   end
 end
 
-% Which run of a peer is its best on an image: most objects, then NMI, then
-% boundary F; without a truth, the segment count nearest K.
-function key = rank_key (cs, row)
-  if isempty (row.score)
-    key = -abs (row.segments - cs.K);
-  else
-    key = [row.score.found, row.score.nmi, row.score.bf];
+% The best run of a peer on an image with a truth: most objects, then NMI,
+% then boundary F.
+function best = best_of (rows_m)
+  key = @(r) [r.score.found, r.score.nmi, r.score.bf];
+  best = 1;
+  for i = 2:numel (rows_m)
+    d = key (rows_m(i)) - key (rows_m(best));
+    d = d(find (d ~= 0, 1));
+    if ~isempty (d) && d > 0
+      best = i;
+    end
   end
 end
 
-function c = compare_keys (a, b)
-  d = find (a ~= b, 1);
-  if isempty (d), c = 0; else, c = sign (a(d) - b(d)); end
+% The felzenszwalb scale that recovered the most objects over the images
+% with a truth (then the highest mean NMI); 100 when there are none.
+function scale = overall_best_scale (felz_all)
+  scale = 100; best = [-Inf -Inf];
+  for sc = unique ([felz_all.scale])
+    s = [felz_all([felz_all.scale] == sc).score];
+    s = [s.score];
+    key = [sum([s.found]), mean([s.nmi])];
+    if key(1) > best(1) || (key(1) == best(1) && key(2) > best(2))
+      scale = sc; best = key;
+    end
+  end
 end
 
 function say_row (say, cs, row)
@@ -374,7 +394,7 @@ function summary (say, cases, results, felz_all, variants, peers)
   nine = ~cellfun (@isempty, regexp ({cases.name}, '^drawn-', 'once'));
   objs = ~cellfun (@isempty, regexp ({cases.name}, '^objects-|^coins$', 'once'));
   say ('\n## Summary over the images with a truth\n\n');
-  say ('Objects: found / objects over the objects-* images and the coins. NMI (drawn-*): mean over the nine drawn images. Seconds: total over all images; MiB: largest.\n\n');
+  say ('Objects: found / objects over the objects-* images and the coins. NMI (drawn-*): mean over the nine drawn images. Seconds: total; MiB: largest. *: some runs failed, the mean of the others.\n\n');
   say ('| method | objects | objects %% | NMI | NMI (drawn-*) | bF | bP | seconds | MiB |\n');
   say ('|---|---:|---:|---:|---:|---:|---:|---:|---:|\n');
   names = variants(:, 1)';
@@ -429,16 +449,33 @@ function summary_row (say, name, rows_m, cases, scored, nine, objs)
     nmi(end+1) = s.nmi; bf(end+1) = s.bf; bp(end+1) = s.bp;
     if nine(c), nmi9(end+1) = s.nmi; end
   end
+  with_truth = {cases(scored).name};
   for i = 1:numel (rows_m)
+    if ~any (strcmp (rows_m(i).image, with_truth)), continue; end
     if ~isnan (rows_m(i).seconds), secs += rows_m(i).seconds; end
     if ~isnan (rows_m(i).mb), mb = max (mb, rows_m(i).mb); end
   end
-  say ('| %s | %d/%d | %.0f | %s | %s | %s | %s | %.2f | %s |\n', name, found, total, 100 * found / max (total, 1), ...
-       mean_text (nmi), mean_text (nmi9), mean_text (bf), mean_text (bp), secs, mb_text (max (mb, NaN)));
+  secs_text = '-';
+  if isfinite (mb)                                 % at least one run succeeded
+    secs_text = sprintf ('%.2f', secs);
+  else
+    mb = NaN;
+  end
+  say ('| %s | %d/%d | %.0f | %s | %s | %s | %s | %s | %s |\n', name, found, total, 100 * found / max (total, 1), ...
+       mean_text (nmi), mean_text (nmi9), mean_text (bf), mean_text (bp), secs_text, mb_text (mb));
 end
 
+% A mean; marked * when some runs failed (the mean of the others).
 function t = mean_text (x)
-  if isempty (x), t = '-'; elseif any (isnan (x)), t = sprintf ('%.3f*', mean (x(~isnan (x)))); else, t = sprintf ('%.3f', mean (x)); end
+  if isempty (x)
+    t = '-';
+  elseif all (isnan (x))
+    t = 'failed';
+  elseif any (isnan (x))
+    t = sprintf ('%.3f*', mean (x(~isnan (x))));
+  else
+    t = sprintf ('%.3f', mean (x));
+  end
 end
 
 % ---- scaling --------------------------------------------------------------------

@@ -7,5 +7,6 @@
 # SEGQ_TIMEOUT (seconds), and LINKSEG_OCTAVE_DIR, LINKSEG_QUALITY_DIR.
 set -u
 ulimit -v "$SEGQ_VMEM_KB"
+export OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1
 exec timeout "$SEGQ_TIMEOUT" octave-cli --no-gui --norc --no-history --quiet --no-window-system \
   --eval 'addpath(getenv("LINKSEG_OCTAVE_DIR")); addpath(getenv("LINKSEG_QUALITY_DIR")); segq_run(getenv("SEGQ_IN"), getenv("SEGQ_OUT"))'

@@ -4,7 +4,8 @@
 %   CASES = segq_images(SET) draws the images of SET: 'quick' (a few small
 %   ones), 'all' (every one), or a cell of names. Every image is drawn from
 %   its own seed, so the images are the same on every run.
-%   CASES = segq_images('names') lists the names of 'all'.
+%   NAMES = segq_images('names') lists the names of 'all',
+%   segq_images('names', 'quick') those of 'quick'.
 %
 %   CASES is a struct array: name, img (double in [0, 1], grey or RGB), truth
 %   (labels 1 ... n), background (the truth label of the background, 0 when
@@ -24,18 +25,24 @@
 %                 thin bar, a textured region.
 %
 %   A scaling image of any side: segq_images({'scale', SIDE}).
-function cases = segq_images (set)
+function cases = segq_images (set, which)
   all_names = {'objects-5', 'objects-12', 'objects-20-touching', 'objects-25-lowcontrast', ...
                'objects-40', 'regions5', 'steps3', 'redgreen', 'drawn-a', 'drawn-b', 'drawn-c', ...
                'drawn-d', 'drawn-e', 'drawn-f', 'drawn-g', 'drawn-h', 'drawn-i'};
+  quick_names = {'objects-5', 'objects-20-touching', 'regions5', 'steps3', 'redgreen', 'drawn-a', 'drawn-c'};
   if ischar (set)
     switch set
       case 'names'
-        cases = all_names; return;
+        if nargin > 1 && strcmp (which, 'quick')
+          cases = quick_names;
+        else
+          cases = all_names;
+        end
+        return;
       case 'all'
         set = all_names;
       case 'quick'
-        set = {'objects-5', 'objects-20-touching', 'regions5', 'steps3', 'redgreen', 'drawn-a', 'drawn-c'};
+        set = quick_names;
       otherwise
         set = {set};
     end

@@ -6,8 +6,9 @@ segq_peers.py IMAGE.png OUTPREFIX K [SCALE ...]
 
 Reads IMAGE.png (grey or RGB, 8 or 16 bits), runs felzenszwalb at every
 SCALE (sigma 0.8, min_size 20: its defaults) and slic with K segments at
-three compactness values, and writes for each run the labels as a 16-bit
-PNG OUTPREFIX_<method>.png (labels from 1) and a line of OUTPREFIX.csv:
+four compactness values (0.1 to 3 for grey, 1 to 30 for colour), and writes
+for each run the labels as a 16-bit PNG OUTPREFIX_<method>.png (labels from
+1) and a line of OUTPREFIX.csv:
 method,seconds,peak_mb,segments. peak_mb is the growth of the process's
 peak resident size during the run (the peak is reset before each run
 through /proc/self/clear_refs).
@@ -45,10 +46,15 @@ def main():
     runs = [('felzenszwalb-%g' % s, lambda s=s: segmentation.felzenszwalb(
         img, scale=s, sigma=0.8, min_size=20, channel_axis=-1 if colour else None))
         for s in scales]
-    for c in ([3.0, 10.0, 30.0] if colour else [0.03, 0.1, 0.3]):
+    for c in ([1.0, 3.0, 10.0, 30.0] if colour else [0.1, 0.3, 1.0, 3.0]):
         runs.append(('slic-%g' % c, lambda c=c: segmentation.slic(
             img, n_segments=K, compactness=c, start_label=1,
             channel_axis=-1 if colour else None)))
+    # a first run of each method on a tiny image, so that no measured run
+    # pays for what Python loads on first use
+    tiny = np.zeros((8, 8) + img.shape[2:]); tiny[:, 4:] = 1
+    segmentation.felzenszwalb(tiny, channel_axis=-1 if colour else None)
+    segmentation.slic(tiny, n_segments=2, channel_axis=-1 if colour else None, start_label=1)
     lines = []
     for name, run in runs:
         can_reset = reset_peak()

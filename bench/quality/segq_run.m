@@ -6,12 +6,15 @@
 %   from the file IN, resets the process's peak resident size, runs
 %   linkseg_segment(img, K, opts{:}) and saves to the file OUT: labels,
 %   seconds, peak_mb (growth of the peak resident size over the resident
-%   size before the call, in MiB; NaN when the peak cannot be reset), info,
-%   and err (the error message, empty when the call succeeded).
+%   size before the call, in MiB; NaN when the peak cannot be reset), info
+%   (its small fields only) and err (the error message, empty when the call succeeded).
 function segq_run (in, out)
   s = load (in);
   labels = []; info = struct (); err = ''; seconds = NaN;
-  linkseg_segment (zeros (8), 2);                   % load the modules first
+  try
+    linkseg_segment ([zeros(8, 4) ones(8, 4)], 2); % load the modules first
+  catch
+  end
   can_reset = reset_peak ();
   base = status_kb ('VmRSS');
   try
@@ -28,7 +31,25 @@ function segq_run (in, out)
   if can_reset
     peak_mb = (status_kb ('VmHWM') - base) / 1024;
   end
+  info = small_fields (info);
   save ('-binary', out, 'labels', 'seconds', 'peak_mb', 'info', 'err');
+end
+
+% The scalars and short vectors of info (times, sigma, counts), not what
+% scales with the image (an embedding, say).
+function out = small_fields (info)
+  out = struct ();
+  if ~isstruct (info) || ~isscalar (info)
+    return;
+  end
+  for f = fieldnames (info)'
+    v = info.(f{1});
+    if isstruct (v) && isscalar (v)
+      out.(f{1}) = small_fields (v);
+    elseif (isnumeric (v) || islogical (v) || ischar (v)) && numel (v) <= 1000
+      out.(f{1}) = v;
+    end
+  end
 end
 
 function ok = reset_peak ()
