@@ -60,7 +60,8 @@ function segment_quality (variants)
   end
 
   cases = load_cases (cfg);
-  results = struct ('image', {}, 'method', {}, 'score', {}, 'seconds', {}, 'mb', {}, 'segments', {}, 'note', {});
+  results = struct ('image', {}, 'method', {}, 'score', {}, 'seconds', {}, 'mb', {}, 'segments', {}, 'note', {}, ...
+                    'steps', {});
   felz_all = struct ('image', {}, 'scale', {}, 'score', {});
 
   say ('## Per image\n\n');
@@ -125,6 +126,7 @@ function segment_quality (variants)
   end
 
   summary (say, cases, results, felz_all, variants, peers);
+  targets (say, cases, results, variants);
 
   say ('\n## Pictures\n\nIn %s: segment_<image>.png, the image with the boundaries (red) of each method side by side, left to right:\n\n', cfg.out);
   for c = 1:numel (cases)
@@ -132,7 +134,7 @@ function segment_quality (variants)
   end
 
   if cfg.scale_max >= 256
-    scaling (say, variants{1, 2}, cfg);
+    scaling (say, variants{1, 2}, cfg, ifelse (peers, overall_best_scale (felz_all), []));
   end
   say ('\nWritten: %s\n', fullfile (cfg.out, 'segment.md'));
 end
@@ -330,12 +332,15 @@ end
 
 function row = score_row (cs, method, labels, seconds, mb, err)
   row = struct ('image', cs.name, 'method', method, 'score', [], 'seconds', seconds, 'mb', mb, ...
-                'segments', NaN, 'note', err);
+                'segments', NaN, 'note', err, 'steps', []);
   if isempty (labels)
     row.seconds = NaN; row.mb = NaN;
     return;
   end
   row.segments = numel (unique (labels(:)));
+  if rows (labels) <= 8                            % a strip (steps3): where the label changes
+    row.steps = find (any (diff (labels, 1, 2) ~= 0, 1));
+  end
   if ~isempty (cs.truth)
     row.score = segq_score (labels, cs.truth, cs.background);
   end
@@ -478,26 +483,81 @@ function t = mean_text (x)
   end
 end
 
+% What linkseg_segment is to reach, per variant, on the images that show it:
+% the objects-* images, the red/green image, the three steps.
+function targets (say, cases, results, variants)
+  names = {cases.name};
+  objs = find (~cellfun (@isempty, regexp (names, '^objects-', 'once')));
+  say ('\n## Targets\n\n');
+  say ('Objects and NMI over the objects-* images at K = objects + 1 (targets: at least 95%% recovered, NMI at least 0.95); red/green: the equal-luminance regions recovered; steps3: the columns after which the label changes (target 1000 2000).\n\n');
+  say ('| method | objects %% (objects-*) | NMI (objects-*) | red/green | steps3 boundaries |\n|---|---:|---:|---:|---|\n');
+  for v = 1:rows (variants)
+    mine = results(strcmp ({results.method}, variants{v, 1}));
+    found = 0; total = 0; nmi = [];
+    for c = objs
+      r = mine(strcmp ({mine.image}, names{c}));
+      total += numel (unique (cases(c).truth(:))) - 1;
+      if ~isempty (r) && ~isempty (r(1).score)
+        found += r(1).score.found; nmi(end+1) = r(1).score.nmi;
+      else
+        nmi(end+1) = NaN;
+      end
+    end
+    rg = '-'; st = '-';
+    r = mine(strcmp ({mine.image}, 'redgreen'));
+    if ~isempty (r) && ~isempty (r(1).score)
+      rg = sprintf ('%d/%d', r(1).score.found, r(1).score.objects);
+    end
+    r = mine(strcmp ({mine.image}, 'steps3'));
+    if ~isempty (r) && ~isnan (r(1).segments)
+      st = strtrim (sprintf ('%d ', r(1).steps));
+    end
+    pct = '-';
+    if total > 0
+      pct = sprintf ('%.0f', 100 * found / total);
+    end
+    say ('| %s | %s | %s | %s | %s |\n', variants{v, 1}, pct, mean_text (nmi), rg, st);
+  end
+end
+
 % ---- scaling --------------------------------------------------------------------
 
-function scaling (say, opts, cfg)
-  say ('\n## Scaling of linkseg_segment (defaults%s)\n\n', ifelse (isempty (opts), '', [', ' options_label(opts)]));
-  say ('A drawn image of 12 objects (sizes scaled with the side), K = 13; each size in its own process; sizes above LINKSEG_QUALITY_SCALE_MAX = %d skipped. Exponent: log(time ratio) / log(pixel ratio) against the size before.\n\n', cfg.scale_max);
-  say ('| size | pixels | seconds | exponent | MiB | MiB per megapixel | objects | NMI |\n');
-  say ('|---|---:|---:|---:|---:|---:|---:|---:|\n');
-  prev = [];
+function scaling (say, opts, cfg, felz_scale)
+  say ('\n## Scaling of linkseg_segment (%s)\n\n', ifelse (isempty (opts), 'defaults', options_label (opts)));
+  say ('A drawn image of 12 objects (sizes scaled with the side), K = 13; each size in its own process; sizes above LINKSEG_QUALITY_SCALE_MAX = %d skipped, and a size whose predicted time (x 4^1.1) or memory (x 4) exceeds LINKSEG_QUALITY_TIMEOUT = %d s or LINKSEG_QUALITY_MEM_GB = %g. Exponent: log(time ratio) / log(pixel ratio) against the size before.', ...
+       cfg.scale_max, cfg.timeout, cfg.mem_gb);
+  if ~isempty (felz_scale)
+    say (' felzenszwalb at scale %g beside it.', felz_scale);
+  end
+  say ('\n\n| size | seconds | exponent | MiB | MiB per megapixel | objects | NMI | felzenszwalb seconds | its MiB | its objects |\n');
+  say ('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n');
+  prev = []; first = []; runs = zeros (0, 3);
   for side = [256 512 1024 2048 4096]
     if side > cfg.scale_max
       break;
     end
     if ~isempty (prev) && prev.seconds * 4 ^ 1.1 > cfg.timeout
-      say ('| %dx%d | %d | skipped: the size before took %.0f s | | | | | |\n', side, side, side ^ 2, prev.seconds);
+      say ('| %dx%d | skipped: %dx%d took %.0f s | | | | | | | | |\n', side, side, side / 2, side / 2, prev.seconds);
+      break;
+    end
+    if ~isempty (prev) && prev.mb * 4 > cfg.mem_gb * 1024
+      say ('| %dx%d | skipped: would need about %.0f MiB | | | | | | | | |\n', side, side, prev.mb * 4);
       break;
     end
     cs = segq_images ({'scale', side});
+    cs.png = '';
     r = run_linkseg (cs.img, cs.K, opts, cfg, sprintf ('scale_%d', side));
+    fz = {'-', '-', '-'};
+    if ~isempty (felz_scale)
+      saved = cfg.scales; cfg.scales = felz_scale;
+      cs0 = cs; cs0.K = 0;                           % felzenszwalb only
+      p = run_peers (cs0, cfg);
+      cfg.scales = saved;
+      sf = segq_score (p.felz(1).labels, cs.truth, cs.background);
+      fz = {sprintf('%.2f', p.felz(1).seconds), mb_text(p.felz(1).mb), sprintf('%d/%d', sf.found, sf.objects)};
+    end
     if isempty (r.labels)
-      say ('| %dx%d | %d | error: %s | | | | | |\n', side, side, side ^ 2, strrep (r.err, '|', '/'));
+      say ('| %dx%d | error: %s | | | | | | %s | %s | %s |\n', side, side, strrep (r.err, '|', '/'), fz{:});
       break;
     end
     s = segq_score (r.labels, cs.truth, cs.background);
@@ -505,9 +565,26 @@ function scaling (say, opts, cfg)
     if ~isempty (prev)
       ex = sprintf ('%.2f', log (r.seconds / prev.seconds) / log (side ^ 2 / prev.pixels));
     end
-    say ('| %dx%d | %d | %.2f | %s | %s | %s | %d/%d | %.3f |\n', side, side, side ^ 2, r.seconds, ex, ...
-         mb_text (r.peak_mb), mb_text (r.peak_mb / (side ^ 2 / 1e6)), s.found, s.objects, s.nmi);
-    prev = struct ('seconds', r.seconds, 'pixels', side ^ 2);
+    say ('| %dx%d | %.2f | %s | %s | %s | %d/%d | %.3f | %s | %s | %s |\n', side, side, r.seconds, ex, ...
+         mb_text (r.peak_mb), mb_text (r.peak_mb / (side ^ 2 / 1e6)), s.found, s.objects, s.nmi, fz{:});
+    prev = struct ('seconds', r.seconds, 'pixels', side ^ 2, 'mb', r.peak_mb);
+    runs(end+1, :) = [side, r.seconds, r.peak_mb];
+  end
+  if rows (runs) >= 1
+    say ('\nTargets: ');
+    at512 = runs(runs(:, 1) == 512, 2);
+    if ~isempty (at512)
+      say ('512x512 in %.2f s (at most 1.5); ', at512);
+    end
+    if rows (runs) >= 2
+      say ('time exponent %dx%d to %dx%d %.2f (at most 1.1); ', runs(1, 1), runs(1, 1), runs(end, 1), runs(end, 1), ...
+           log (runs(end, 2) / runs(1, 2)) / log ((runs(end, 1) / runs(1, 1)) ^ 2));
+    end
+    say ('largest peak growth per megapixel %s MiB (at most 500)', mb_text (max (runs(:, 3) ./ (runs(:, 1) .^ 2 / 1e6))));
+    if runs(end, 1) == 4096
+      say ('; 4096x4096 in %.1f s and %s MiB (at most 60 s and 8 GB)', runs(end, 2), mb_text (runs(end, 3)));
+    end
+    say ('.\n');
   end
 end
 

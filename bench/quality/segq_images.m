@@ -164,7 +164,6 @@ function c = objects_case (name, nr, nc, n, sizes, cmin, cmax, noise, touch, sha
   bg = 0.45;
   img = bg * ones (nr, nc);
   truth = ones (nr, nc);
-  [x, y] = meshgrid (1:nc, 1:nr);
   placed = zeros (0, 4);                            % centre row, centre column, radius, level
   k = 0; tries = 0;
   while k < n && tries < 20000
@@ -179,7 +178,7 @@ function c = objects_case (name, nr, nc, n, sizes, cmin, cmax, noise, touch, sha
       % the two shapes meet
       j = 1 + floor (r(2) * k);
       ang = 2 * pi * r(3);
-      partner = truth == j + 1;
+      partner = truth == j + 1;                     % and the pixels next to it
       near = partner;
       near(2:end, :) |= partner(1:end-1, :); near(1:end-1, :) |= partner(2:end, :);
       near(:, 2:end) |= partner(:, 1:end-1); near(:, 1:end-1) |= partner(:, 2:end);
@@ -188,8 +187,8 @@ function c = objects_case (name, nr, nc, n, sizes, cmin, cmax, noise, touch, sha
         dd = placed(j, 3) + rad - step;
         cy = placed(j, 1) + dd * sin (ang);
         cx = placed(j, 2) + dd * cos (ang);
-        in = shape_mask (kind, cx, cy, rad, x, y);
-        if any (in(:) & near(:))
+        [rr, cc, in] = shape_mask (kind, cx, cy, rad, nr, nc);
+        if any (in(:) & reshape (near(rr, cc), [], 1))
           met = true;
           break;
         end
@@ -200,7 +199,7 @@ function c = objects_case (name, nr, nc, n, sizes, cmin, cmax, noise, touch, sha
     else
       cy = rad + 2 + (nr - d - 4) * r(2);
       cx = rad + 2 + (nc - d - 4) * r(3);
-      in = shape_mask (kind, cx, cy, rad, x, y);
+      [rr, cc, in] = shape_mask (kind, cx, cy, rad, nr, nc);
     end
     if cy - rad < 2 || cx - rad < 2 || cy + rad > nr - 2 || cx + rad > nc - 2
       continue;
@@ -220,14 +219,14 @@ function c = objects_case (name, nr, nc, n, sizes, cmin, cmax, noise, touch, sha
       level = bg - (placed(j, 4) - bg) * (contrast / abs (placed(j, 4) - bg));   % the other side of the background
     end
     level = min (max (level, 0.05), 0.95);
-    in = in & truth == 1;
+    in = in & truth(rr, cc) == 1;
     if nnz (in) < 40
       continue;
     end
     k = k + 1;
     placed(k, :) = [cy cx rad level];
-    img(in) = level;
-    truth(in) = k + 1;
+    sub = img(rr, cc); sub(in) = level; img(rr, cc) = sub;
+    sub = truth(rr, cc); sub(in) = k + 1; truth(rr, cc) = sub;
   end
   if k < n
     error ('segq_images: %s: placed only %d of %d objects', name, k, n);
@@ -239,8 +238,12 @@ function c = objects_case (name, nr, nc, n, sizes, cmin, cmax, noise, touch, sha
   c = mk (name, img, truth, 1, note);
 end
 
-% A disc, an ellipse or a rounded box within the circle of radius rad.
-function in = shape_mask (kind, cx, cy, rad, x, y)
+% A disc, an ellipse or a rounded box within the circle of radius rad, as
+% a mask over the window of rows rr and columns cc around it.
+function [rr, cc, in] = shape_mask (kind, cx, cy, rad, nr, nc)
+  rr = max (1, floor (cy - rad) - 1):min (nr, ceil (cy + rad) + 1);
+  cc = max (1, floor (cx - rad) - 1):min (nc, ceil (cx + rad) + 1);
+  [x, y] = meshgrid (cc, rr);
   du = x - cx; dv = y - cy;
   switch kind
     case 0

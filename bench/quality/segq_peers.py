@@ -6,7 +6,8 @@ segq_peers.py IMAGE.png OUTPREFIX K [SCALE ...]
 
 Reads IMAGE.png (grey or RGB, 8 or 16 bits), runs felzenszwalb at every
 SCALE (sigma 0.8, min_size 20: its defaults) and slic with K segments at
-four compactness values (0.1 to 3 for grey, 1 to 30 for colour), and writes
+four compactness values (0.1 to 3 for grey, 1 to 30 for colour; none when
+K is 0), and writes
 for each run the labels as a 16-bit PNG OUTPREFIX_<method>.png (labels from
 1) and a line of OUTPREFIX.csv:
 method,seconds,peak_mb,segments. peak_mb is the growth of the process's
@@ -46,7 +47,7 @@ def main():
     runs = [('felzenszwalb-%g' % s, lambda s=s: segmentation.felzenszwalb(
         img, scale=s, sigma=0.8, min_size=20, channel_axis=-1 if colour else None))
         for s in scales]
-    for c in ([1.0, 3.0, 10.0, 30.0] if colour else [0.1, 0.3, 1.0, 3.0]):
+    for c in ([] if K == 0 else [1.0, 3.0, 10.0, 30.0] if colour else [0.1, 0.3, 1.0, 3.0]):
         runs.append(('slic-%g' % c, lambda c=c: segmentation.slic(
             img, n_segments=K, compactness=c, start_label=1,
             channel_axis=-1 if colour else None)))
