@@ -52,8 +52,11 @@ function segment_quality (variants)
   say = @(varargin) emit (report, varargin{:});
 
   say ('# Segmentation quality: linkseg_segment beside felzenszwalb and slic\n\n');
-  say ('%s, %s run; one core. Objects: found / objects (best-overlap IoU >= 0.7). bF, bP: boundary F-measure and precision within 2 px. MiB: peak resident growth of the call.\n\n', ...
-       datestr (now (), 'yyyy-mm-dd HH:MM'), ifelse (cfg.quick, 'quick', 'full'));
+  [status, commit] = system (sprintf ('git -C %s describe --always --dirty 2>/dev/null', cfg.quality_dir));
+  if status ~= 0, commit = 'unknown'; end
+  say ('%s, commit %s, %s run; one core. Objects: found / objects (best-overlap IoU >= 0.7). bF, bP: boundary F-measure and precision within 2 px. MiB: peak resident growth of the call.\n\n', ...
+       datestr (now (), 'yyyy-mm-dd HH:MM'), strtrim (commit), ...
+       ifelse (~isempty (cfg.images), 'chosen-images', ifelse (cfg.quick, 'quick', 'full')));
   peers = cfg.peers;
   if ~peers
     say ('/usr/bin/python3 with scikit-image is missing: the peers and the photographs are skipped (scripts/install-deps quality installs them).\n\n');
@@ -64,7 +67,13 @@ function segment_quality (variants)
                     'steps', {});
   felz_all = struct ('image', {}, 'scale', {}, 'score', {});
 
-  say ('## Per image\n\n');
+  say ('## Images\n\n| image | size | K | what it holds |\n|---|---|---:|---|\n');
+  for c = 1:numel (cases)
+    sz = size (cases(c).img);
+    say ('| %s | %s | %d | %s |\n', cases(c).name, strjoin (arrayfun (@num2str, sz, 'UniformOutput', false), 'x'), ...
+         cases(c).K, cases(c).note);
+  end
+  say ('\n## Per image\n\n');
   say ('| image | K | method | segments | objects | NMI | bF | bP | seconds | MiB |\n');
   say ('|---|---:|---|---:|---:|---:|---:|---:|---:|---:|\n');
   for c = 1:numel (cases)
