@@ -21,10 +21,18 @@
 %   without a truth felzenszwalb is shown at the scale that did best over
 %   the images with a truth, slic at compactness 10 (colour) or 0.3 (grey).
 %
-%   Output: the tables on the terminal and in <out>/segment.md, a picture
-%   per image in <out>/segment_<image>.png (the image with the boundaries of
-%   each method side by side, in the order the markdown names), and a
-%   scaling run of linkseg_segment from 256^2 pixels up.
+%   Images: the drawn ones of segq_images and scikit-image's sample
+%   photographs (exported once by segq_photos.py into <out>/data/; the coins
+%   carry a ground truth of 24 coins made there without a hand).
+%
+%   Output, on the terminal and in <out>/segment.md: the images, a row per
+%   image and method, a summary per method (and per felzenszwalb scale),
+%   the targets per linkseg_segment variant (objects and NMI on the
+%   objects-* images, the red/green regions, the step boundaries), and a
+%   scaling run of linkseg_segment from 256^2 pixels up with felzenszwalb
+%   beside it. A picture per image in <out>/segment_<image>.png: the image
+%   with the boundaries of each method side by side, in the order the
+%   markdown names.
 %
 %   Environment (all optional):
 %     LINKSEG_QUALITY_OUT       where the results go (default build/quality)
@@ -85,7 +93,7 @@ function segment_quality (variants)
       row = score_row (cs, variants{v, 1}, r.labels, r.seconds, r.peak_mb, r.err);
       results(end+1) = row;
       say_row (say, cs, row);
-      if ~isempty (r.labels)
+      if ~isnan (row.segments)
         labels_for_picture{end+1} = r.labels;
         picture_names{end+1} = variants{v, 1};
       end
@@ -342,6 +350,10 @@ end
 function row = score_row (cs, method, labels, seconds, mb, err)
   row = struct ('image', cs.name, 'method', method, 'score', [], 'seconds', seconds, 'mb', mb, ...
                 'segments', NaN, 'note', err, 'steps', []);
+  if ~isempty (labels) && ~isequal (size (labels), size (cs.img)(1:2))
+    row.note = sprintf ('labels are %s for a %s image', mat2str (size (labels)), mat2str (size (cs.img)));
+    labels = [];
+  end
   if isempty (labels)
     row.seconds = NaN; row.mb = NaN;
     return;
@@ -556,6 +568,10 @@ function scaling (say, opts, cfg, felz_scale)
     cs = segq_images ({'scale', side});
     cs.png = '';
     r = run_linkseg (cs.img, cs.K, opts, cfg, sprintf ('scale_%d', side));
+    if ~isempty (r.labels) && ~isequal (size (r.labels), [side side])
+      r.err = sprintf ('labels are %s', mat2str (size (r.labels)));
+      r.labels = [];
+    end
     fz = {'-', '-', '-'};
     if ~isempty (felz_scale)
       saved = cfg.scales; cfg.scales = felz_scale;
