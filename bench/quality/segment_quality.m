@@ -407,7 +407,7 @@ function say_row (say, cs, row)
     say ('| %s | %d | %s | error: %s | | | | | | |\n', cs.name, cs.K, row.method, strrep (row.note, '|', '/'));
     return;
   end
-  say ('| %s | %d | %s | %d | %s | %s | %s | %s | %.2f | %s |\n', cs.name, cs.K, row.method, ...
+  say ('| %s | %d | %s | %d | %s | %s | %s | %s | %.3f | %s |\n', cs.name, cs.K, row.method, ...
        row.segments, obj, nmi, bf, bp, row.seconds, mb_text (row.mb));
 end
 
@@ -579,7 +579,7 @@ function scaling (say, opts, cfg, felz_scale)
       p = run_peers (cs0, cfg);
       cfg.scales = saved;
       sf = segq_score (p.felz(1).labels, cs.truth, cs.background);
-      fz = {sprintf('%.2f', p.felz(1).seconds), mb_text(p.felz(1).mb), sprintf('%d/%d', sf.found, sf.objects)};
+      fz = {sprintf('%.3f', p.felz(1).seconds), mb_text(p.felz(1).mb), sprintf('%d/%d', sf.found, sf.objects)};
     end
     if isempty (r.labels)
       say ('| %dx%d | error: %s | | | | | | %s | %s | %s |\n', side, side, strrep (r.err, '|', '/'), fz{:});
@@ -590,7 +590,7 @@ function scaling (say, opts, cfg, felz_scale)
     if ~isempty (prev)
       ex = sprintf ('%.2f', log (r.seconds / prev.seconds) / log (side ^ 2 / prev.pixels));
     end
-    say ('| %dx%d | %.2f | %s | %s | %s | %d/%d | %.3f | %s | %s | %s |\n', side, side, r.seconds, ex, ...
+    say ('| %dx%d | %.3f | %s | %s | %s | %d/%d | %.3f | %s | %s | %s |\n', side, side, r.seconds, ex, ...
          mb_text (r.peak_mb), mb_text (r.peak_mb / (side ^ 2 / 1e6)), s.found, s.objects, s.nmi, fz{:});
     prev = struct ('seconds', r.seconds, 'pixels', side ^ 2, 'mb', r.peak_mb);
     runs(end+1, :) = [side, r.seconds, r.peak_mb];
