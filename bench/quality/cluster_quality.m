@@ -29,10 +29,10 @@ function cluster_quality ()
   % linkseg_cluster: the variants of its own table.
   variants = {'linkseg defaults', {}; 'linkseg minSize 1', {'minSize', 1}};
   lk = cluster_quality_sweep (variants, sets, true);
-  names = lk.names;
-  nmi = lk.nmi;
-  times = lk.times;
-  avail = lk.available;
+  names = [{['linkseg at ' lk.commit]}, lk.names];
+  nmi = [lk.baseline, lk.nmi];
+  times = [NaN(S, 1), lk.times];
+  avail = [any(! isnan (lk.baseline)), lk.available];
   notes = [notes, lk.errors];
 
   % scikit-learn, on the CSV copies of the same sets.
@@ -102,10 +102,23 @@ function cluster_quality ()
   lines{end+1} = row (sprintf ('**mean, %d drawn sets**', sum (! isreal)), mean (nmi(! isreal, :), 1));
   lines{end+1} = row (sprintf ('mean, all %d sets', S), mean (nmi, 1));
   lines{end+1} = sprintf ('| time, all sets (s) | %s |', strjoin (arrayfun (@(v) ...
-                   ifelse_text (avail(v), sprintf ('%.1f', sum (times(! isnan (times(:, v)), v))), 'n/a'), ...
+                   ifelse_text (avail(v) && any (! isnan (times(:, v))), ...
+                                sprintf ('%.1f', sum (times(! isnan (times(:, v)), v))), 'n/a'), ...
                    1:V, 'UniformOutput', false), ' | '));
   for s = 1:S
     lines{end+1} = row (sprintf ('%s (%d, K=%d)', sets(s).name, rows (sets(s).X), sets(s).K), nmi(s, :));
+  end
+  % The goal of the defaults, for each linkseg variant.
+  gmm = mean (P(isreal, 1));
+  lines = [lines, {'', sprintf(['Goal of the defaults: mean over the real sets at least the Gaussian mixture''s ' ...
+                                '(%.3f), over the drawn sets at least 0.90, no set more than 0.02 below %s:'], gmm, lk.commit), ''}];
+  yes = {'no', 'yes'};
+  for v = find (lk.available)
+    [~, at] = min (lk.nmi(:, v) - lk.baseline);
+    lines{end+1} = sprintf ('- %s: real %.3f (%s), drawn %.3f (%s), worst set %+.3f, %s (%s)', lk.names{v}, ...
+                            lk.mean_real(v), yes{1 + (lk.mean_real(v) >= gmm)}, lk.mean_drawn(v), ...
+                            yes{1 + (lk.mean_drawn(v) >= 0.90)}, round (1000 * lk.worst(v)) / 1000 + 0, ...
+                            sets(at).name, yes{1 + (lk.worst(v) >= -0.02)});
   end
   lines = [lines, {'', 'Cluster sizes of linkseg_cluster (defaults; with minSize 1 where it differs):', ''}];
   for s = 1:S
