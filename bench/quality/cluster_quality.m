@@ -16,9 +16,12 @@ function cluster_quality ()
   %     ward with cluster (..., 'maxclust', K)
   %   Prints the table (means over the real and the drawn sets, then a row
   %   per set) and linkseg's cluster sizes; a markdown copy goes to
-  %   <out>/cluster.md. LINKSEG_QUALITY_QUICK=1: the quick selection of
-  %   cluster_quality_sets (about a minute). Peers that are not installed
-  %   are left out with a note.
+  %   <out>/cluster.md, with the goal of the defaults checked. Then
+  %   cluster_quality_sensitivity sweeps one option at a time
+  %   (<out>/cluster_sensitivity.md; LINKSEG_QUALITY_SENSITIVITY=0 skips it).
+  %   LINKSEG_QUALITY_QUICK=1: the quick selection of cluster_quality_sets
+  %   (about a minute in all). Peers that are not installed are left out
+  %   with a note.
   started = tic;
   [out, data, here] = cluster_quality_dirs ();
   quick = strcmp (getenv ('LINKSEG_QUALITY_QUICK'), '1');
@@ -140,6 +143,10 @@ function cluster_quality ()
   fputs (fid, txt);
   fclose (fid);
   printf ('\n(markdown copy: %s)\n', fullfile (out, 'cluster.md'));
+
+  if (! strcmp (getenv ('LINKSEG_QUALITY_SENSITIVITY'), '0'))
+    cluster_quality_sensitivity (sets);
+  end
 end
 
 function [v, t] = scored (f, y)

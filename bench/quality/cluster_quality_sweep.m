@@ -28,8 +28,8 @@ function res = cluster_quality_sweep (variants, sets, quiet)
   %   ($LINKSEG_QUALITY_QUICK=1: the quick selection). QUIET true: no table.
   %
   %   res fields: names (1-by-V), sets (S-by-1 names), kind (S-by-1,
-  %   'real'/'drawn'), nmi (S-by-V, NaN where not run), sizes (S-by-V cell of
-  %   cluster sizes), warnings (S-by-V cell: identifier of the last warning a
+  %   'real'/'drawn'), nmi (S-by-V, NaN where not run), labels and sizes
+  %   (S-by-V cells: the labels of every call, its cluster sizes), warnings (S-by-V cell: identifier of the last warning a
   %   call gave, '' for none), times (S-by-V seconds), available (1-by-V),
   %   mean_real, mean_drawn, mean_all (1-by-V), baseline (S-by-1, NaN where
   %   unknown) and commit (its name), worst (1-by-V: the least change of a
@@ -59,6 +59,7 @@ function res = cluster_quality_sweep (variants, sets, quiet)
   res.sizes = cell (S, V);
   res.warnings = repmat ({''}, S, V);
   res.times = NaN (S, V);
+  res.labels = cell (S, V);
   res.available = true (1, V);
   res.errors = {};
   needs_info = cellfun (@(o) any (cellfun (@(v) is_function_handle (v), o)), options);
@@ -90,6 +91,7 @@ function res = cluster_quality_sweep (variants, sets, quiet)
         continue;
       end
       res.nmi(s, v) = cluster_nmi (sets(s).y, labels(:, 1));
+      res.labels{s, v} = labels(:, 1);
       res.sizes{s, v} = accumarray (labels(:, 1), 1)';
       res.warnings{s, v} = wid;
       res.times(s, v) = t;
