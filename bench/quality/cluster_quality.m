@@ -7,8 +7,8 @@ function cluster_quality ()
   %
   %   Sets (cluster_quality_sets): iris, wine, breast cancer and digits raw
   %   and standardised, and twelve drawn sets. Methods:
-  %     linkseg_cluster with its defaults, and with 'minSize' 1 (no least
-  %     size: the sizes before that option; n/a while the option is missing)
+  %     linkseg_cluster with its defaults, and with 'minSize' 0 (no least
+  %     size: NMI before that option; n/a while the option is missing)
   %     scikit-learn (Debian's python3-sklearn, cluster_peers.py): Gaussian
   %     mixture, spectral clustering on the 10-nearest-neighbour affinity,
   %     ward with 10-nearest-neighbour connectivity, KMeans (10 starts)
@@ -30,7 +30,7 @@ function cluster_quality ()
   notes = {};
 
   % linkseg_cluster: the variants of its own table.
-  variants = {'linkseg defaults', {}; 'linkseg minSize 1', {'minSize', 1}};
+  variants = {'linkseg defaults', {}; 'linkseg minSize 0', {'minSize', 0}};
   lk = cluster_quality_sweep (variants, sets, true);
   names = [{['linkseg at ' lk.commit]}, lk.names];
   nmi = [lk.baseline, lk.nmi];
@@ -123,11 +123,11 @@ function cluster_quality ()
                             yes{1 + (lk.mean_drawn(v) >= 0.90)}, round (1000 * lk.worst(v)) / 1000 + 0, ...
                             sets(at).name, yes{1 + (lk.worst(v) >= -0.02)});
   end
-  lines = [lines, {'', 'Cluster sizes of linkseg_cluster (defaults; with minSize 1 where it differs):', ''}];
+  lines = [lines, {'', 'Cluster sizes of linkseg_cluster (defaults; with minSize 0 where it differs):', ''}];
   for s = 1:S
     t = sizes_text (lk.sizes{s, 1}, lk.warnings{s, 1});
     if (lk.available(2) && ! isequal (lk.sizes{s, 1}, lk.sizes{s, 2}))
-      t = [t '; minSize 1: ' sizes_text(lk.sizes{s, 2}, lk.warnings{s, 2})];
+      t = [t '; minSize 0: ' sizes_text(lk.sizes{s, 2}, lk.warnings{s, 2})];
     end
     lines{end+1} = sprintf ('- %s: %s', sets(s).name, t);
   end

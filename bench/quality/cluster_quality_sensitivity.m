@@ -20,7 +20,8 @@ function res = cluster_quality_sensitivity (sets, options)
   %     neighbours  5, 10, 15, 20, 30
   %     near        1, 5, 10, 20, 40
   %     maxInitial  20, 50, 100, 200, 500, 1000
-  %     minSize     1, 2, 5, 10, 20, 50
+  %     minSize     0 (no least size), and 0.02, 0.05, 0.1, 0.2 and 0.3
+  %                 times n/K (rounded up)
   if (nargin < 1 || isempty (sets))
     sets = cluster_quality_sets ();
   elseif (! isstruct (sets))
@@ -29,11 +30,14 @@ function res = cluster_quality_sensitivity (sets, options)
   if (nargin < 2)
     f = [0.3 1 3 10 30 100];
     rel = arrayfun (@(f) @(info) f * info.scale, f, 'UniformOutput', false);
+    g = [0.02 0.05 0.1 0.2 0.3];
+    rel_size = arrayfun (@(g) @(info, n, K) ceil (g * n / K), g, 'UniformOutput', false);
     options = {'scale', rel, arrayfun(@(f) sprintf ('%g x derived', f), f, 'UniformOutput', false);
                'neighbours', {5, 10, 15, 20, 30}, {};
                'near', {1, 5, 10, 20, 40}, {};
                'maxInitial', {20, 50, 100, 200, 500, 1000}, {};
-               'minSize', {1, 2, 5, 10, 20, 50}, {}};
+               'minSize', [{0}, rel_size], [{'0 (off)'}, arrayfun(@(f) sprintf ('%g n/K', f), g, ...
+                                                                    'UniformOutput', false)]};
   end
   [out] = cluster_quality_dirs ();
   isreal = strcmp ({sets.kind}', 'real');

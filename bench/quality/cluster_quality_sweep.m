@@ -17,8 +17,10 @@ function res = cluster_quality_sweep (variants, sets, quiet)
   %   or a two-column cell of names and option lists:
   %     cluster_quality_sweep ({'defaults', {}; 'wide', {'neighbours', 20}})
   %   A value given as a function handle is called with the INFO output of the
-  %   defaults on the same set, for settings relative to a derived default:
+  %   defaults on the same set (and, when it takes them, n and K), for
+  %   settings relative to a derived default or to the set's size:
   %     cluster_quality_sweep ({{}, {'scale', @(info) 10 * info.scale}})
+  %     cluster_quality_sweep ({{}, {'minSize', @(info, n, K) ceil (0.1 * n / K)}})
   %   A variant whose option linkseg_cluster does not know (its error
   %   unknownOption) is skipped: its column reads n/a. Any other error of a
   %   call scores NaN for that set and is listed below the table.
@@ -76,7 +78,7 @@ function res = cluster_quality_sweep (variants, sets, quiet)
       opts = options{v};
       for i = 2:2:numel (opts)
         if (is_function_handle (opts{i}))
-          opts{i} = opts{i} (base_info);
+          opts{i} = call_setting (opts{i}, base_info, rows (X), K);
         end
       end
       try
@@ -106,6 +108,14 @@ function res = cluster_quality_sweep (variants, sets, quiet)
   res.table = format_table (res, sets);
   if (! quiet)
     printf ('%s', res.table);
+  end
+end
+
+function v = call_setting (f, info, n, K)
+  if (abs (nargin (f)) >= 3)
+    v = f (info, n, K);
+  else
+    v = f (info);
   end
 end
 
@@ -148,7 +158,7 @@ function name = variant_name (opts)
     v = opts{i+1};
     if (is_function_handle (v))
       v = func2str (v);
-      v = regexprep (v, '^@\(info\)\s*', '');
+      v = regexprep (v, '^@\(info(, n, K)?\)\s*', '');
     elseif (ischar (v))
     elseif (islogical (v) || isnumeric (v))
       v = num2str (v);
