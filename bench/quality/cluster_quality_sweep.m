@@ -69,19 +69,22 @@ function res = cluster_quality_sweep (variants, sets, quiet)
     X = sets(s).X; K = sets(s).K;
     base_info = [];
     if (any (needs_info & res.available))
-      [~, base_info] = run_linkseg (X, K, {});
+      try
+        [~, base_info] = run_linkseg (X, K, {});
+      catch                                         % the settings that need it fail below
+      end
     end
     for v = 1:V
       if (! res.available(v))
         continue;
       end
-      opts = options{v};
-      for i = 2:2:numel (opts)
-        if (is_function_handle (opts{i}))
-          opts{i} = call_setting (opts{i}, base_info, rows (X), K);
-        end
-      end
       try
+        opts = options{v};
+        for i = 2:2:numel (opts)
+          if (is_function_handle (opts{i}))
+            opts{i} = call_setting (opts{i}, base_info, rows (X), K);
+          end
+        end
         [labels, ~, t, wid] = run_linkseg (X, K, opts);
       catch err
         if (strcmp (err.identifier, 'linkseg:linkseg_cluster:unknownOption'))

@@ -78,3 +78,6 @@ assert (! isempty (strfind (r.errors{1}, 'bad near on three')));
 r = cluster_quality_sweep ({{}, {'neighbours', @(info, n, K) n - K - 4}}, sets(1), true);
 assert (r.names{2}, 'neighbours n - K - 4');
 assert (r.nmi, [1 1], 1e-12);
+% a setting that cannot be derived is an error of that set, not of the sweep
+r = cluster_quality_sweep ({{}, {'scale', @(info) info.noSuchField}}, sets(1), true);
+assert (isnan (r.nmi(2)) && r.nmi(1) == 1 && numel (r.errors) == 1);
