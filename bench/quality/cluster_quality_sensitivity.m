@@ -90,6 +90,9 @@ function res = cluster_quality_sensitivity (sets, options)
   fprintf (fid, '%s\n', detail{:});
   fclose (fid);
   printf ('\n(per-set tables: %s)\n', fullfile (out, 'cluster_sensitivity.md'));
+  if (nargout == 0)
+    clear res;                                      % printed, not echoed
+  end
 end
 
 function t = value_text (v)

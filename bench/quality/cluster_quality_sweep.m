@@ -112,6 +112,9 @@ function res = cluster_quality_sweep (variants, sets, quiet)
   if (! quiet)
     printf ('%s', res.table);
   end
+  if (nargout == 0)
+    clear res;                                      % printed, not echoed
+  end
 end
 
 function v = call_setting (f, info, n, K)
