@@ -16,8 +16,10 @@ function cluster_scale ()
   %                       grows faster than n^3: 4,000 points take minutes)
   %     KMeans, ward + kNN, NearestNeighbors   Debian's scikit-learn
   %                       (cluster_scale.py): one start; ward with the
-  %                       10-nearest-neighbour connectivity (up to 200,000
-  %                       points); the 10 nearest neighbours of every point
+  %                       10-nearest-neighbour connectivity; the 10 nearest
+  %                       neighbours of every point (these two up to
+  %                       LINKSEG_BENCH_PEER_LIMIT points, default 200,000:
+  %                       in 10-D both grow about as n^1.9 ... n^2.7)
   %   with the NMI of every labelling against the mixture's components, the
   %   growth exponent of every time from 50,000 points up (cluster_growth),
   %   and the peak memory of the Octave process after each size (its
@@ -48,6 +50,10 @@ function cluster_scale ()
   max_recursion_depth (10000);
   have_python = system ('/usr/bin/python3 -c "import sklearn" >/dev/null 2>&1') == 0;
   K = 10;
+  limit = 200000;
+  if (! isempty (getenv ('LINKSEG_BENCH_PEER_LIMIT')))
+    limit = str2double (getenv ('LINKSEG_BENCH_PEER_LIMIT'));
+  end
 
   N = numel (sizes);
   stages = {};
@@ -87,8 +93,8 @@ function cluster_scale ()
       fid = fopen ([base '.bin'], 'w');
       fwrite (fid, X', 'double', 0, 'ieee-le');
       fclose (fid);
-      cmd = sprintf ('/usr/bin/python3 "%s" "%s" %d %d %d "%s"', fullfile (here, 'cluster_scale.py'), ...
-                     [base '.bin'], n, columns (X), K, base);
+      cmd = sprintf ('/usr/bin/python3 "%s" "%s" %d %d %d "%s" %d', fullfile (here, 'cluster_scale.py'), ...
+                     [base '.bin'], n, columns (X), K, base, limit);
       if (system (cmd) == 0)
         fid = fopen ([base '.times']); c = textscan (fid, '%s %f'); fclose (fid);
         methods = {'', 'kmeans', 'ward_knn', 'nn'};
@@ -160,7 +166,9 @@ function cluster_scale ()
                              '%.2f s (NMI %.3f), 2,000 points %.2f s (NMI %.3f), growth %s; no column for it.'], ...
                             lt(1), ln(1), lt(2), ln(2), expo (cluster_growth ([1000 2000], lt)));
   end
-  notes{end+1} = 'scikit-learn ward + kNN only up to 200,000 points.';
+  if (any (sizes > limit))
+    notes{end+1} = sprintf ('scikit-learn ward + kNN and NearestNeighbors only up to %d points (LINKSEG_BENCH_PEER_LIMIT).', limit);
+  end
   lines = [lines, {''}, notes];
   text = sprintf ('%s\n', lines{:});
   printf ('%s', text);
