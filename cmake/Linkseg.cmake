@@ -1,8 +1,9 @@
 # Linkseg.cmake -- how a subsystem declares its kernels and modules.
 #
 #   linkseg_add_kernels(<target> <sources...>)
-#       Host-neutral kernel library. It is compiled with the project root as its
-#       only include path, so a kernel that reaches for mex.h does not compile.
+#       Host-neutral kernel library over core/. It is compiled with the project
+#       root as its only include path, so a kernel that reaches for mex.h does
+#       not compile (tests/structure/check_layers.sh: no kernel includes host/).
 #
 #   linkseg_add_module(<module> <gateway.cpp> KERNELS <libs...> [X86])
 #       One module from one gateway: <module>.mex for Octave (in octave/ of the

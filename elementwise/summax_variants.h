@@ -4,7 +4,7 @@
 #ifndef LINKSEG_SUMMAX_VARIANTS_H
 #define LINKSEG_SUMMAX_VARIANTS_H
 
-#include "cpu/dispatch.h"
+#include "core/dispatch.h"
 
 #include <cstdint>
 

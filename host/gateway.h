@@ -19,15 +19,18 @@
 // outputs to the host only in the slots it provides. Gateways never create,
 // allocate or free anything themselves.
 //
-// Kernels never include this file; their libraries are compiled without any
-// host include path, so a host call in a kernel does not compile.
+// Kernels never include this file, nor anything else of host/: what they share
+// with the gateways (views, conversion rules, dispatch) lives in core/, and
+// tests/structure/check_layers.sh holds the folders to that. Their libraries are
+// compiled without any host include path, so a host call in a kernel does not
+// compile either.
 #ifndef LINKSEG_GATEWAY_H
 #define LINKSEG_GATEWAY_H
 
 #include "mex.h"
 
-#include "host/convert.h"
-#include "host/views.h"
+#include "core/convert.h"
+#include "core/views.h"
 
 #include <cstddef>
 #include <cstdint>

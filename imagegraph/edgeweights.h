@@ -15,7 +15,7 @@
 #ifndef LINKSEG_EDGEWEIGHTS_H
 #define LINKSEG_EDGEWEIGHTS_H
 
-#include "host/views.h"
+#include "core/views.h"
 
 #include <cstddef>
 #include <cstdint>

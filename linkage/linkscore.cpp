@@ -2,7 +2,7 @@
 #include "linkage/linkscore.h"
 #include "linkage/counts.h"
 
-#include "host/convert.h"
+#include "core/convert.h"
 
 #include <cstddef>
 

@@ -25,7 +25,7 @@
 #include "linkage/seedtables.h"
 #include "linkage/counts.h"
 
-#include "host/views.h"
+#include "core/views.h"
 
 #include <algorithm>
 #include <cstring>

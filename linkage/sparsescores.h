@@ -26,7 +26,7 @@
 #ifndef LINKSEG_SPARSESCORES_H
 #define LINKSEG_SPARSESCORES_H
 
-#include "host/views.h"
+#include "core/views.h"
 #include "linkage/clusters.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 #ifndef LINKSEG_SEARCH_LEASTCOLUMNS_H
 #define LINKSEG_SEARCH_LEASTCOLUMNS_H
 
-#include "host/views.h"
+#include "core/views.h"
 #include "search/scan.h"
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 // (leastcolumns.h), each column down to the live size.
 #include "search/leastnear.h"
 
-#include "host/views.h"
+#include "core/views.h"
 #include "search/leastcolumns.h"
 #include "search/scan.h"
 

@@ -11,7 +11,7 @@
 #ifndef LINKSEG_SPARSEOPS_H
 #define LINKSEG_SPARSEOPS_H
 
-#include "host/views.h"
+#include "core/views.h"
 
 #include <cstddef>
 #include <cstdint>

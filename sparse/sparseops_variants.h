@@ -1,6 +1,6 @@
 // sparseops_variants.h -- the instruction-set variants behind the sparse kernels.
 //
-// The kernels of sparseops.h pick a variant at run time (cpu/dispatch.h): the
+// The kernels of sparseops.h pick a variant at run time (core/dispatch.h): the
 // AVX2 one when the kernels run at level Avx2 or above, else the plain one. Both
 // give the same bits (the same operations on every element, no fused
 // multiply-add); tests run each variant the machine supports against the literal
@@ -8,7 +8,7 @@
 #ifndef LINKSEG_SPARSEOPS_VARIANTS_H
 #define LINKSEG_SPARSEOPS_VARIANTS_H
 
-#include "cpu/dispatch.h"
+#include "core/dispatch.h"
 #include "sparse/sparseops.h"
 
 // The AVX2 variants move the host's index words four to a vector, so they exist

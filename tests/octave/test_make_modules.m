@@ -79,10 +79,12 @@ rmdir (out, 's');
 % compile here).
 tree = tempname ();
 mkdir (fullfile (tree, 'host'));
+mkdir (fullfile (tree, 'core'));
 mkdir (fullfile (tree, 'toolbox'));
 mkdir (fullfile (tree, 'tiny'));
 copyfile (fullfile (root, 'host', '*.h'), fullfile (tree, 'host'));
 copyfile (fullfile (root, 'host', 'gateway.cpp'), fullfile (tree, 'host'));
+copyfile (fullfile (root, 'core', '*.h'), fullfile (tree, 'core'));
 copyfile (fullfile (root, 'toolbox', 'make_modules.m'), fullfile (tree, 'toolbox'));
 function write (file, text)
   fid = fopen (file, 'w');

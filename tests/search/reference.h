@@ -4,7 +4,7 @@
 #ifndef LINKSEG_TESTS_SEARCH_REFERENCE_H
 #define LINKSEG_TESTS_SEARCH_REFERENCE_H
 
-#include "host/convert.h"
+#include "core/convert.h"
 #include "search/lowestranked.h"
 
 #include <algorithm>

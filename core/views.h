@@ -1,7 +1,7 @@
-// views.h -- the plain views gateways hand to kernels. Host-neutral: no host
+// core/views.h -- the plain views gateways hand to kernels. Host-neutral: no host
 // types, just data pointers and 32-bit signed counts.
-#ifndef LINKSEG_VIEWS_H
-#define LINKSEG_VIEWS_H
+#ifndef LINKSEG_CORE_VIEWS_H
+#define LINKSEG_CORE_VIEWS_H
 
 #include <cstddef>
 #include <cstdint>

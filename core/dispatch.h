@@ -1,4 +1,4 @@
-// cpu/dispatch.h -- how a kernel family picks its instruction-set variant at run
+// core/dispatch.h -- how a kernel family picks its instruction-set variant at run
 // time: one detection function, one set of level names, one test seam.
 //
 // Levels are cumulative: Plain (portable C++; SSE2 on x86-64), Avx2 (AVX2 and
@@ -15,8 +15,8 @@
 // others). The one piece of state, the level forced by a test, has hidden
 // visibility: each module and each test program has its own, never shared with
 // another module loaded into the same host.
-#ifndef LINKSEG_CPU_DISPATCH_H
-#define LINKSEG_CPU_DISPATCH_H
+#ifndef LINKSEG_CORE_DISPATCH_H
+#define LINKSEG_CORE_DISPATCH_H
 
 // Variants exist where the compiler can build x86 code for a wider set per
 // function and test the processor for it (GCC and Clang on x86-64 and 32-bit x86);
