@@ -3,12 +3,13 @@
 //   W = edgecrossweight(edgeMag, edgePhase, pairIdx, pairStart)
 //   W = edgecrossweight(edgeMag, edgePhase, pairIdx, pairStart, sigma)
 //
-//   edgeMag, edgePhase  nr-by-nc full double images of the same size, at least one pixel
+//   edgeMag, edgePhase  nr-by-nc full double images (2-D) of the same size, at least one pixel
 //   pairIdx, pairStart  uint32: the runs of the nr*nc pixels, as gridlinks gives them
 //   sigma               the scale; when absent, the largest magnitude / 6, printed
 //                       as "sigma = %6.5f"
 //   W                   npix-by-npix sparse double: column j holds one weight per
 //                       partner of pixel j, exp(-B^2/(8 sigma^2)), 1 on the diagonal
+//                       and for every pair that crosses no edge (B = 0)
 #include "host/gateway.h"
 #include "imagegraph/edgeweights.h"
 
@@ -65,8 +66,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
         const mxArray* magArr = prhs[IN_EDGEMAG];
         const mxArray* phaseArr = prhs[IN_EDGEPHASE];
+        // Images are matrices: an array of more dimensions (whose columns the host
+        // counts across its pages) is no NR-by-NC image, whatever its element count.
         const std::size_t rows = mxGetM(magArr), cols = mxGetN(magArr);
-        if (rows == 0 || cols == 0 || mxGetM(phaseArr) != rows || mxGetN(phaseArr) != cols)
+        if (rows == 0 || cols == 0 || mxGetM(phaseArr) != rows || mxGetN(phaseArr) != cols ||
+            mxGetNumberOfDimensions(magArr) != 2 || mxGetNumberOfDimensions(phaseArr) != 2)
             g.fail("sizeMismatch", "Edge magnitude and phase shall be of the same image size");
         const FullMatrix mag = g.fullMatrix(magArr, "edgeMag");
         const FullMatrix phase = g.fullMatrix(phaseArr, "edgePhase");

@@ -194,8 +194,7 @@ inline double weightOf(WeightMemo& memo, double B, double g) {
     std::memcpy(&bits, &B, sizeof bits);
     const std::uint32_t slot = static_cast<std::uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits));
     if (memo.key[slot] == bits) return memo.weight[slot];
-    const double h = B * 0.5;
-    const double w = std::exp(-(h * h) * g);
+    const double w = weightOfStrength(B, g);
     memo.key[slot] = bits;
     memo.weight[slot] = w;
     return w;

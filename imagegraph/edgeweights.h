@@ -7,7 +7,10 @@
 // (or where either phase is NaN) the crossing strength is the magnitude of the
 // pixel left plus that of the pixel entered; B is the largest such strength above
 // 0, else 0. A pair's weight is exp(-(h*h)*g) with h = B*0.5 and g = 0.5/(sigma*sigma);
-// a pixel paired with itself weighs exactly 1.
+// a pixel paired with itself weighs exactly 1, and so does a pair whose walk crosses
+// no edge (B = 0): the formula's limit there for every finite sigma, and the sound
+// value where it is 0/0 (sigma 0 or so small that sigma*sigma is 0: g is Inf, and
+// 0 * Inf is NaN) or undefined (sigma NaN).
 //
 // Kernels never allocate (weighPairsByEdges keeps fixed tables of about 85 KB on
 // the stack); the caller has checked that every pixel index is below nr*nc, that
@@ -17,10 +20,18 @@
 
 #include "core/views.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 namespace linkseg {
+
+// The weight of a pair whose strongest crossing is B (0 or above, never NaN).
+inline double weightOfStrength(double B, double g) {
+    if (B == 0.0) return 1.0;  // no edge crossed
+    const double h = B * 0.5;
+    return std::exp(-(h * h) * g);
+}
 
 // B for the walk from pixel j to pixel i.
 //   mag, phase  in  nr-by-? images (only pixels on the walk are read)

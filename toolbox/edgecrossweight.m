@@ -13,12 +13,20 @@
 %   (or either phase is NaN), the crossing strength is the sum of their
 %   magnitudes; B is the largest strength above 0, or 0.
 %
+%   A pair whose walk crosses no edge (B = 0) weighs exactly 1 for every SIGMA:
+%   the formula's value for every SIGMA other than 0, and its sound value
+%   where it is 0/0 (SIGMA 0, or so small that SIGMA^2 is 0) or NaN (SIGMA
+%   NaN). A pair that crosses an edge takes the formula: 0 for SIGMA 0, NaN
+%   for SIGMA NaN. Magnitudes of 0 or less give no strength above 0, so they
+%   weigh every pair 1.
+%
 %   W = edgecrossweight(EDGEMAG, EDGEPHASE, PAIRIDX, PAIRSTART) uses
 %   SIGMA = max(EDGEMAG(:))/6 (NaN passed over, 0 when nothing is above 0) and
 %   prints it as "sigma = %6.5f", with no line break.
 %
 %   Inputs
-%     EDGEMAG    NR-by-NC full double edge magnitudes, at least one pixel.
+%     EDGEMAG    NR-by-NC full double edge magnitudes, at least one pixel; an
+%                array of three or more dimensions is refused.
 %     EDGEPHASE  NR-by-NC full double edge phases; only their equality matters.
 %     PAIRIDX    uint32 zero-based partners, run after run.
 %     PAIRSTART  (NR*NC+1)-element uint32 run starts: starting at 0, never
@@ -92,4 +100,15 @@
 %! same_bits (W, sparse ([1 2 1 2], [1 1 2 2], [1 exp(-9/8) exp(-9/8) 1]));
 %!error <Four input arguments required> edgecrossweight (1, 1, 1)
 %!error id=linkseg:edgecrossweight:sizeMismatch edgecrossweight (ones (2), ones (3), uint32 (0), uint32 ([0 1]))
+%!test
+%! % no edge crossed weighs 1 whatever the scale: sigma 0 from a flat map
+%! [pairIdx, pairStart] = gridlinks([1 5], [0 4]);
+%! out = evalc ('W = edgecrossweight(zeros(1,5), [0 0 1 1 0], pairIdx, pairStart);');
+%! assert (out, 'sigma = 0.00000');
+%! same_bits (W, sparse (ones (5)));
+%! W = edgecrossweight([1 2 3 4 5], [0 0 1 1 0], pairIdx, pairStart, 0);
+%! same_bits (full (W(:, 1))', [1 1 0 0 0]);
+%!error id=linkseg:edgecrossweight:sizeMismatch
+%! [pairIdx, pairStart] = gridlinks([2 4], 1);
+%! edgecrossweight (reshape (1:8, 2, 2, 2), ones (2, 4), pairIdx, pairStart, 1);
 %!error id=linkseg:edgecrossweight:notUint32 edgecrossweight (1, 1, 0, [0 1])

@@ -159,8 +159,12 @@ inline void weighPairsByEdges(const double* edgeMag, const double* edgePhase, st
                 w = 1.0;
             } else {
                 const double B = reference::findStrongestCrossing(edgeMag, edgePhase, nr, j, i);
-                const double h = B * 0.5;
-                w = std::exp(-(h * h) * g);
+                if (B == 0.0) {  // no edge crossed
+                    w = 1.0;
+                } else {
+                    const double h = B * 0.5;
+                    w = std::exp(-(h * h) * g);
+                }
             }
             ir[n] = static_cast<std::size_t>(i);
             pr[n] = w;

@@ -74,8 +74,9 @@ TEST(Edgecrossweight, OneRowExample) {
 }
 
 TEST(Edgecrossweight, DerivedScaleOfNothingPositive) {
-    // No magnitude above 0 (NaN passed over): sigma 0, printed as 0.00000; self
-    // pairs weigh 1, every other pair NaN.
+    // No magnitude above 0 (NaN passed over): sigma 0, printed as 0.00000; no
+    // crossing has a strength above 0, so every pair weighs exactly 1 (no edge
+    // crossed), never the formula's 0/0.
     Module m("edgecrossweight");
     auto mag = rowVector({0, -2, kNaN, -0.0, 0}), phase = rowVector({0, 0, 1, 1, 0});
     auto idx = uint32Column(allIdx()), start = uint32Column(kAllStart);
@@ -83,13 +84,7 @@ TEST(Edgecrossweight, DerivedScaleOfNothingPositive) {
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.printed, "sigma = 0.00000");
     std::vector<double> v = values(r.out(0));
-    for (int j = 0; j < 5; ++j)
-        for (int i = 0; i < 5; ++i) {
-            if (i == j)
-                EXPECT_TRUE(sameBits(v[j * 5 + i], 1.0, NaNs::Strict));
-            else
-                EXPECT_TRUE(std::isnan(v[j * 5 + i])) << j << "," << i;
-        }
+    for (int k = 0; k < 25; ++k) EXPECT_TRUE(sameBits(v[k], 1.0, NaNs::Strict)) << k;
     // NaN among positive magnitudes is passed over by the scale.
     auto magNaN = rowVector({kNaN, 3, 12, 1, 0});
     CallResult s = m.call(1, {magNaN.get(), phase.get(), idx.get(), start.get()});
@@ -132,6 +127,8 @@ TEST(Edgecrossweight, RefusesWithItsMessagesInOrder) {
     auto dIdx = columnVector({0, 1}), dStart = columnVector({0, 2, 4, 6, 8});
     auto i32 = numeric(mxINT32_CLASS, {5, 1}), short_ = uint32Column({0, 2, 4, 6});
     auto sigma = scalar(1), noSigma = fullDouble(0, 0, {});
+    // A 2-by-2-by-2 array counts 2 rows and 4 columns, as a 2-by-4 image does.
+    auto cube = numeric(mxDOUBLE_CLASS, {2, 2, 2}), flat = fullDouble(2, 4, {0, 1, 0, 1, 0, 1, 0, 1});
     std::vector<Array> els;
     els.push_back(scalar(1));
     auto cellSigma = cell(1, 1, std::move(els));
@@ -144,6 +141,9 @@ TEST(Edgecrossweight, RefusesWithItsMessagesInOrder) {
         {1, {empty.get(), empty.get(), idx.get(), start.get()}, "sizeMismatch", sizeMsg},
         {1, {noCols.get(), noCols.get(), idx.get(), start.get()}, "sizeMismatch", sizeMsg},
         {1, {mag.get(), wide.get(), idx.get(), start.get()}, "sizeMismatch", sizeMsg},
+        {1, {cube.get(), flat.get(), idx.get(), start.get()}, "sizeMismatch", sizeMsg},
+        {1, {flat.get(), cube.get(), idx.get(), start.get()}, "sizeMismatch", sizeMsg},
+        {1, {cube.get(), cube.get(), idx.get(), start.get()}, "sizeMismatch", sizeMsg},
         {1, {single.get(), phase.get(), idx.get(), start.get()}, "notFullDouble", "edgeMag must be a full double array"},
         {1, {mag.get(), sp.get(), idx.get(), start.get()}, "notFullDouble", "edgePhase must be a full double array"},
         {1, {mag.get(), phase.get(), dIdx.get(), start.get()}, "notUint32", uint32Msg},

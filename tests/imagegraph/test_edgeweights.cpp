@@ -109,8 +109,35 @@ TEST(EdgeWeights, NaNAndSignedZeroPhases) {
     EXPECT_EQ(findStrongestCrossing(nanMag.data(), phase.data(), 1, 0, 3), 0.0);
 }
 
+TEST(EdgeWeights, NoCrossingWeighsOneForEveryScale) {
+    // 1-by-3 image, every pair: 0|1 and 0|2 cross the phase change between pixels
+    // 0 and 1 (strength 3), 1|2 crosses nothing. A pair that crosses no edge
+    // weighs 1 whatever sigma is (NaN, 0, a sigma whose square is 0); a crossing
+    // pair takes the formula, which is 0 once g = 0.5/(sigma*sigma) is Inf. With
+    // magnitudes of 0 or less nothing has a strength above 0: every weight is 1.
+    const std::vector<double> mag = {1, 2, 3}, phase = {0, 1, 1}, negative = {-1, -2, -3};
+    reference::Pairs all = reference::gridPairs(1, 3, 0, 2, 1.0, 0, 3);
+    struct Case {
+        double sigma, crossing;
+    } cases[] = {
+        {0.0, 0.0}, {-0.0, 0.0}, {1e-300, 0.0}, {4.9e-324, 0.0}, {kNaN, kNaN},
+        {kInf, 1.0}, {1.0, std::exp(-(1.5 * 1.5) * 0.5)}, {-2.0, std::exp(-(1.5 * 1.5) * (0.5 / 4.0))},
+    };
+    for (const Case& c : cases) {
+        for (bool literal : {false, true}) {
+            Weights w = weigh(mag, phase, 1, 3, all.pairIdx, all.pairStart, c.sigma, literal);
+            // columns: 0: 0 1 2, 1: 0 1 2, 2: 0 1 2
+            const double want[9] = {1, c.crossing, c.crossing, c.crossing, 1, 1, c.crossing, 1, 1};
+            for (int k = 0; k < 9; ++k) EXPECT_TRUE(sameBits(w.pr[k], want[k])) << c.sigma << " " << k;
+            w = weigh(negative, phase, 1, 3, all.pairIdx, all.pairStart, c.sigma, literal);
+            for (int k = 0; k < 9; ++k) EXPECT_TRUE(sameBits(w.pr[k], 1.0)) << c.sigma << " " << k;
+        }
+    }
+}
+
 TEST(EdgeWeights, ScaleZeroAndSelfPairs) {
-    // sigma 0: a crossing of positive strength weighs 0, none gives NaN, self 1.
+    // sigma 0: a crossing of positive strength weighs 0; a pair that crosses no
+    // edge weighs 1 (the formula's 0/0 there), and so does a pixel with itself.
     const std::vector<double> mag = {1, 2, 3}, phase = {0, 1, 1};
     reference::Pairs all = reference::gridPairs(1, 3, 0, 2, 1.0, 0, 3);
     Weights w = weigh(mag, phase, 1, 3, all.pairIdx, all.pairStart, 0.0);
@@ -119,7 +146,7 @@ TEST(EdgeWeights, ScaleZeroAndSelfPairs) {
     EXPECT_TRUE(sameBits(w.pr[1], 0.0));
     EXPECT_TRUE(sameBits(w.pr[2], 0.0));
     EXPECT_TRUE(sameBits(w.pr[4], 1.0));
-    EXPECT_TRUE(std::isnan(w.pr[5]));
+    EXPECT_TRUE(sameBits(w.pr[5], 1.0));
     // Self pairs weigh 1 whatever the images hold.
     const std::vector<double> bad = {kNaN, kInf, -kInf};
     std::vector<std::uint32_t> idx = {0, 1, 2}, start = {0, 1, 2, 3};

@@ -14,13 +14,17 @@ out = evalc ('W4 = edgecrossweight (mag, ph, idx, start);');
 assert (strcmp (out, 'sigma = 0.83333'), 'printed "%s"', out);
 expect_same (W4, edgecrossweight (mag, ph, idx, start, 5/6), 'derived scale');
 
-% No magnitude above 0: sigma 0; pairs other than self-pairs get NaN.
+% No magnitude above 0: sigma 0; no crossing has a strength above 0, so every
+% pair weighs 1 (no edge crossed), never the formula's 0/0.
 out = evalc ('Z = edgecrossweight (-mag, ph, idx, start);');
 assert (strcmp (out, 'sigma = 0.00000'));
-assert (isequal (isnan (full (Z)), ! eye (5)) && all (diag (Z) == 1));
-% sigma 0 given: crossings of positive strength weigh 0.
+expect_same (Z, sparse (ones (5)), 'flat map, sigma 0');
+% sigma 0 given: crossings of positive strength weigh 0, pairs without weigh 1.
 Z0 = edgecrossweight (mag, ph, idx, start, 0);
-assert (full (Z0(3, 1)) == 0 && isnan (full (Z0(2, 1))) && full (Z0(1, 1)) == 1);
+assert (full (Z0(3, 1)) == 0 && full (Z0(2, 1)) == 1 && full (Z0(1, 1)) == 1);
+% NaN sigma: a crossing has no defined weight (NaN); no crossing still weighs 1.
+Zn = edgecrossweight (mag, ph, idx, start, NaN);
+assert (isnan (full (Zn(3, 1))) && full (Zn(2, 1)) == 1);
 
 % The hand-over: gridlinks output fed unchanged; checked against plain loops.
 function B = strongest (mag, ph, nr, j, i)
