@@ -32,6 +32,15 @@ struct SparseMatrix {
     std::int32_t nzmax;
 };
 
+// The writable arrays of a sparse result the host created: capacity as agreed
+// with the kernel, jc with n+1 words. pi is null for a real result.
+struct SparseOutput {
+    double* pr;
+    double* pi;
+    std::size_t* ir;
+    std::size_t* jc;
+};
+
 // Neighbour lists of an image of npix pixels: pairStart[p] ... pairStart[p+1]-1
 // index the zero-based partners of pixel p in pairIdx.
 struct IndexPair {

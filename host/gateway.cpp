@@ -57,6 +57,39 @@ FullMatrix Gateway::fullMatrix(const mxArray* a, const char* what) const {
     return v;
 }
 
+SparseMatrix Gateway::sparseMatrix(const mxArray* a, const char* what) const {
+    SparseMatrix v;
+    v.m = narrow(mxGetM(a), what);
+    v.n = narrow(mxGetN(a), what);
+    const std::size_t nzmax = mxGetNzmax(a);
+    v.nzmax = static_cast<std::int32_t>(nzmax < 2147483647u ? nzmax : 2147483647u);
+    v.pr = mxGetPr(a);
+    v.pi = mxIsComplex(a) ? mxGetPi(a) : nullptr;
+    v.ir = indexWords(mxGetIr(a));
+    v.jc = indexWords(mxGetJc(a));
+    return v;
+}
+
+std::int32_t Gateway::cellCount(const mxArray* a, const char* what, const char* notCellMessage) const {
+    if (!mxIsCell(a)) fail("notCell", notCellMessage);
+    return narrow(mxGetNumberOfElements(a), what);
+}
+
+bool Gateway::flag(const mxArray* a, const char* what) const {
+    if (!mxIsLogical(a) && !mxIsNumeric(a)) {
+        std::string m = std::string(what) + " must be a logical or numeric array";
+        fail("notLogical", m.c_str());
+    }
+    requireNonEmpty(a, what);
+    if (mxIsSparse(a)) {
+        const mwIndex* jc = mxGetJc(a);
+        const mwIndex* ir = mxGetIr(a);
+        if (jc[1] == 0 || ir[0] != 0) return false;
+        return mxIsLogical(a) ? mxGetLogicals(a)[0] != 0 : mxGetPr(a)[0] != 0.0;
+    }
+    return mxIsLogical(a) ? mxGetLogicals(a)[0] != 0 : mxGetScalar(a) != 0.0;
+}
+
 double Gateway::firstDouble(const mxArray* a, const char* what) const {
     requireDouble(a, what);
     requireFullDouble(a, what);  // a double array that is sparse

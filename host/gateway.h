@@ -42,6 +42,10 @@ namespace linkseg {
 
 static_assert(sizeof(mwIndex) == sizeof(std::size_t), "host index words must be pointer-sized");
 
+// The host's sparse index words as the views' pointer-sized words.
+inline const std::size_t* indexWords(const mwIndex* p) { return reinterpret_cast<const std::size_t*>(p); }
+inline std::size_t* indexWords(mwIndex* p) { return reinterpret_cast<std::size_t*>(p); }
+
 // An array the call has created and owns: freed when the call ends before the
 // array is handed to the host, moved into its output slot when the call succeeds.
 class Output {
@@ -63,6 +67,11 @@ public:
 
     mxArray* get() const { return a_; }
     double* pr() const { return mxGetPr(a_); }
+    // The writable arrays of a sparse output (pi only when it was created complex).
+    SparseOutput sparse() const {
+        return SparseOutput{mxGetPr(a_), mxIsComplex(a_) ? mxGetPi(a_) : nullptr, indexWords(mxGetIr(a_)),
+                            indexWords(mxGetJc(a_))};
+    }
     template <class T>
     T* data() const { return static_cast<T*>(mxGetData(a_)); }
     mxArray* release() {
@@ -129,8 +138,26 @@ public:
     void requireFullDouble(const mxArray* a, const char* what) const;  // double, not sparse
     void requireNonEmpty(const mxArray* a, const char* what) const;
 
+    // graphW-like arguments: two dimensions, as many rows as columns; the message
+    // as given (reason notSquare).
+    void requireSquare(const mxArray* a, const char* message) const {
+        if (mxGetNumberOfDimensions(a) != 2 || mxGetN(a) != mxGetM(a)) fail("notSquare", message);
+    }
+
     // A full double matrix's view, m and n narrowed to 32 bits.
     FullMatrix fullMatrix(const mxArray* a, const char* what) const;
+    // A sparse array's view as it is stored, m and n narrowed to 32 bits; the
+    // caller has checked its class and checks what its kernels rely on (column
+    // starts, row indices). nzmax is the capacity, read as 2^31-1 when larger:
+    // a caller whose kernel reads every value slot narrows the capacity itself.
+    SparseMatrix sparseMatrix(const mxArray* a, const char* what) const;
+    // A cell array's element count, narrowed to 32 bits; anything but a cell is
+    // refused with the message given (reason notCell).
+    std::int32_t cellCount(const mxArray* a, const char* what, const char* notCellMessage) const;
+
+    // A flag argument: a non-empty logical or numeric array whose first element,
+    // non-zero, sets it. For a sparse array the first element is (1,1), stored or not.
+    bool flag(const mxArray* a, const char* what) const;
 
     // First element of a non-empty full double array, for arguments whose data are
     // read as doubles.
@@ -140,9 +167,10 @@ public:
     // Arrays of other kinds (cells, structs) and empty arrays are refused.
     double scalar(const mxArray* a, const char* what) const;
 
-    // More outputs than the module has are refused with the host's usual words.
-    void requireOutputsAtMost(int nlhs, int count) const {
-        if (nlhs > count) fail("tooManyOutputs", "Too many output arguments.");
+    // More outputs than the module has are refused, with the host's usual words
+    // unless the module documents others.
+    void requireOutputsAtMost(int nlhs, int count, const char* message = "Too many output arguments.") const {
+        if (nlhs > count) fail("tooManyOutputs", message);
     }
     // A product of two counts that must stay below 2^31 (table sizes, offsets).
     void requireProductFits(std::int64_t a, std::int64_t b, const char* message) const {
@@ -222,10 +250,6 @@ void runGateway(const char* module, int nlhs, mxArray* plhs[], int nrhs, const m
     }
     out.deliver(plhs);
 }
-
-// The host's sparse index words as the views' pointer-sized words.
-inline const std::size_t* indexWords(const mwIndex* p) { return reinterpret_cast<const std::size_t*>(p); }
-inline std::size_t* indexWords(mwIndex* p) { return reinterpret_cast<std::size_t*>(p); }
 
 }  // namespace linkseg
 

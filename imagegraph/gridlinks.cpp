@@ -24,7 +24,7 @@ using namespace linkseg;
 
 namespace {
 enum { IN_IMAGESIZE = 0, IN_RADIUS, IN_SAMPLEFRACTION, IN_END };
-enum { OUT_PAIRIDX = 0, OUT_PAIRSTART };
+enum { OUT_PAIRIDX = 0, OUT_PAIRSTART, OUT_END };
 
 const char* const kNoScratch = "Not enough space for my computation.";
 const char* const kNoOutput = "Not enough space for the output matrix.";
@@ -43,8 +43,8 @@ void readTwo(const Gateway& g, const mxArray* a, const char* what, double out[2]
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("gridlinks", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
-        g.requireInputsAtLeast(nrhs, 2, "Two input arguments required");
-        if (nlhs > 2) g.fail("tooManyOutputs", "Too many output arguments.");
+        g.requireInputsAtLeast(nrhs, IN_SAMPLEFRACTION, "Two input arguments required");
+        g.requireOutputsAtMost(nlhs, OUT_END);
 
         // Image size: counts of 0 or more whose product fits 32 bits.
         double size[2];

@@ -1,7 +1,7 @@
 // linkage_gateway.h -- what the five linkage gateways share, in the order a call
 // meets it:
 //
-//   graphW        requireSquare, then graphView: a full or sparse double matrix
+//   graphW        g.requireSquare, then graphView: a full or sparse double matrix
 //                 (sparse ones checked for the structure the kernels rely on)
 //   clusters      ClusterList opens the cell ("initClusters is not a cell!");
 //                 CheckedClusters checks every member once and writes it as a
@@ -43,13 +43,7 @@ namespace linkseg {
 // The view of a square sparse graphW; column starts checked, row indices not yet.
 inline SparseMatrix sparseGraph(const Gateway& g, const mxArray* graphW) {
     if (!mxIsDouble(graphW)) g.fail("notDouble", "graphW must be a double matrix, full or sparse");
-    SparseMatrix W;
-    W.m = g.narrow(mxGetM(graphW), "graphW");
-    W.n = g.narrow(mxGetN(graphW), "graphW");
-    W.jc = indexWords(mxGetJc(graphW));
-    W.ir = indexWords(mxGetIr(graphW));
-    W.pr = mxGetPr(graphW);
-    W.pi = mxIsComplex(graphW) ? mxGetPi(graphW) : nullptr;
+    const SparseMatrix W = g.sparseMatrix(graphW, "graphW");  // nzmax is never read by the kernels
     const std::size_t nzmax = mxGetNzmax(graphW);
     bool ok = W.jc[0] == 0 && W.jc[W.n] <= nzmax;
     for (std::int32_t c = 0; ok && c < W.n; ++c) ok = W.jc[c] <= W.jc[c + 1];
@@ -58,7 +52,6 @@ inline SparseMatrix sparseGraph(const Gateway& g, const mxArray* graphW) {
                "graphW is a malformed sparse matrix: its column starts must begin at 0, never decrease and "
                "stay within its capacity");
     g.narrow(W.jc[W.n], "graphW's stored entry count");
-    W.nzmax = static_cast<std::int32_t>(std::min<std::size_t>(nzmax, 2147483647u));  // never read by the kernels
     return W;
 }
 
@@ -84,11 +77,9 @@ inline void requireSparseColumns(const Gateway& g, const SparseMatrix& W, Cluste
 
 // ---- graphW, the clusters, the tables ----
 
-// graphW must be a two-dimensional array with as many rows as columns.
-inline void requireSquare(const Gateway& g, const mxArray* graphW) {
-    if (mxGetNumberOfDimensions(graphW) != 2 || mxGetN(graphW) != mxGetM(graphW))
-        g.fail("notSquare", "graphW is not a square matrix!");
-}
+// graphW must be a two-dimensional array with as many rows as columns
+// (g.requireSquare(graphW, kGraphNotSquare)).
+constexpr const char* kGraphNotSquare = "graphW is not a square matrix!";
 
 // The weight matrix, full or sparse, of order n.
 struct Graph {
@@ -166,10 +157,8 @@ inline MemberVector checkedMembers(const Gateway& g, const mxArray* a, std::int3
 // when a cluster is checked.
 class ClusterList {
 public:
-    ClusterList(const Gateway& g, const mxArray* cell, const char* notCellMessage) : cell_(cell) {
-        if (!mxIsCell(cell)) g.fail("notCell", notCellMessage);
-        nC_ = g.narrow(mxGetNumberOfElements(cell), "initClusters");
-    }
+    ClusterList(const Gateway& g, const mxArray* cell, const char* notCellMessage)
+        : cell_(cell), nC_(g.cellCount(cell, "initClusters", notCellMessage)) {}
     std::int32_t size() const { return nC_; }
 
     // Cluster k's element, or null for an element never set (MATLAB's cell()),
@@ -285,37 +274,26 @@ private:
 // host provides its slot (then oneWayTab() is null).
 class SeedTables {
 public:
+    enum Slot { kLinkTab = 0, kOneWayTab = 1 };  // the outputs [linkTab, oneWayTab]
+
     SeedTables(const Gateway& g, const Outputs& out, std::int32_t nC) {
         const std::size_t side = static_cast<std::size_t>(nC);
         // The table kernels write every entry.
         link_ = g.newDoubleUnfilled(side, side);
-        if (out.wanted(1)) oneWay_ = g.newDoubleUnfilled(side, side);
+        if (out.wanted(kOneWayTab)) oneWay_ = g.newDoubleUnfilled(side, side);
     }
     double* linkTab() const { return link_.pr(); }
     double* oneWayTab() const { return oneWay_.get() ? oneWay_.pr() : nullptr; }
     mxArray* linkArray() const { return link_.get(); }
     void deliver(Outputs& out) {
-        out.put(0, std::move(link_));
-        out.put(1, std::move(oneWay_));
+        out.put(kLinkTab, std::move(link_));
+        out.put(kOneWayTab, std::move(oneWay_));
     }
 
 private:
     Output link_;
     Output oneWay_;
 };
-
-// Calls a host function by name with two inputs and one output; a non-zero status
-// ends the call. The returned array (null when the function gave none) is owned
-// by the call and freed with it.
-inline Output callHostFunction(const Gateway& g, const char* name, mxArray* first, const mxArray* second) {
-    mxArray* in[2] = {first, const_cast<mxArray*>(second)};
-    mxArray* result[1] = {nullptr};
-    if (mexCallMATLAB(1, result, 2, in, name) != 0) {
-        const std::string m = std::string(name) + " failed: no near-cluster mask";
-        g.fail("nearCallFailed", m.c_str());
-    }
-    return Output(result[0]);
-}
 
 // ---- the kernels, full or sparse ----
 

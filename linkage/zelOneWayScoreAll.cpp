@@ -8,11 +8,8 @@
 //   row           1-by-nC: row(i) = D(from -> cluster i) / numel(from)^2, and
 //                 -1e10 at the from-cluster itself
 //
-// Checks, in order: input count; fromCluster readable; initClusters a cell;
-// fromCluster within 1 ... nC (any number when the list is empty: the row is then
-// 1-by-0); graphW square and double, full or sparse (a sparse one's row indices
-// checked after the clusters); every cluster double with members in 1 ... n. Nothing
-// is created before they pass.
+// The checks run in the order of the Errors list of its help
+// (toolbox/zelOneWayScoreAll.m); nothing is created before they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
 
@@ -29,7 +26,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
         const ClusterList list(g, prhs[IN_CLUSTERS], "initClusters is not a cell!");
         const std::int32_t nC = list.size();
-        requireSquare(g, prhs[IN_GRAPHW]);
+        g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
         const Graph W = graphView(g, prhs[IN_GRAPHW]);
         // With no clusters there is no score to take, so no from-cluster is read.
         const std::int32_t p = nC > 0 ? clusterIndex(g, fromNumber, nC, "fromCluster") : 0;

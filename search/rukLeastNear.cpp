@@ -36,7 +36,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             g.fail("invalidNearTable", "KcCluster is not valid!");
         const FullMatrix T = g.fullMatrix(prhs[IN_AFFINITYTAB], "affinityTab");
         const FullMatrix L = kc ? g.fullMatrix(kc, "KcCluster") : FullMatrix{};
-        g.requireOutputsAtMost(nlhs, 3);
+        g.requireOutputsAtMost(nlhs, OUT_END);
 
         LeastEntry least;
         if (kc && static_cast<double>(L.m) * 1.2 <= static_cast<double>(n))

@@ -26,7 +26,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::int32_t n = liveSize(g, prhs[IN_LIVESIZE]);
         requireTable(g, prhs[IN_AFFINITYTAB], n);
         const FullMatrix T = g.fullMatrix(prhs[IN_AFFINITYTAB], "affinityTab");
-        g.requireOutputsAtMost(nlhs, 3);
+        g.requireOutputsAtMost(nlhs, OUT_END);
 
         LeastEntry least;
         findLeastUpper(T.pr, T.m, n, &least.value, &least.row, &least.col);

@@ -18,15 +18,6 @@
 
 namespace linkseg {
 
-// The arrays of a sparse result the host created: capacity as agreed with the
-// kernel, jc with n+1 words. pi is null for a real result.
-struct SparseOutput {
-    double* pr;
-    double* pi;
-    std::size_t* ir;
-    std::size_t* jc;
-};
-
 // ---- threshold conversion ----
 // An entry is kept when its magnitude is strictly greater than thres: |x| for real
 // data, sqrt(re*re + im*im) (unscaled, correctly rounded) for complex data. A NaN
