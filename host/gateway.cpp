@@ -97,6 +97,15 @@ double Gateway::firstDouble(const mxArray* a, const char* what) const {
     return mxGetPr(a)[0];
 }
 
+std::int32_t Gateway::indexWithin(double number, std::int32_t count, const char* what) const {
+    const std::int64_t k = indexFromOneBasedWide(number);
+    if (k < 0 || k >= count) {
+        const std::string m = std::string(what) + " must be a number within 1 ... " + std::to_string(count);
+        fail("indexOutOfRange", m.c_str());
+    }
+    return static_cast<std::int32_t>(k);
+}
+
 double Gateway::scalar(const mxArray* a, const char* what) const {
     if (!mxIsNumeric(a) && !mxIsLogical(a) && !mxIsChar(a)) {
         std::string m = std::string(what) + " must be a number";

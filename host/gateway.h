@@ -162,6 +162,9 @@ public:
     // First element of a non-empty full double array, for arguments whose data are
     // read as doubles.
     double firstDouble(const mxArray* a, const char* what) const;
+    // A one-based number, already read as a double, as a zero-based index within
+    // 0 ... count-1; NaN and out-of-range values are refused (reason indexOutOfRange).
+    std::int32_t indexWithin(double number, std::int32_t count, const char* what) const;
     // A scalar argument read as the host's scalar read reads it: the first element
     // of any numeric, logical or char array, full or sparse, converted to double.
     // Arrays of other kinds (cells, structs) and empty arrays are refused.

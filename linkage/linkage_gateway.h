@@ -114,17 +114,6 @@ inline void requireTableSize(const Gateway& g, std::int32_t nC) {
     g.requireProductFits(nC, nC, "Too many clusters: nC*nC must stay below 2^31");
 }
 
-// A one-based cluster number, already read as a double, as a zero-based index
-// within 0 ... nC-1 (NaN and out-of-range values refused).
-inline std::int32_t clusterIndex(const Gateway& g, double number, std::int32_t nC, const char* what) {
-    const std::int64_t k = indexFromOneBasedWide(number);
-    if (k < 0 || k >= nC) {
-        const std::string m = std::string(what) + " must be a number within 1 ... " + std::to_string(nC);
-        g.fail("indexOutOfRange", m.c_str());
-    }
-    return static_cast<std::int32_t>(k);
-}
-
 namespace detail {
 [[noreturn]] inline void failVertex(const Gateway& g, const std::string& what, std::int32_t n) {
     const std::string m = what + " holds a vertex number outside 1 ... " + std::to_string(n);

@@ -30,8 +30,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
         const Graph W = graphView(g, prhs[IN_GRAPHW]);
         const ClusterList clusters(g, prhs[IN_CLUSTERS], "initClusters is not a cell!");
-        const std::int32_t p = clusterIndex(g, fromNumber, clusters.size(), "fromCluster");
-        const std::int32_t q = clusterIndex(g, toNumber, clusters.size(), "toCluster");
+        const std::int32_t p = g.indexWithin(fromNumber, clusters.size(), "fromCluster");
+        const std::int32_t q = g.indexWithin(toNumber, clusters.size(), "toCluster");
         // Only the two clusters are read, so only they are checked: a merge loop's
         // call costs the two clusters, not the whole list.
         const MemberVector from = clusters.checked(g, p, W.n);

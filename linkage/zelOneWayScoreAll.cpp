@@ -29,7 +29,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
         const Graph W = graphView(g, prhs[IN_GRAPHW]);
         // With no clusters there is no score to take, so no from-cluster is read.
-        const std::int32_t p = nC > 0 ? clusterIndex(g, fromNumber, nC, "fromCluster") : 0;
+        const std::int32_t p = nC > 0 ? g.indexWithin(fromNumber, nC, "fromCluster") : 0;
         const CheckedClusters clusters(g, list, W.n);
         requireGraphColumns(g, W);
         g.requireOutputsAtMost(nlhs, OUT_END);
