@@ -1,5 +1,5 @@
 // counts.h -- the products of counts the linkage kernels form, each in a width in
-// which it cannot wrap.
+// which it cannot wrap, and the one sum whose NaN they fix.
 #ifndef LINKSEG_COUNTS_H
 #define LINKSEG_COUNTS_H
 
@@ -17,6 +17,18 @@ inline double productOf(std::int32_t a, std::int32_t b) {
 // Offset of entry (r, c) of a column-major table with nC rows, in pointer width.
 inline std::size_t cell(std::int32_t r, std::int32_t c, std::int32_t nC) {
     return static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * static_cast<std::size_t>(nC);
+}
+
+// a + b, with the NaN of a sum of two NaNs fixed as the first operand's. IEEE 754
+// leaves that NaN's sign and payload open, x86 takes the first source operand's,
+// and a compiler may swap the operands of an addition: two kernels writing the
+// same sum could then give NaNs that differ in sign. Every total of two directed
+// scores and every pair of mean-link sums goes through here, so the full and the
+// sparse graph kernels give the same bits. Only a NaN a is tested: when b alone
+// is NaN, the sum is b's NaN in either operand order.
+inline double addInOrder(double a, double b) {
+    if (a != a) return a;
+    return a + b;
 }
 
 }  // namespace linkseg

@@ -37,7 +37,7 @@ double scorePairLink(const double* W, std::int32_t n, const double* A, std::int3
                      const double* B, std::int32_t nB, unsigned char normalise, double* parts) {
     parts[0] = scoreOneWayLink(W, n, A, nA, B, nB, normalise);
     parts[1] = scoreOneWayLink(W, n, B, nB, A, nA, normalise);
-    return parts[0] + parts[1];
+    return addInOrder(parts[0], parts[1]);
 }
 
 double scoreMeanLink(const double* W, std::int32_t n, const double* A, std::int32_t nA,
@@ -52,7 +52,7 @@ double scoreMeanLink(const double* W, std::int32_t n, const double* A, std::int3
             s2 += W[at(r, c, n)];
         }
     }
-    return (s1 + s2) / productOf(nA, nB);
+    return addInOrder(s1, s2) / productOf(nA, nB);
 }
 
 }  // namespace linkseg

@@ -206,7 +206,7 @@ double meanByLookups(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) 
             s2 += entry(W, r, c);
         }
     }
-    return (s1 + s2) / productOf(A.count, B.count);
+    return addInOrder(s1, s2) / productOf(A.count, B.count);
 }
 
 // ---- table scratch: which clusters hold each vertex, per-cluster degree sums,
@@ -334,7 +334,7 @@ double scorePairLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembe
                            double* parts, void* scratch) {
     parts[0] = scoreOneWayLinkSparse(W, A, B, normalise, scratch);
     parts[1] = scoreOneWayLinkSparse(W, B, A, normalise, scratch);
-    return parts[0] + parts[1];
+    return addInOrder(parts[0], parts[1]);
 }
 
 double scoreMeanLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) {
@@ -371,7 +371,7 @@ void fillSeedTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters,
             pairParts(W, &w.scatter, clusters[j], clusters[i], w.degSum[j], w.degSum[i], normalise, parts);
         else
             unlinkedParts(clusters[j], clusters[i], normalise, parts);
-        linkTab[cell(j, i, nC)] = parts[0] + parts[1];
+        linkTab[cell(j, i, nC)] = addInOrder(parts[0], parts[1]);
         linkTab[cell(i, j, nC)] = kUnscored;
         if (oneWayTab) {
             oneWayTab[cell(j, i, nC)] = parts[0];
@@ -415,7 +415,7 @@ void fillNearTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters,
             pairParts(W, &w.scatter, clusters[j], clusters[i], w.degSum[j], w.degSum[i], 1, parts);
         else
             unlinkedParts(clusters[j], clusters[i], 1, parts);
-        linkTab[cell(j, i, nC)] = parts[0] + parts[1];
+        linkTab[cell(j, i, nC)] = addInOrder(parts[0], parts[1]);
         if (oneWayTab) {
             oneWayTab[cell(j, i, nC)] = parts[0];
             oneWayTab[cell(i, j, nC)] = parts[1];

@@ -44,6 +44,43 @@ for trial = 1:12
   expect_same (O1, O2, [label ' zelSeedGridNear oneWayTab']);
 end
 
+% NaNs of both signs: -Inf + Inf gives the negative default NaN, a stored NaN is
+% positive, and a total of two NaN parts keeps the first part's sign in both
+% forms (each linkage module on this graph, every NaN bit compared).
+function expect_bits (got, want, label)
+  expect_same (got, want, label);
+  g = typecast (real (full (got(:))), 'uint64'); w = typecast (real (full (want(:))), 'uint64');
+  if (any (g != w))
+    k = find (g != w, 1);
+    error ('expect_bits:nan', '%s: element %d is %s, expected %s', label, k, num2hex (typecast (g(k), 'double')), ...
+           num2hex (typecast (w(k), 'double')));
+  end
+end
+W = zeros (5); W(1,4) = -Inf; W(3,1) = NaN; W(4,1) = Inf; W(2,5) = -Inf; W(5,2) = NaN;
+S = sparse (W);
+for C = {{[4 1 1], [2 3 4 1]}, {[2 3 4 1], [4 1 1]}, {[1 4], 2, [5 2 3]}, {5, [3 1], [2 4], 1}}
+  C = C{1};
+  for flag = [true false]
+    [L1, O1] = zelSeedGrid (S, C, flag);
+    [L2, O2] = zelSeedGrid (W, C, flag);
+    expect_bits (L1, L2, 'signed NaN zelSeedGrid linkTab');
+    expect_bits (O1, O2, 'signed NaN zelSeedGrid oneWayTab');
+  end
+  [L1, O1] = zelSeedGridNear (S, C, 2);
+  [L2, O2] = zelSeedGridNear (W, C, 2);
+  expect_bits (L1, L2, 'signed NaN zelSeedGridNear linkTab');
+  expect_bits (O1, O2, 'signed NaN zelSeedGridNear oneWayTab');
+  for k = 1:numel (C)
+    to = mod (k, numel (C)) + 1;
+    [t1, a1, b1] = zelLinkScore (S, C{k}, C{to});
+    [t2, a2, b2] = zelLinkScore (W, C{k}, C{to});
+    expect_bits ([t1 a1 b1], [t2 a2 b2], 'signed NaN zelLinkScore');
+    expect_bits (zelOneWayScoreAll (S, C, k), zelOneWayScoreAll (W, C, k), 'signed NaN zelOneWayScoreAll');
+  end
+end
+[L1, O1] = zelSeedGrid (S, {[4 1 1], [2 3 4 1]}, true);
+assert (num2hex (L1(1, 2)), num2hex (O1(1, 2)));   % the first part's NaN
+
 % Pairs that no weight links: +0 scores and -0 in the mean-link table, as full.
 S = sparse ([1 2], [2 1], [2 3], 4, 4);
 C = {1, 2, 3, 4};
