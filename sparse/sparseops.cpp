@@ -20,10 +20,6 @@ inline bool keepComplex(double re, double im, double thres) {
     return std::sqrt(sq) > thres;
 }
 
-#if LINKSEG_SPARSE_AVX2
-inline bool useAvx2() { return cpu::level() >= cpu::Level::Avx2; }
-#endif
-
 // Copies the kept values among positions [from, to) of pr (and pi), rows given by
 // rowOf(p), to the output from position k on; returns the new k.
 template <class RowOf>
@@ -112,35 +108,34 @@ void scaleEntriesPlain(const SparseMatrix& s, const double* rowFactors, const do
         for (std::size_t k = s.jc[c], hi = s.jc[c + 1]; k < hi; ++k) entry(k, colFactors[c], true);
 }
 
+const Kernels& kernels(cpu::Level level) {
+    static constexpr Kernels kPlain{countValuesPlain, fillFullPlain, fillSparsePlain, scaleEntriesPlain};
+#if LINKSEG_SPARSE_AVX2
+    static constexpr Kernels kAvx2{countValuesAvx2, fillFullAvx2, fillSparseAvx2, scaleEntriesAvx2};
+    static constexpr cpu::Variants<Kernels> kVariants{&kPlain, &kAvx2, nullptr};
+#else
+    static constexpr cpu::Variants<Kernels> kVariants{&kPlain, nullptr, nullptr};
+#endif
+    return cpu::widest(kVariants, level);
+}
+
 }  // namespace sparsevariants
 
 std::int32_t countKept(const FullMatrix& a, double thres) {
     const auto count = static_cast<std::int32_t>(static_cast<std::int64_t>(a.m) * a.n);
-#if LINKSEG_SPARSE_AVX2
-    if (useAvx2()) return sparsevariants::countValuesAvx2(a.pr, a.pi, count, thres);
-#endif
-    return sparsevariants::countValuesPlain(a.pr, a.pi, count, thres);
+    return sparsevariants::kernels(cpu::level()).countValues(a.pr, a.pi, count, thres);
 }
 
 std::int32_t countKept(const SparseMatrix& a, double thres) {
-#if LINKSEG_SPARSE_AVX2
-    if (useAvx2()) return sparsevariants::countValuesAvx2(a.pr, a.pi, a.nzmax, thres);
-#endif
-    return sparsevariants::countValuesPlain(a.pr, a.pi, a.nzmax, thres);
+    return sparsevariants::kernels(cpu::level()).countValues(a.pr, a.pi, a.nzmax, thres);
 }
 
 void fillKept(const FullMatrix& a, double thres, const SparseOutput& out) {
-#if LINKSEG_SPARSE_AVX2
-    if (useAvx2()) return sparsevariants::fillFullAvx2(a, thres, out);
-#endif
-    sparsevariants::fillFullPlain(a, thres, out);
+    sparsevariants::kernels(cpu::level()).fillFull(a, thres, out);
 }
 
 void fillKept(const SparseMatrix& a, double thres, const SparseOutput& out) {
-#if LINKSEG_SPARSE_AVX2
-    if (useAvx2()) return sparsevariants::fillSparseAvx2(a, thres, out);
-#endif
-    sparsevariants::fillSparsePlain(a, thres, out);
+    sparsevariants::kernels(cpu::level()).fillSparse(a, thres, out);
 }
 
 // For a well-formed structure (jc[0] = 0, starts non-decreasing, rows below 2^31)
@@ -157,10 +152,7 @@ void scaleRowsAndColumns(const SparseMatrix& s, const double* rowFactors, const 
         if (s.pi) std::memcpy(out.pi, s.pi, used * sizeof(double));
         return;
     }
-#if LINKSEG_SPARSE_AVX2
-    if (useAvx2()) return sparsevariants::scaleEntriesAvx2(s, rowFactors, colFactors, out);
-#endif
-    sparsevariants::scaleEntriesPlain(s, rowFactors, colFactors, out);
+    sparsevariants::kernels(cpu::level()).scaleEntries(s, rowFactors, colFactors, out);
 }
 
 // y[c] only changes while column c is visited (as the diagonal, or as the column
