@@ -3,8 +3,7 @@
 // nearest-neighbour ranking meet: score tables of a few thousand clusters, near
 // tables of a few dozen candidates per cluster, matrices of a few million entries
 // ranked for a handful of lowest entries per line.
-#include "search/leastnear.h"
-#include "search/leastupper.h"
+#include "search/least.h"
 #include "search/lowestranked.h"
 #include "search/reference.h"
 
@@ -28,9 +27,10 @@ std::vector<double> randomTable(std::int32_t m, std::int32_t n, unsigned seed) {
 }
 
 using LeastFn = void (*)(const double*, std::int32_t, std::int32_t, double*, std::int32_t*, std::int32_t*);
+using LeastEntryFn = linkseg::LeastEntry (*)(const double*, std::int32_t, std::int32_t);
 
 // upperOnly: the kernel reads rows 0 ... j-1 of column j, else the whole column.
-void registerLeast(const char* kernel, LeastFn reference, LeastFn production, std::int32_t n, bool upperOnly,
+void registerLeast(const char* kernel, LeastFn reference, LeastEntryFn production, std::int32_t n, bool upperOnly,
                    bool withCopy) {
     auto T = std::make_shared<std::vector<double>>(randomTable(n, n, 1));
     const std::string base = std::string(kernel) + "/n" + std::to_string(n) + "/";
@@ -50,19 +50,22 @@ void registerLeast(const char* kernel, LeastFn reference, LeastFn production, st
             }
         });
     }
-    for (int v = 0; v < 2; ++v) {
-        LeastFn f = v == 0 ? reference : production;
-        benchmark::RegisterBenchmark((base + (v == 0 ? "reference" : "production")).c_str(),
-                                     [T, f, n](benchmark::State& s) {
-                                         for (auto _ : s) {
-                                             double best;
-                                             std::int32_t r, c;
-                                             f(T->data(), n, n, &best, &r, &c);
-                                             benchmark::DoNotOptimize(best);
-                                             benchmark::DoNotOptimize(r);
-                                         }
-                                     });
-    }
+    benchmark::RegisterBenchmark((base + "reference").c_str(), [T, reference, n](benchmark::State& s) {
+        for (auto _ : s) {
+            double best;
+            std::int32_t r, c;
+            reference(T->data(), n, n, &best, &r, &c);
+            benchmark::DoNotOptimize(best);
+            benchmark::DoNotOptimize(r);
+        }
+    });
+    benchmark::RegisterBenchmark((base + "production").c_str(), [T, production, n](benchmark::State& s) {
+        for (auto _ : s) {
+            const linkseg::LeastEntry e = production(T->data(), n, n);
+            benchmark::DoNotOptimize(e.value);
+            benchmark::DoNotOptimize(e.row);
+        }
+    });
 }
 
 using NearFn = void (*)(const double*, std::int32_t, std::int32_t, const double*, std::int32_t, double*,
@@ -75,19 +78,23 @@ void registerNear(std::int32_t n, std::int32_t K) {
     std::uniform_int_distribution<int> row(1, n);
     for (double& e : *L) e = row(rng);
     const std::string base = "findLeastAmongNear/n" + std::to_string(n) + "K" + std::to_string(K) + "/";
-    for (int v = 0; v < 2; ++v) {
-        NearFn f = v == 0 ? NearFn(reference::findLeastAmongNear) : NearFn(linkseg::findLeastAmongNear);
-        benchmark::RegisterBenchmark((base + (v == 0 ? "reference" : "production")).c_str(),
-                                     [T, L, f, n, K](benchmark::State& s) {
-                                         for (auto _ : s) {
-                                             double best;
-                                             std::int32_t r, c;
-                                             f(T->data(), n, n, L->data(), K, &best, &r, &c);
-                                             benchmark::DoNotOptimize(best);
-                                             benchmark::DoNotOptimize(r);
-                                         }
-                                     });
-    }
+    const NearFn ref = reference::findLeastAmongNear;  // called through a pointer, as the production kernel is
+    benchmark::RegisterBenchmark((base + "reference").c_str(), [T, L, n, K, ref](benchmark::State& s) {
+        for (auto _ : s) {
+            double best;
+            std::int32_t r, c;
+            ref(T->data(), n, n, L->data(), K, &best, &r, &c);
+            benchmark::DoNotOptimize(best);
+            benchmark::DoNotOptimize(r);
+        }
+    });
+    benchmark::RegisterBenchmark((base + "production").c_str(), [T, L, n, K](benchmark::State& s) {
+        for (auto _ : s) {
+            const linkseg::LeastEntry e = linkseg::findLeastAmongNear(T->data(), n, n, L->data(), K);
+            benchmark::DoNotOptimize(e.value);
+            benchmark::DoNotOptimize(e.row);
+        }
+    });
 }
 
 using ValuesFn = void (*)(const double*, double*, std::int32_t, std::int32_t, std::int32_t);

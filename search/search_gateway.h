@@ -27,13 +27,6 @@ inline void requireTable(const Gateway& g, const mxArray* tab, std::int32_t n) {
         g.fail("invalidTable", "affinityTab is not valid!");
 }
 
-// What a least-entry scan finds: the value and its zero-based row and column.
-struct LeastEntry {
-    double value;
-    std::int32_t row;
-    std::int32_t col;
-};
-
 // The outputs of both least-entry modules: [value, first, second].
 enum LeastOutput { OUT_VALUE = 0, OUT_FIRST, OUT_SECOND, OUT_END };
 

@@ -35,7 +35,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             g.fail("xTooShort", "x must have at least as many elements as W has columns");
 
         Output y = g.newDoubleUnfilled(static_cast<std::size_t>(w.n), 1);
-        multiplySymmetricLower(w.n, w.pr, w.ir, w.jc, mxGetPr(xa), y.pr());
+        multiplySymmetricLower(w, mxGetPr(xa), y.pr());
         out.put(OUT_Y, std::move(y));
     });
 }

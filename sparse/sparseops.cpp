@@ -158,8 +158,11 @@ void scaleRowsAndColumns(const SparseMatrix& s, const double* rowFactors, const 
 // y[c] only changes while column c is visited (as the diagonal, or as the column
 // of an entry below it) or, as y[r], while an earlier column is; it is therefore
 // accumulated in a register through column c, the same additions in the same order.
-void multiplySymmetricLower(std::int32_t n, const double* pr, const std::size_t* ir, const std::size_t* jc,
-                            const double* x, double* y) {
+void multiplySymmetricLower(const SparseMatrix& W, const double* x, double* y) {
+    const std::int32_t n = W.n;
+    const double* const pr = W.pr;
+    const std::size_t* const ir = W.ir;
+    const std::size_t* const jc = W.jc;
     if (n > 0) std::memset(y, 0, words(n) * sizeof(double));
     for (std::int32_t c = 0; c < n; ++c) {
         const std::int32_t lo = position(jc[c]);

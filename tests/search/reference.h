@@ -15,7 +15,11 @@
 
 namespace reference {
 
-using linkseg::RankedEntry;
+// One entry of a line with its one-based place in the line.
+struct RankedEntry {
+    double value;
+    std::int32_t position;
+};
 
 // Strict upper triangle of the live block, column after column, top down.
 inline void findLeastUpper(const double* T, std::int32_t M, std::int32_t n, double* best,

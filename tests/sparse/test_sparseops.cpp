@@ -218,7 +218,7 @@ TEST(SparseKernels, SymmetricProductMatchesLiteral) {
         std::vector<double> x(static_cast<std::size_t>(n) + 1);
         for (double& v : x) v = src.value();
         std::vector<double> got(static_cast<std::size_t>(n) + 1, kMarker), want(got);
-        multiplySymmetricLower(n, w.re.data(), w.ir.data(), w.jc.data(), x.data(), got.data());
+        multiplySymmetricLower(w.view(false), x.data(), got.data());
         reference::multiplySymmetricLower(n, w.re.data(), w.ir.data(), w.jc.data(), x.data(), want.data());
         EXPECT_TRUE(sameValues(got, want, NaNs::AnyMatches)) << "trial " << trial;
         EXPECT_EQ(bitsOf(got[static_cast<std::size_t>(n)]), bitsOf(kMarker));
