@@ -3,8 +3,15 @@
 #include "host/gateway.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
 
 namespace linkseg {
 
@@ -116,39 +123,148 @@ double Gateway::scalar(const mxArray* a, const char* what) const {
 }
 
 namespace {
-// A created output, or the end of the call with the message (the given one, else
-// the default) when the host gave a null or threw std::bad_alloc.
-template <class Create>
-Output created(const Gateway& g, Create create, const char* message, const char* fallback) {
-    mxArray* a = nullptr;
+const char* const kNoMatrix = "Out of memory: cannot create the output matrix";
+const char* const kNoSparse = "Out of memory: cannot create the sparse output";
+const char* const kUnaddressable = "Too large: the memory this call needs cannot be addressed on this host";
+
+// Blocks below this size are asked of the host without a look first.
+constexpr std::uint64_t kProbeFrom = std::uint64_t{64} << 20;
+
+#if defined(HAVE_OCTAVE)
+constexpr bool kHostCopiesResults = true;  // Octave copies every result it is handed
+#else
+constexpr bool kHostCopiesResults = false;
+#endif
+
+// Whether the process can have `bytes` more bytes now: a mapping of that size,
+// asked of the system and given back untouched (no page of it is ever used), is
+// refused exactly when the address-space limit (ulimit -v) or the system's
+// commit limit would refuse the allocation itself.
+bool canMap(std::uint64_t bytes) {
+    if (bytes < kProbeFrom) return true;
+    if (bytes > SIZE_MAX) return false;
+    const std::size_t size = static_cast<std::size_t>(bytes);
+#if defined(_WIN32)
+    void* p = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!p) return false;
+    VirtualFree(p, 0, MEM_RELEASE);
+#else
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    munmap(p, size);
+#endif
+    return true;
+}
+
+// What the host's allocator gave: its null, and anything it throws (Octave's
+// error for a failed allocation, a std::bad_alloc), are a failure.
+template <class Allocate>
+auto hostAllocation(Allocate allocate) -> decltype(allocate()) {
     try {
-        a = create();
-    } catch (const std::bad_alloc&) {
-        a = nullptr;
+        return allocate();
+    } catch (...) {
+        return nullptr;
     }
-    if (!a) g.fail("outOfMemory", message ? message : fallback);
+}
+
+// A created output, or the end of the call with the message (the given one, else
+// the default) when the host cannot give it.
+template <class Create>
+Output created(const Gateway& g, std::uint64_t bytes, Create create, const char* message, const char* fallback) {
+    const char* m = message ? message : fallback;
+    g.makeRoom(bytes, true, m);
+    mxArray* a = hostAllocation(create);
+    if (!a) g.fail("outOfMemory", m);
     return Output(a);
 }
-const char* const kNoMatrix = "Out of memory: cannot create the output matrix";
+
+// Frees the host blocks it holds unless they were handed on.
+struct HostBlocks {
+    void* block[4] = {nullptr, nullptr, nullptr, nullptr};
+    ~HostBlocks() {
+        for (void* p : block)
+            if (p) mxFree(p);
+    }
+};
 }  // namespace
 
+std::uint64_t Gateway::bytesOf(std::uint64_t count, std::uint64_t size) const {
+    if (size != 0 && count > SIZE_MAX / size) fail("tooLarge", kUnaddressable);
+    return count * size;
+}
+
+void Gateway::makeRoom(std::uint64_t bytes, bool output, const char* message) const {
+    std::uint64_t need = bytes;
+    if (output && kHostCopiesResults) {
+        outputBytes_ += bytes;
+        need += outputBytes_;
+    }
+    if (!canMap(need)) fail("outOfMemory", message);
+}
+
+void* Gateway::scratchBlock(std::size_t count, std::size_t size, const char* message) const {
+    makeRoom(bytesOf(count, size), false, message);
+    void* p = hostAllocation([&] { return mxCalloc(count, size); });
+    if (!p) fail("outOfMemory", message);
+    return p;
+}
+
 Output Gateway::newDouble(std::size_t m, std::size_t n, const char* message) const {
-    return created(*this, [&] { return mxCreateDoubleMatrix(m, n, mxREAL); }, message, kNoMatrix);
+    const std::uint64_t bytes = bytesOf(bytesOf(m, n), sizeof(double));
+    return created(*this, bytes, [&] { return mxCreateDoubleMatrix(m, n, mxREAL); }, message, kNoMatrix);
 }
 
 Output Gateway::newDoubleUnfilled(std::size_t m, std::size_t n, const char* message) const {
-    return created(*this, [&] { return mxCreateUninitNumericMatrix(m, n, mxDOUBLE_CLASS, mxREAL); }, message,
-                   kNoMatrix);
+    const std::uint64_t bytes = bytesOf(bytesOf(m, n), sizeof(double));
+    return created(*this, bytes, [&] { return mxCreateUninitNumericMatrix(m, n, mxDOUBLE_CLASS, mxREAL); },
+                   message, kNoMatrix);
 }
 
 Output Gateway::newSparse(std::size_t m, std::size_t n, std::size_t nzmax, bool complex, const char* message) const {
-    return created(*this, [&] { return mxCreateSparse(m, n, nzmax, complex ? mxCOMPLEX : mxREAL); }, message,
-                   "Out of memory: cannot create the sparse output");
+    const char* msg = message ? message : kNoSparse;
+    // Hosts give a sparse array room for at least one entry.
+    const std::size_t cap = nzmax > 0 ? nzmax : 1;
+    if (n == SIZE_MAX) fail("tooLarge", kUnaddressable);
+    const std::uint64_t starts = bytesOf(n + 1, sizeof(mwIndex));
+    const std::uint64_t rows = bytesOf(cap, sizeof(mwIndex));
+    const std::uint64_t values = bytesOf(cap, sizeof(double));
+    const std::uint64_t total = starts + rows + values * (complex ? 2 : 1);
+    if (total < starts || total > SIZE_MAX) fail("tooLarge", kUnaddressable);
+    makeRoom(total, true, msg);
+    // The empty array first (a few bytes), then its blocks one by one.
+    Output a(hostAllocation([&] { return mxCreateSparse(0, 0, 1, complex ? mxCOMPLEX : mxREAL); }));
+    if (!a.get()) fail("outOfMemory", msg);
+    HostBlocks b;
+    b.block[0] = hostAllocation([&] { return mxCalloc(n + 1, sizeof(mwIndex)); });
+    if (!b.block[0]) fail("outOfMemory", msg);
+    b.block[1] = hostAllocation([&] { return mxCalloc(cap, sizeof(mwIndex)); });
+    if (!b.block[1]) fail("outOfMemory", msg);
+    b.block[2] = hostAllocation([&] { return mxCalloc(cap, sizeof(double)); });
+    if (!b.block[2]) fail("outOfMemory", msg);
+    if (complex) {
+        b.block[3] = hostAllocation([&] { return mxCalloc(cap, sizeof(double)); });
+        if (!b.block[3]) fail("outOfMemory", msg);
+    }
+    // Every block is there: the array takes them over and its own first blocks go.
+    mxArray* s = a.get();
+    void* old[4] = {mxGetJc(s), mxGetIr(s), mxGetPr(s), complex ? mxGetPi(s) : nullptr};
+    mxSetJc(s, static_cast<mwIndex*>(b.block[0]));
+    mxSetIr(s, static_cast<mwIndex*>(b.block[1]));
+    mxSetPr(s, static_cast<double*>(b.block[2]));
+    if (complex) mxSetPi(s, static_cast<double*>(b.block[3]));
+    std::memset(b.block, 0, sizeof b.block);
+    for (void* p : old)
+        if (p) mxFree(p);
+    mxSetNzmax(s, cap);
+    mxSetM(s, m);
+    mxSetN(s, n);
+    return a;
 }
 
 Output Gateway::newUint32Unfilled(std::size_t m, std::size_t n, const char* message) const {
-    return created(*this, [&] { return mxCreateUninitNumericMatrix(m, n, mxUINT32_CLASS, mxREAL); }, message,
-                   "Out of memory: cannot create the index output");
+    const std::uint64_t bytes = bytesOf(bytesOf(m, n), sizeof(std::uint32_t));
+    return created(*this, bytes, [&] { return mxCreateUninitNumericMatrix(m, n, mxUINT32_CLASS, mxREAL); },
+                   message, "Out of memory: cannot create the index output");
 }
 
 }  // namespace linkseg

@@ -180,40 +180,53 @@ public:
         if (a > 0 && b > 0 && a > 2147483647 / b) fail("tooLarge", message);
     }
 
-    // Output creation; a null from the host (or a std::bad_alloc it throws) ends
-    // the call with a clear message, or the one given. The call owns the result.
+    // Output creation. The bytes an output needs are counted first: a count that
+    // cannot be addressed ends the call with tooLarge, and a block the process
+    // cannot have now (see makeRoom) with outOfMemory before the host is asked. A
+    // null from the host, or anything it throws (Octave raises its own error, a
+    // std::bad_alloc, when an allocation fails), ends the call with outOfMemory,
+    // with a clear message or the one given. The call owns the result.
     Output newDouble(std::size_t m, std::size_t n, const char* message = nullptr) const;
     // The same without the zero fill, for a result whose kernel writes every
     // element (the host's fill and first touch of the pages are then the kernel's).
     Output newDoubleUnfilled(std::size_t m, std::size_t n, const char* message = nullptr) const;
+    // A sparse output is created empty and its column starts, row indices and
+    // values attached as blocks of its own, each allocated in turn: a failure frees
+    // what was allocated before it (a host's sparse creation may keep its first
+    // block when its second fails).
     Output newSparse(std::size_t m, std::size_t n, std::size_t nzmax, bool complex,
                      const char* message = nullptr) const;
     Output newUint32Unfilled(std::size_t m, std::size_t n, const char* message = nullptr) const;
 
+    // Before a block of `bytes` bytes is asked of the host: ends the call with
+    // outOfMemory (the message given) when the process cannot have that many bytes
+    // now. For an output the host's own copy of it on return is counted too, where
+    // the host copies results (Octave copies every result it is handed): the
+    // output, and the copies of every output created so far, must fit.
+    void makeRoom(std::uint64_t bytes, bool output, const char* message) const;
+    // Zero-filled scratch from the host's allocator, checked as above; never null
+    // for count > 0 (the call ends instead). Released with mxFree.
+    void* scratchBlock(std::size_t count, std::size_t size, const char* message) const;
+    // A byte count formed from element counts, refused with tooLarge when it
+    // exceeds what this host can address.
+    std::uint64_t bytesOf(std::uint64_t count, std::uint64_t size) const;
+
 private:
     const char* module_;
     mutable bool failing_ = false;
+    mutable std::uint64_t outputBytes_ = 0;  // bytes of the outputs created so far
 };
 
 // Scratch memory from the host's allocator (mxCalloc, zero-filled), released when
-// the gateway returns or its call ends with an error. A count that overflows or a
-// null from the host ends the call with the message given.
+// the gateway returns or its call ends with an error. A count that cannot be
+// addressed ends the call with tooLarge; a block the process cannot have, or a
+// failure of the host's allocator, with outOfMemory and the message given.
 template <class T>
 class HostScratch {
 public:
     HostScratch(const Gateway& g, std::size_t count,
                 const char* message = "Out of memory: cannot allocate scratch memory")
-        : p_(nullptr) {
-        if (count == 0) return;
-        if (count <= SIZE_MAX / sizeof(T)) {
-            try {
-                p_ = static_cast<T*>(mxCalloc(count, sizeof(T)));
-            } catch (const std::bad_alloc&) {
-                p_ = nullptr;
-            }
-        }
-        if (!p_) g.fail("outOfMemory", message);
-    }
+        : p_(count == 0 ? nullptr : static_cast<T*>(g.scratchBlock(count, sizeof(T), message))) {}
     ~HostScratch() {
         if (p_) mxFree(p_);
     }

@@ -1,10 +1,11 @@
 // counts.h -- the products of counts the linkage kernels form, each in a width in
-// which it cannot wrap, and the one sum whose NaN they fix.
+// which it cannot wrap, and the NaN they store.
 #ifndef LINKSEG_COUNTS_H
 #define LINKSEG_COUNTS_H
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace linkseg {
 
@@ -30,6 +31,15 @@ inline double addInOrder(double a, double b) {
     if (a != a) return a;
     return a + b;
 }
+
+// The one NaN every score a linkage kernel stores is when it is NaN: the quiet
+// NaN with the sign bit clear. Which NaN a sum or product of NaNs gives depends
+// on the order of its operands (the first one's on x86), and where the order is
+// not fixed by the documented loops (the compiler may swap the operands of an
+// addition or a product; a vectorised kernel combines its lanes its own way) the
+// full and the sparse kernels could give NaNs that differ in sign. Settling every
+// NaN at its store makes them give the same bits.
+inline double settledNaN(double x) { return x == x ? x : std::numeric_limits<double>::quiet_NaN(); }
 
 }  // namespace linkseg
 

@@ -243,18 +243,67 @@ private:
     HostScratch<unsigned char> scratch_;
 };
 
+// A sparse graph of large order whose clusters name few vertices: the submatrix
+// over the member vertices and the clusters renumbered into it (see
+// sparsescores.h), so that the table kernels' scratch grows with the members, not
+// with the order. Unused (nothing allocated) for a full graph and where the
+// members are many.
+class LocalGraph {
+public:
+    LocalGraph(const Gateway& g, const Graph& W, const CheckedClusters& c)
+        : used_(W.sparse && localGraphPays(W.n, c.get(), c.count())),
+          vertices_(g, used_ ? totalOf(c) : 0),
+          entries_(used_ ? measureLocalGraph(W.sp, c.get(), c.count(), vertices_.get(), &order_) : 0),
+          jc_(g, used_ ? static_cast<std::size_t>(order_) + 1 : 0),
+          ir_(g, used_ ? std::max<std::size_t>(entries_, 1) : 0),
+          pr_(g, used_ ? std::max<std::size_t>(entries_, 1) : 0),
+          members_(g, used_ ? totalOf(c) : 0),
+          local_(g, used_ ? static_cast<std::size_t>(c.count()) : 0) {
+        if (!used_) return;
+        buildLocalGraph(W.sp, c.get(), c.count(), vertices_.get(), order_, jc_.get(), ir_.get(), pr_.get(),
+                        members_.get(), local_.get());
+        // The entries are some of graphW's, whose count is below 2^31.
+        view_ = SparseMatrix{pr_.get(), nullptr, ir_.get(), jc_.get(), order_, order_,
+                             static_cast<std::int32_t>(entries_)};
+    }
+    // The graph and the clusters the sparse kernels are given.
+    const SparseMatrix& graph(const Graph& W) const { return used_ ? view_ : W.sp; }
+    const ClusterMembers* clusters(const CheckedClusters& c) const { return used_ ? local_.get() : c.get(); }
+
+private:
+    static std::size_t totalOf(const CheckedClusters& c) {
+        std::size_t t = 0;
+        for (std::int32_t k = 0; k < c.count(); ++k) t += static_cast<std::size_t>(c[k].count);
+        return t;
+    }
+    bool used_;
+    std::int32_t order_ = 0;  // set by measureLocalGraph, before entries_ is
+    HostScratch<std::int32_t> vertices_;
+    std::size_t entries_;
+    HostScratch<std::size_t> jc_;
+    HostScratch<std::size_t> ir_;
+    HostScratch<double> pr_;
+    HostScratch<std::int32_t> members_;
+    HostScratch<ClusterMembers> local_;
+    SparseMatrix view_{};
+};
+
 // The table kernels' scratch for this graph and list; block is the full-matrix
-// seed tables' block of clusters (seedBlock), 1 for a row, 0 for the mean-link table.
+// seed tables' block of clusters (seedBlock), 1 for a row, 0 for the mean-link
+// table. A sparse graph is handed to its kernels as local() gives it.
 class TableWork {
 public:
     TableWork(const Gateway& g, const Graph& W, const CheckedClusters& c, std::int32_t block)
-        : block_(block),
-          scratch_(g, W.sparse ? sparseTableScratchBytes(W.n, c.get(), c.count())
+        : local_(g, W, c),
+          block_(block),
+          scratch_(g, W.sparse ? sparseTableScratchBytes(local_.graph(W).n, local_.clusters(c), c.count())
                                : scratchBytes(W.n, c.get(), c.count(), block)) {}
     std::int32_t block() const { return block_; }
     void* scratch() const { return scratch_.get(); }
+    const LocalGraph& local() const { return local_; }
 
 private:
+    LocalGraph local_;
     std::int32_t block_;
     HostScratch<unsigned char> scratch_;
 };
@@ -297,25 +346,30 @@ inline double oneWayLink(const Graph& W, MemberVector from, MemberVector to, con
 }
 
 inline void oneWayRow(const Graph& W, const CheckedClusters& c, std::int32_t p, double* row, const TableWork& w) {
-    if (W.sparse) scoreOneWayRowSparse(W.sp, c.get(), c.count(), p, row, w.scratch());
+    if (W.sparse)
+        scoreOneWayRowSparse(w.local().graph(W), w.local().clusters(c), c.count(), p, row, w.scratch());
     else scoreOneWayRow(W.full.pr, W.n, c.get(), c.count(), p, row, w.scratch());
 }
 
 inline void seedTables(const Graph& W, const CheckedClusters& c, bool normalise, const SeedTables& t,
                        const TableWork& w) {
     const unsigned char flag = normalise ? 1 : 0;
-    if (W.sparse) fillSeedTablesSparse(W.sp, c.get(), c.count(), flag, t.linkTab(), t.oneWayTab(), w.scratch());
+    if (W.sparse)
+        fillSeedTablesSparse(w.local().graph(W), w.local().clusters(c), c.count(), flag, t.linkTab(), t.oneWayTab(),
+                             w.scratch());
     else fillSeedTables(W.full.pr, W.n, c.get(), c.count(), flag, t.linkTab(), t.oneWayTab(), w.block(), w.scratch());
 }
 
 inline void meanLinkTable(const Graph& W, const CheckedClusters& c, const SeedTables& t, const TableWork& w) {
-    if (W.sparse) fillMeanLinkTableSparse(W.sp, c.get(), c.count(), t.linkTab(), w.scratch());
+    if (W.sparse) fillMeanLinkTableSparse(w.local().graph(W), w.local().clusters(c), c.count(), t.linkTab(), w.scratch());
     else fillMeanLinkTable(W.full.pr, W.n, c.get(), c.count(), t.linkTab(), w.scratch());
 }
 
 inline void nearTables(const Graph& W, const CheckedClusters& c, const unsigned char* nearMask,
                        const SeedTables& t, const TableWork& w) {
-    if (W.sparse) fillNearTablesSparse(W.sp, c.get(), c.count(), nearMask, t.linkTab(), t.oneWayTab(), w.scratch());
+    if (W.sparse)
+        fillNearTablesSparse(w.local().graph(W), w.local().clusters(c), c.count(), nearMask, t.linkTab(),
+                             t.oneWayTab(), w.scratch());
     else fillNearTables(W.full.pr, W.n, c.get(), c.count(), nearMask, t.linkTab(), t.oneWayTab());
 }
 

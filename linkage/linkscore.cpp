@@ -30,14 +30,14 @@ double scoreOneWayLink(const double* W, std::int32_t n, const double* A, std::in
         acc += rowSum * colSum;
     }
     if (normalise) acc /= productOf(nA, nA);
-    return acc;
+    return settledNaN(acc);
 }
 
 double scorePairLink(const double* W, std::int32_t n, const double* A, std::int32_t nA,
                      const double* B, std::int32_t nB, unsigned char normalise, double* parts) {
     parts[0] = scoreOneWayLink(W, n, A, nA, B, nB, normalise);
     parts[1] = scoreOneWayLink(W, n, B, nB, A, nA, normalise);
-    return addInOrder(parts[0], parts[1]);
+    return settledNaN(addInOrder(parts[0], parts[1]));
 }
 
 double scoreMeanLink(const double* W, std::int32_t n, const double* A, std::int32_t nA,
@@ -52,7 +52,7 @@ double scoreMeanLink(const double* W, std::int32_t n, const double* A, std::int3
             s2 += W[at(r, c, n)];
         }
     }
-    return addInOrder(s1, s2) / productOf(nA, nB);
+    return settledNaN(addInOrder(s1, s2) / productOf(nA, nB));
 }
 
 }  // namespace linkseg

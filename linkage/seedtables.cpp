@@ -629,7 +629,7 @@ void scoreOneWayRow(const double* W, std::int32_t n, const ClusterMembers* clust
     const std::int32_t nA = clusters[p].count;
     const double denominator = productOf(nA, nA);
     scoresFrom(W, n, clusters, nC, p, w.list, listed, w.colSums, w.sums,
-               [&](std::int32_t i, double d) { row[i] = d / denominator; });
+               [&](std::int32_t i, double d) { row[i] = settledNaN(d / denominator); });
     row[p] = kUnscored;
 }
 
@@ -655,7 +655,9 @@ void fillSeedTables(const double* W, std::int32_t n, const ClusterMembers* clust
                 atob /= productOf(nA, nA);
                 btoa /= productOf(nB, nB);
             }
-            linkTab[cell(j, i, nC)] = addInOrder(atob, btoa);
+            atob = settledNaN(atob);
+            btoa = settledNaN(btoa);
+            linkTab[cell(j, i, nC)] = settledNaN(addInOrder(atob, btoa));
             if (oneWayTab) {
                 oneWayTab[cell(j, i, nC)] = atob;
                 oneWayTab[cell(i, j, nC)] = btoa;
@@ -707,7 +709,7 @@ void fillMeanLinkTable(const double* W, std::int32_t n, const ClusterMembers* cl
             },
             [&](std::int32_t j, double s2) {
                 const double s1 = table[cell(z, j, nC)];
-                const double v = -(addInOrder(s1, s2) / productOf(clusters[j].count, nz));
+                const double v = settledNaN(-(addInOrder(s1, s2) / productOf(clusters[j].count, nz)));
                 table[cell(j, z, nC)] = v;
                 table[cell(z, j, nC)] = v;
             });
@@ -726,9 +728,11 @@ void fillNearTables(const double* W, std::int32_t n, const ClusterMembers* clust
                 continue;
             }
             const std::int32_t nA = clusters[j].count;
-            const double atob = scoreOneWayIndexed(W, n, clusters[j].vertex, nA, clusters[i].vertex, nB) / productOf(nA, nA);
-            const double btoa = scoreOneWayIndexed(W, n, clusters[i].vertex, nB, clusters[j].vertex, nA) / productOf(nB, nB);
-            linkTab[cell(j, i, nC)] = addInOrder(atob, btoa);
+            const double atob =
+                settledNaN(scoreOneWayIndexed(W, n, clusters[j].vertex, nA, clusters[i].vertex, nB) / productOf(nA, nA));
+            const double btoa =
+                settledNaN(scoreOneWayIndexed(W, n, clusters[i].vertex, nB, clusters[j].vertex, nA) / productOf(nB, nB));
+            linkTab[cell(j, i, nC)] = settledNaN(addInOrder(atob, btoa));
             if (oneWayTab) {
                 oneWayTab[cell(j, i, nC)] = atob;
                 oneWayTab[cell(i, j, nC)] = btoa;

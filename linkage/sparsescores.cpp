@@ -180,8 +180,8 @@ void pairParts(const SparseMatrix& W, Scatter* s, ClusterMembers A, ClusterMembe
         atob /= productOf(A.count, A.count);
         btoa /= productOf(B.count, B.count);
     }
-    parts[0] = atob;
-    parts[1] = btoa;
+    parts[0] = settledNaN(atob);
+    parts[1] = settledNaN(btoa);
 }
 
 // What pairParts gives for a pair that no stored entry links: every sum is +0.
@@ -191,8 +191,8 @@ void unlinkedParts(ClusterMembers A, ClusterMembers B, unsigned char normalise, 
         atob /= productOf(A.count, A.count);
         btoa /= productOf(B.count, B.count);
     }
-    parts[0] = atob;
-    parts[1] = btoa;
+    parts[0] = settledNaN(atob);
+    parts[1] = settledNaN(btoa);
 }
 
 double meanByLookups(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) {
@@ -308,6 +308,59 @@ void fillAll(double* t, std::int32_t nC, double v) {
 
 }  // namespace
 
+bool localGraphPays(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC) {
+    std::int64_t members = 0;
+    for (std::int32_t k = 0; k < nC; ++k) members += clusters[k].count;
+    return members > 0 && 4 * members < n;
+}
+
+namespace {
+// The rank of vertex v among the ascending distinct members, or -1 when it is none.
+inline std::int32_t rankOf(const std::int32_t* vertices, std::int32_t order, std::size_t v) {
+    const std::int32_t* end = vertices + order;
+    const std::int32_t* at = std::lower_bound(vertices, end, static_cast<std::int32_t>(v));
+    return at != end && static_cast<std::size_t>(*at) == v ? static_cast<std::int32_t>(at - vertices) : -1;
+}
+}  // namespace
+
+std::size_t measureLocalGraph(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                              std::int32_t* vertices, std::int32_t* order) {
+    std::int32_t* at = vertices;
+    for (std::int32_t k = 0; k < nC; ++k) at = std::copy(clusters[k].vertex, clusters[k].vertex + clusters[k].count, at);
+    std::sort(vertices, at);
+    *order = static_cast<std::int32_t>(std::unique(vertices, at) - vertices);
+    std::size_t entries = 0;
+    for (std::int32_t u = 0; u < *order; ++u) {
+        const std::int32_t c = vertices[u];
+        for (std::size_t k = W.jc[c]; k < W.jc[c + 1]; ++k)
+            if (W.ir[k] < static_cast<std::size_t>(W.n) && rankOf(vertices, *order, W.ir[k]) >= 0) ++entries;
+    }
+    return entries;
+}
+
+void buildLocalGraph(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                     const std::int32_t* vertices, std::int32_t order, std::size_t* jc, std::size_t* ir, double* pr,
+                     std::int32_t* members, ClusterMembers* local) {
+    std::size_t e = 0;
+    for (std::int32_t u = 0; u < order; ++u) {
+        jc[u] = e;
+        const std::int32_t c = vertices[u];
+        for (std::size_t k = W.jc[c]; k < W.jc[c + 1]; ++k) {
+            const std::int32_t r = W.ir[k] < static_cast<std::size_t>(W.n) ? rankOf(vertices, order, W.ir[k]) : -1;
+            if (r < 0) continue;
+            ir[e] = static_cast<std::size_t>(r);
+            pr[e] = W.pr[k];
+            ++e;
+        }
+    }
+    jc[order] = e;
+    std::int32_t* at = members;
+    for (std::int32_t k = 0; k < nC; ++k) {
+        local[k] = ClusterMembers{at, clusters[k].count};
+        for (std::int32_t a = 0; a < clusters[k].count; ++a) *at++ = rankOf(vertices, order, clusters[k].vertex[a]);
+    }
+}
+
 std::size_t sparseScatterBytes(std::int32_t n, std::int32_t capacity) { return scatterBytes(n, capacity); }
 
 std::size_t sparsePairScratchBytes(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) {
@@ -327,18 +380,18 @@ double scoreOneWayLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMem
         acc = oneWayByLookups(W, A, B);
     }
     if (normalise) acc /= productOf(A.count, A.count);
-    return acc;
+    return settledNaN(acc);
 }
 
 double scorePairLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembers B, unsigned char normalise,
                            double* parts, void* scratch) {
     parts[0] = scoreOneWayLinkSparse(W, A, B, normalise, scratch);
     parts[1] = scoreOneWayLinkSparse(W, B, A, normalise, scratch);
-    return addInOrder(parts[0], parts[1]);
+    return settledNaN(addInOrder(parts[0], parts[1]));
 }
 
 double scoreMeanLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) {
-    return meanByLookups(W, A, B);
+    return settledNaN(meanByLookups(W, A, B));
 }
 
 std::size_t sparseTableScratchBytes(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC) {
@@ -357,7 +410,7 @@ void scoreOneWayRowSparse(const SparseMatrix& W, const ClusterMembers* clusters,
             row[i] = kUnscored;
             continue;
         }
-        row[i] = oneWayByScatter(W, s, clusters[i]) / denominator;
+        row[i] = settledNaN(oneWayByScatter(W, s, clusters[i]) / denominator);
     }
 }
 
@@ -371,7 +424,7 @@ void fillSeedTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters,
             pairParts(W, &w.scatter, clusters[j], clusters[i], w.degSum[j], w.degSum[i], normalise, parts);
         else
             unlinkedParts(clusters[j], clusters[i], normalise, parts);
-        linkTab[cell(j, i, nC)] = addInOrder(parts[0], parts[1]);
+        linkTab[cell(j, i, nC)] = settledNaN(addInOrder(parts[0], parts[1]));
         linkTab[cell(i, j, nC)] = kUnscored;
         if (oneWayTab) {
             oneWayTab[cell(j, i, nC)] = parts[0];
@@ -392,8 +445,8 @@ void fillMeanLinkTableSparse(const SparseMatrix& W, const ClusterMembers* cluste
         const ClusterMembers A = clusters[j], B = clusters[i];
         const double mean = table[cell(i, j, nC)] != 0.0 ? meanByLookups(W, A, B)
                                                          : (0.0 + 0.0) / productOf(A.count, B.count);
-        table[cell(j, i, nC)] = -mean;
-        table[cell(i, j, nC)] = -mean;
+        table[cell(j, i, nC)] = settledNaN(-mean);
+        table[cell(i, j, nC)] = settledNaN(-mean);
     });
     for (std::int32_t k = 0; k < nC; ++k) table[cell(k, k, nC)] = kUnscored;
 }
@@ -415,7 +468,7 @@ void fillNearTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters,
             pairParts(W, &w.scatter, clusters[j], clusters[i], w.degSum[j], w.degSum[i], 1, parts);
         else
             unlinkedParts(clusters[j], clusters[i], 1, parts);
-        linkTab[cell(j, i, nC)] = addInOrder(parts[0], parts[1]);
+        linkTab[cell(j, i, nC)] = settledNaN(addInOrder(parts[0], parts[1]));
         if (oneWayTab) {
             oneWayTab[cell(j, i, nC)] = parts[0];
             oneWayTab[cell(i, j, nC)] = parts[1];

@@ -56,6 +56,39 @@ double scorePairLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembe
 // The mean link score of A and B (by lookups; no memory).
 double scoreMeanLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembers B);
 
+// ---- the graph over the member vertices ----
+//
+// Every score reads W only at (r, c) with r and c both members of some cluster:
+// the sums of a directed score add W(member, member) terms, and a stored entry
+// whose row is no member adds to nothing that is read. So the kernels give the
+// same bits on the principal submatrix of W over the member vertices, with every
+// member renumbered by its rank among them (an order-preserving renumbering keeps
+// every column's rows ascending and every member order as it was). The table
+// kernels' scratch grows with the order of the graph they are given: for a few
+// clusters on a graph of large order, the submatrix keeps it to the members.
+
+// Worth it when the members are few against the order: their count (repeats
+// included) above 0 and below a quarter of n.
+bool localGraphPays(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC);
+
+// The distinct member vertices, ascending, and the size of the submatrix over them.
+//   vertices  out  the total member count of cells: the first `order` hold the
+//                  distinct members, ascending
+//   order     out  the number of distinct members
+// returns the number of stored entries of W at (member, member).
+std::size_t measureLocalGraph(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                              std::int32_t* vertices, std::int32_t* order);
+
+// The submatrix and the clusters renumbered into it.
+//   vertices      in   as measureLocalGraph left them (the first `order`)
+//   jc, ir, pr    out  order + 1 column starts; entries (measureLocalGraph's count) row
+//                      indices and values (the real parts of W)
+//   members       out  the total member count of cells: every member's rank, cluster after cluster
+//   local         out  nC clusters over members
+void buildLocalGraph(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                     const std::int32_t* vertices, std::int32_t order, std::size_t* jc, std::size_t* ir, double* pr,
+                     std::int32_t* members, ClusterMembers* local);
+
 // Bytes of scratch the table kernels below need: O(n + total member count).
 // Aligned as malloc aligns; contents on entry irrelevant.
 std::size_t sparseTableScratchBytes(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC);

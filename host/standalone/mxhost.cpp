@@ -280,6 +280,31 @@ void mxSetCell(mxArray* a, mwIndex i, mxArray* value) {
     }
 }
 
+// The array takes the block over: it is no longer a block the call holds.
+static void adoptBlock(void* p) {
+    if (p) g_call.blocks.erase(p);
+}
+void mxSetPr(mxArray* a, double* pr) {
+    adoptBlock(pr);
+    a->re = pr;
+}
+void mxSetPi(mxArray* a, double* pi) {
+    adoptBlock(pi);
+    a->im = pi;
+    a->complex = pi != nullptr;
+}
+void mxSetIr(mxArray* a, mwIndex* ir) {
+    adoptBlock(ir);
+    a->ir = ir;
+}
+void mxSetJc(mxArray* a, mwIndex* jc) {
+    adoptBlock(jc);
+    a->jc = jc;
+}
+void mxSetNzmax(mxArray* a, mwSize nzmax) { a->nzmax = nzmax; }
+void mxSetM(mxArray* a, mwSize m) { a->dims[0] = m; }
+void mxSetN(mxArray* a, mwSize n) { a->dims.assign({a->dims[0], n}); }
+
 mwIndex* mxGetIr(const mxArray* a) { return a->ir; }
 mwIndex* mxGetJc(const mxArray* a) { return a->jc; }
 mwSize mxGetNzmax(const mxArray* a) { return a->nzmax; }

@@ -9,7 +9,6 @@
 #include "core/views.h"
 #include "linkage/clusters.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,7 +42,6 @@ inline double scorePairLink(const double* W, std::int32_t n, const double* A, st
                             const double* B, std::int32_t nB, unsigned char normalise, double* parts) {
     parts[0] = scoreOneWayLink(W, n, A, nA, B, nB, normalise);
     parts[1] = scoreOneWayLink(W, n, B, nB, A, nA, normalise);
-    if (std::isnan(parts[0])) return parts[0];  // of two NaNs, the first operand's
     return parts[0] + parts[1];
 }
 
@@ -59,7 +57,6 @@ inline double scoreMeanLink(const double* W, std::int32_t n, const double* A, st
             s2 += W[r + static_cast<std::size_t>(c) * n];
         }
     }
-    if (std::isnan(s1)) return s1 / static_cast<double>(nA * nB);  // of two NaNs, the first operand's
     return (s1 + s2) / static_cast<double>(nA * nB);
 }
 

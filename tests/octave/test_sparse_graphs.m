@@ -81,6 +81,36 @@ end
 [L1, O1] = zelSeedGrid (S, {[4 1 1], [2 3 4 1]}, true);
 assert (num2hex (L1(1, 2)), num2hex (O1(1, 2)));   % the first part's NaN
 
+% Few clusters on a graph of large order: the kernels work on the submatrix over
+% the member vertices. Against the full graph where one can be held, and on a
+% large order against the same clusters with one more cluster of every vertex
+% (which keeps the whole graph): the scores of the first clusters agree, bits
+% and NaN signs included.
+rand ('seed', 16);
+n = 300;
+S = sprandn (n, n, 0.05); S(7, 9) = NaN; S(9, 7) = -Inf; S(40, 7) = Inf; S(7, 40) = -Inf;
+C = {[7 40 9 7], [9 200], 40, [], [150 7 299]};
+for flag = [true false]
+  [L1, O1] = zelSeedGrid (S, C, flag);
+  [L2, O2] = zelSeedGrid (full (S), C, flag);
+  expect_bits (L1, L2, 'few members linkTab');
+  expect_bits (O1, O2, 'few members oneWayTab');
+end
+[L1, O1] = zelSeedGridNear (S, C, 2);
+[L2, O2] = zelSeedGridNear (full (S), C, 2);
+expect_bits (L1, L2, 'few members near linkTab');
+expect_bits (O1, O2, 'few members near oneWayTab');
+expect_bits (zelOneWayScoreAll (S, C, 1), zelOneWayScoreAll (full (S), C, 1), 'few members row');
+n = 200000;
+S = sprandn (n, n, 4 / n); S(5, 11) = NaN; S(11, 5) = -Inf;
+C = {[5 11 n], [11 17 5], randi(n, 1, 30), [n-1 3]};
+[L1, O1] = zelSeedGrid (S, C, true);
+[L2, O2] = zelSeedGrid (S, [C {1:n}], true);
+expect_bits (L1, L2(1:4, 1:4), 'large order linkTab');
+expect_bits (O1, O2(1:4, 1:4), 'large order oneWayTab');
+row = zelOneWayScoreAll (S, [C {1:n}], 2);
+expect_bits (zelOneWayScoreAll (S, C, 2), row(1:4), 'large order row');
+
 % Pairs that no weight links: +0 scores and -0 in the mean-link table, as full.
 S = sparse ([1 2], [2 1], [2 3], 4, 4);
 C = {1, 2, 3, 4};

@@ -99,6 +99,15 @@ double mxGetScalar(const mxArray* a);
 mxArray* mxGetCell(const mxArray* a, mwIndex i);
 void mxSetCell(mxArray* a, mwIndex i, mxArray* value);
 mwIndex* mxGetIr(const mxArray* a);
+/* Attaching blocks: the array takes over a block from mxCalloc/mxMalloc (it is
+ * freed with the array); the block it held before stays the caller's to mxFree. */
+void mxSetPr(mxArray* a, double* pr);
+void mxSetPi(mxArray* a, double* pi);
+void mxSetIr(mxArray* a, mwIndex* ir);
+void mxSetJc(mxArray* a, mwIndex* jc);
+void mxSetNzmax(mxArray* a, mwSize nzmax);
+void mxSetM(mxArray* a, mwSize m);
+void mxSetN(mxArray* a, mwSize n);
 mwIndex* mxGetJc(const mxArray* a);
 mwSize mxGetNzmax(const mxArray* a);
 
