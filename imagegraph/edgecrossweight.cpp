@@ -103,8 +103,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             sigma = m / 6.0;
             mexPrintf("sigma = %6.5f", sigma);
         }
-        weighPairsByEdges(mag.pr, phase.pr, mag.m, mag.n, pairs, sigma, W.pr(), indexWords(mxGetIr(W.get())),
-                          indexWords(mxGetJc(W.get())));
+        weighPairsByEdges(mag.pr, phase.pr, mag.m, mag.n, pairs, sigma, W.sparse());
         out.put(OUT_W, std::move(W));
     });
 }
