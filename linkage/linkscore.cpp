@@ -8,13 +8,6 @@
 
 namespace linkseg {
 
-namespace {
-// Offset of W(r, c); formed in pointer width so that no product wraps.
-inline std::size_t at(std::int32_t r, std::int32_t c, std::int32_t n) {
-    return static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * static_cast<std::size_t>(n);
-}
-}  // namespace
-
 double scoreOneWayLink(const double* W, std::int32_t n, const double* A, std::int32_t nA,
                        const double* B, std::int32_t nB, unsigned char normalise) {
     double acc = 0.0;
@@ -24,8 +17,8 @@ double scoreOneWayLink(const double* W, std::int32_t n, const double* A, std::in
         double rowSum = 0.0;
         for (std::int32_t a = 0; a < nA; ++a) {
             const std::int32_t r = indexFromOneBased(A[a]);
-            colSum += W[at(r, c, n)];
-            rowSum += W[at(c, r, n)];
+            colSum += W[cell(r, c, n)];
+            rowSum += W[cell(c, r, n)];
         }
         acc += rowSum * colSum;
     }
@@ -48,8 +41,8 @@ double scoreMeanLink(const double* W, std::int32_t n, const double* A, std::int3
         const std::int32_t c = indexFromOneBased(B[b]);
         for (std::int32_t a = 0; a < nA; ++a) {
             const std::int32_t r = indexFromOneBased(A[a]);
-            s1 += W[at(c, r, n)];
-            s2 += W[at(r, c, n)];
+            s1 += W[cell(c, r, n)];
+            s2 += W[cell(r, c, n)];
         }
     }
     return settledNaN(addInOrder(s1, s2) / productOf(nA, nB));

@@ -302,9 +302,6 @@ void forPairsTiled(std::int32_t nC, Visit visit) {
     }
 }
 
-void fillAll(double* t, std::int32_t nC, double v) {
-    std::fill(t, t + static_cast<std::size_t>(nC) * static_cast<std::size_t>(nC), v);
-}
 
 }  // namespace
 
