@@ -104,6 +104,14 @@ double Gateway::firstDouble(const mxArray* a, const char* what) const {
     return mxGetPr(a)[0];
 }
 
+void Gateway::twoDoubles(const mxArray* a, const char* what, double out[2]) const {
+    requireFullDouble(a, what);
+    requireNonEmpty(a, what);
+    const double* d = mxGetPr(a);
+    out[0] = d[0];
+    out[1] = (mxGetM(a) > 1 || mxGetN(a) > 1) ? d[1] : d[0];
+}
+
 std::int32_t Gateway::indexWithin(double number, std::int32_t count, const char* what) const {
     const std::int64_t k = indexFromOneBasedWide(number);
     if (k < 0 || k >= count) {

@@ -162,6 +162,9 @@ public:
     // First element of a non-empty full double array, for arguments whose data are
     // read as doubles.
     double firstDouble(const mxArray* a, const char* what) const;
+    // Elements 1 and 2 of a non-empty full double array (element 1 twice when the
+    // array is a single element), for size-like arguments [rows columns].
+    void twoDoubles(const mxArray* a, const char* what, double out[2]) const;
     // A one-based number, already read as a double, as a zero-based index within
     // 0 ... count-1; NaN and out-of-range values are refused (reason indexOutOfRange).
     std::int32_t indexWithin(double number, std::int32_t count, const char* what) const;

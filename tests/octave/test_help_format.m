@@ -136,7 +136,8 @@ for f = 1:numel (files)
              'requireFullDouble', {'notFullDouble', ' must be a full double array'};
              'requireDouble',     {'notDouble', ' must be a double array'};
              'requireNonEmpty',   {'empty', ' must not be empty'};
-             'flag',              {'notLogical', ' must be a logical or numeric array'; 'empty', ' must not be empty'}};
+             'flag',              {'notLogical', ' must be a logical or numeric array'; 'empty', ' must not be empty'};
+             'twoDoubles',        {'notFullDouble', ' must be a full double array'; 'empty', ' must not be empty'}};
   for h = 1:rows (helpers)
     for w = regexp (src, ['\<g\.' helpers{h, 1} '\([^;]*?,\s*"([^"]+)"\s*\)'], 'tokens')
       for r = 1:rows (helpers{h, 2})
