@@ -77,9 +77,9 @@ SparseMatrix Gateway::sparseMatrix(const mxArray* a, const char* what) const {
     return v;
 }
 
-std::int32_t Gateway::cellCount(const mxArray* a, const char* what, const char* notCellMessage) const {
+CellArray Gateway::cellArray(const mxArray* a, const char* what, const char* notCellMessage) const {
     if (!mxIsCell(a)) fail("notCell", notCellMessage);
-    return narrow(mxGetNumberOfElements(a), what);
+    return CellArray{a, narrow(mxGetNumberOfElements(a), what)};
 }
 
 bool Gateway::flag(const mxArray* a, const char* what) const {

@@ -110,6 +110,14 @@ private:
     int provided_;
 };
 
+// A cell array argument: the array and its element count.
+struct CellArray {
+    const mxArray* cell;
+    std::int32_t count;
+    // Element k, or null for an element never set (MATLAB's cell()).
+    const mxArray* element(std::int32_t k) const { return mxGetCell(cell, static_cast<mwIndex>(k)); }
+};
+
 // A gateway's error and check helpers, named after its module so that every
 // error carries the identifier linkseg:<module>:<reason>.
 class Gateway {
@@ -151,9 +159,9 @@ public:
     // starts, row indices). nzmax is the capacity, read as 2^31-1 when larger:
     // a caller whose kernel reads every value slot narrows the capacity itself.
     SparseMatrix sparseMatrix(const mxArray* a, const char* what) const;
-    // A cell array's element count, narrowed to 32 bits; anything but a cell is
-    // refused with the message given (reason notCell).
-    std::int32_t cellCount(const mxArray* a, const char* what, const char* notCellMessage) const;
+    // A cell array argument, its element count narrowed to 32 bits; anything but a
+    // cell is refused with the message given (reason notCell).
+    CellArray cellArray(const mxArray* a, const char* what, const char* notCellMessage) const;
 
     // A flag argument: a non-empty logical or numeric array whose first element,
     // non-zero, sets it. For a sparse array the first element is (1,1), stored or not.

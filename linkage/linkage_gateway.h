@@ -3,7 +3,8 @@
 //
 //   graphW        g.requireSquare, then graphView: a full or sparse double matrix
 //                 (sparse ones checked for the structure the kernels rely on)
-//   clusters      ClusterList opens the cell ("initClusters is not a cell!");
+//   clusters      g.cellArray opens the cell ("initClusters is not a cell!"),
+//                 ClusterList reads it as the list of clusters;
 //                 CheckedClusters checks every member once and writes it as a
 //                 zero-based vertex index, which is all the table kernels read.
 //                 checkedMembers / ClusterList::checked check one member vector
@@ -142,17 +143,18 @@ inline MemberVector checkedMembers(const Gateway& g, const mxArray* a, std::int3
     return detail::readMembers(g, a, n, nullptr, [what] { return std::string(what); });
 }
 
-// The cell of clusters, opened: element k is cluster k. Its members are read only
-// when a cluster is checked.
+// The cell of clusters as the frame opened it (g.cellArray(initClusters,
+// "initClusters", kNotCell)): element k is cluster k. Its members are read only when
+// a cluster is checked.
+constexpr const char* kNotCell = "initClusters is not a cell!";
 class ClusterList {
 public:
-    ClusterList(const Gateway& g, const mxArray* cell, const char* notCellMessage)
-        : cell_(cell), nC_(g.cellCount(cell, "initClusters", notCellMessage)) {}
-    std::int32_t size() const { return nC_; }
+    explicit ClusterList(const CellArray& cells) : cells_(cells) {}
+    std::int32_t size() const { return cells_.count; }
 
     // Cluster k's element, or null for an element never set (MATLAB's cell()),
     // which is an empty cluster.
-    const mxArray* element(std::int32_t k) const { return mxGetCell(cell_, static_cast<mwIndex>(k)); }
+    const mxArray* element(std::int32_t k) const { return cells_.element(k); }
     std::size_t count(std::int32_t k) const {
         const mxArray* e = element(k);
         return e ? mxGetNumberOfElements(e) : 0;
@@ -172,8 +174,7 @@ public:
     }
 
 private:
-    const mxArray* cell_;
-    std::int32_t nC_;
+    CellArray cells_;
 };
 
 // Checked clusters as the table kernels read them: every member checked once and

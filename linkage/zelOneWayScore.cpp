@@ -29,7 +29,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const double toNumber = g.firstDouble(prhs[IN_TO], "toCluster");
         g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
         const Graph W = graphView(g, prhs[IN_GRAPHW]);
-        const ClusterList clusters(g, prhs[IN_CLUSTERS], "initClusters is not a cell!");
+        const CellArray cells = g.cellArray(prhs[IN_CLUSTERS], "initClusters", kNotCell);
+        const ClusterList clusters(cells);
         const std::int32_t p = g.indexWithin(fromNumber, clusters.size(), "fromCluster");
         const std::int32_t q = g.indexWithin(toNumber, clusters.size(), "toCluster");
         // Only the two clusters are read, so only they are checked: a merge loop's

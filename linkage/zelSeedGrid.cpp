@@ -28,7 +28,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
         const Graph W = graphView(g, prhs[IN_GRAPHW]);
-        const ClusterList list(g, prhs[IN_CLUSTERS], "initClusters is not a cell!");
+        const CellArray cells = g.cellArray(prhs[IN_CLUSTERS], "initClusters", kNotCell);
+        const ClusterList list(cells);
         const std::int32_t nC = list.size();
         const CheckedClusters clusters(g, list, W.n);
         // The flag is first read by the table pass, so its checks wait until here.
