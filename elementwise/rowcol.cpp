@@ -2,6 +2,7 @@
 // row entry is read once, X and Y are walked in memory order two doubles at a
 // time with SSE2 (the baseline of x86-64, and what the 32-bit build is compiled
 // for), so both builds run the same double operations and agree bit for bit.
+#include "core/interrupt.h"
 #include "elementwise/rowcol.h"
 
 #include <cstddef>
@@ -34,7 +35,9 @@ template <class Op>
 void applyRowCol(const double* X, const double* vrow, const double* vcol, double* Y, std::int32_t m32,
                  std::int32_t n32) {
     const std::ptrdiff_t m = m32, n = n32;
+    PollEvery poll;
     for (std::ptrdiff_t i = 0; i < n; ++i) {
+        poll.add(static_cast<std::size_t>(m) + 1);
         const double r = vrow[i];
         const double* x = X + i * m;
         double* y = Y + i * m;

@@ -15,6 +15,8 @@
 #ifndef LINKSEG_SUMMAX_TILES_H
 #define LINKSEG_SUMMAX_TILES_H
 
+#include "core/interrupt.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -119,6 +121,7 @@ LINKSEG_TILES_TARGET void sumMaxTiled(const double* A, const double* B, double* 
         for (std::ptrdiff_t ib = 0; ib < n; ib += mc) {
             const std::ptrdiff_t ie = (n - ib < mc) ? n : ib + mc;
             for (std::ptrdiff_t j0 = 0; j0 < n; j0 += Q) {
+                pollInterrupt();  // a tile: Q columns of at most mc rows, kc terms each
                 const int qn = static_cast<int>((n - j0 < Q) ? n - j0 : Q);
                 // Upper: rows from j0 + qn - 1 on have no element left of the diagonal.
                 const std::ptrdiff_t iend = (Upper && j0 + qn - 1 < ie) ? j0 + qn - 1 : ie;

@@ -30,6 +30,7 @@
 #include "mex.h"
 
 #include "core/convert.h"
+#include "core/interrupt.h"
 #include "core/views.h"
 
 #include <cstddef>
@@ -259,7 +260,8 @@ inline void touchComplexInputs(int nrhs, const mxArray* prhs[]) {
 
 // Runs one call of a module (see the top of this file). A std::bad_alloc, or a
 // logic error from the C++ library, ends the call with the module's message
-// instead of leaving the module as an exception; the host's own errors (ours
+// instead of leaving the module as an exception, and a kernel's Interrupted (see
+// core/interrupt.h) with linkseg:<module>:interrupted; the host's own errors (ours
 // through fail(), or one raised by a function the module calls) pass through.
 template <class Body>
 void runGateway(const char* module, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Body body) {
@@ -274,6 +276,8 @@ void runGateway(const char* module, int nlhs, mxArray* plhs[], int nrhs, const m
     } catch (const std::logic_error&) {
         if (g.failing()) throw;
         g.fail("internalError", "Internal error: the call could not be completed");
+    } catch (const Interrupted&) {
+        g.fail("interrupted", "Interrupted: the call was stopped before it completed");
     }
     out.deliver(plhs);
 }

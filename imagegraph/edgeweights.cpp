@@ -1,5 +1,6 @@
 // edgeweights.cpp -- the edge-crossing weight kernels.
 #include "imagegraph/edgeweights.h"
+#include "core/interrupt.h"
 
 #include <cmath>
 #include <cstddef>
@@ -364,6 +365,7 @@ void writeWeights(const double* mag, const double* phase, std::int32_t nr, const
     const std::uint32_t base = start[0];
     const std::int32_t j0 = tc.j0, r0 = tc.r0, rEnd = tc.rEnd;
     for (std::int32_t rj = rEnd - 1; rj >= r0; --rj) {
+        pollInterrupt();
         const std::int32_t j = j0 + (rj - r0);
         const std::uint32_t begin = start[j], end = start[j + 1];
         const double* const code = out.pr + (root[rj - r0] - base);
@@ -403,6 +405,7 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
     const double perColumn = 1.0 / static_cast<double>(nr);
     for (std::int32_t c0 = 0; c0 < nc; c0 += kTileCols)
         for (std::int32_t r0 = 0; r0 < nr; r0 += kTileRows) {
+            pollInterrupt();  // a tile (and in writeWeights, each pixel's run of walks)
             fillOffers(planes, mag, phase, nr, nc, r0, c0);
             const std::int32_t cEnd = c0 + kTileCols < nc ? c0 + kTileCols : nc;
             const std::int32_t rEnd = r0 + kTileRows < nr ? r0 + kTileRows : nr;

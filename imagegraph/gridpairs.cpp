@@ -1,4 +1,5 @@
 // gridpairs.cpp -- the grid neighbour pair kernels.
+#include "core/interrupt.h"
 #include "imagegraph/gridpairs.h"
 
 #if defined(__SSE2__)
@@ -84,6 +85,7 @@ std::int64_t countGridTableRows(std::int32_t nr, std::int32_t nc, std::int32_t a
 void writeGridRectangles(std::int32_t nr, std::int32_t nc, std::int32_t a, std::int32_t b,
                          std::uint32_t* pairIdx, std::uint32_t* pairStart) {
     std::uint32_t o = 0;
+    PollEvery poll;
     for (std::int32_t c = 0; c < nc; ++c) {
         const std::int32_t firstCol = c > b ? c - b : 0;
         const std::int32_t lastCol = b > nc - 1 - c ? nc - 1 : c + b;
@@ -91,6 +93,7 @@ void writeGridRectangles(std::int32_t nr, std::int32_t nc, std::int32_t a, std::
             const std::int32_t firstRow = r > a ? r - a : 0;
             const std::int32_t lastRow = a > nr - 1 - r ? nr - 1 : r + a;
             const std::int32_t height = lastRow - firstRow + 1;
+            poll.add(static_cast<std::size_t>(lastCol - firstCol + 1) * static_cast<std::size_t>(height));
             pairStart[c * nr + r] = o;
             for (std::int32_t k = firstCol; k <= lastCol; ++k) {
                 writeSequence(pairIdx + o, static_cast<std::uint32_t>(k * nr + firstRow), height);
@@ -106,6 +109,7 @@ std::uint32_t listGridPairs(std::int32_t nr, std::int32_t nc, std::int32_t a, st
                             std::uint32_t* table, SampleGenerator* gen) {
     const std::int32_t npix = nr * nc;
     std::uint32_t total = 0;
+    PollEvery poll;
     for (std::int32_t c = 0; c < nc; ++c) {
         const std::int32_t lastCol = b > nc - 1 - c ? nc - 1 : c + b;
         for (std::int32_t r = 0; r < nr; ++r) {
@@ -113,6 +117,7 @@ std::uint32_t listGridPairs(std::int32_t nr, std::int32_t nc, std::int32_t a, st
             append(table, npix, p, p);
             const std::int32_t firstRow = r > a ? r - a : 0;
             const std::int32_t lastRow = a > nr - 1 - r ? nr - 1 : r + a;
+            poll.add(static_cast<std::size_t>(lastCol - c + 1) * static_cast<std::size_t>(lastRow - firstRow + 1));
             const std::int64_t room = static_cast<std::int64_t>(maxPartners) - table[p];
             if (room > 0) {
                 std::int64_t taken = 0;
@@ -146,9 +151,11 @@ std::uint32_t listGridPairs(std::int32_t nr, std::int32_t nc, std::int32_t a, st
 void packIndexPair(const std::uint32_t* table, std::int32_t npix, std::uint32_t* pairIdx,
                    std::uint32_t* pairStart) {
     std::uint32_t o = 0;
+    PollEvery poll;
     for (std::int32_t p = 0; p < npix; ++p) {
         pairStart[p] = o;
         const std::uint32_t count = table[p];
+        poll.add(count + std::size_t{1});
         for (std::uint32_t m = 1; m <= count; ++m) pairIdx[o++] = table[cell(m, npix, p)];
     }
     pairStart[npix] = o;

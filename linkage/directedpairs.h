@@ -27,6 +27,7 @@
 #ifndef LINKSEG_LINKAGE_DIRECTEDPAIRS_H
 #define LINKSEG_LINKAGE_DIRECTEDPAIRS_H
 
+#include "core/interrupt.h"
 #include "linkage/clusters.h"
 
 #include <algorithm>
@@ -139,11 +140,13 @@ void columnSums(const double* W, std::int32_t n, const ClusterMembers* clusters,
     if (bs == 1) {
         // One cluster: four columns at a time for four chains.
         for (; k + 3 < listed; k += 4) {
+            pollInterrupt();  // four columns
             fetch(k + 8, 4);
             sumColumns<4>(W, n, clusters, blk, bs, list + k, colSums);
         }
     }
     for (; k + 1 < listed; k += 2) {
+        pollInterrupt();  // two columns
         fetch(k + 4, 2);
         sumColumns<2>(W, n, clusters, blk, bs, list + k, colSums);
     }
@@ -202,13 +205,14 @@ void scoresFrom(const double* W, std::int32_t n, const ClusterMembers* clusters,
         // Most vertices are needed: whole columns, added in member order, four a sweep.
         std::fill(sums, sums + n, 0.0);
         std::int32_t a = 0;
-        for (; a + 3 < m.count; a += 4)
+        for (; a + 3 < m.count; a += 4, pollInterrupt())  // four columns
             addFourColumns(sums, column(W, n, m.vertex[a]), column(W, n, m.vertex[a + 1]),
                            column(W, n, m.vertex[a + 2]), column(W, n, m.vertex[a + 3]), n);
         for (; a < m.count; ++a) addColumn(sums, column(W, n, m.vertex[a]), n);
     } else {
         for (std::int32_t k = 0; k < listed; ++k) sums[list[k]] = 0.0;
         for (std::int32_t a = 0; a < m.count; ++a) {
+            pollInterrupt();  // one column at the listed vertices
             const double* col = column(W, n, m.vertex[a]);
             for (std::int32_t k = 0; k < listed; ++k) sums[list[k]] += col[list[k]];
         }
@@ -373,6 +377,7 @@ void sweepBlock(const double* W, std::int32_t n, const ClusterMembers* clusters,
         const bool whole = touchMost || (dense && inBlock);
         std::int32_t a = 0;
         for (; a + 1 < mz.count; a += 2, at += 2) {
+            pollInterrupt();  // two columns
             fetch(at + 4, whole);
             fetch(at + 5, whole);
             const double* col[2] = {column(W, n, mz.vertex[a]), column(W, n, mz.vertex[a + 1])};

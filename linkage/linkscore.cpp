@@ -1,5 +1,6 @@
 // linkscore.cpp -- the linkage score kernels.
 #include "linkage/linkscore.h"
+#include "core/interrupt.h"
 #include "linkage/counts.h"
 
 #include "core/convert.h"
@@ -11,7 +12,9 @@ namespace linkseg {
 double scoreOneWayLink(const double* W, std::int32_t n, const double* A, std::int32_t nA,
                        const double* B, std::int32_t nB, unsigned char normalise) {
     double acc = 0.0;
+    PollEvery poll;
     for (std::int32_t b = 0; b < nB; ++b) {
+        poll.add(2 * static_cast<std::size_t>(nA) + 1);  // a member of B against every member of A
         const std::int32_t c = indexFromOneBased(B[b]);
         double colSum = 0.0;
         double rowSum = 0.0;
@@ -37,7 +40,9 @@ double scoreMeanLink(const double* W, std::int32_t n, const double* A, std::int3
                      const double* B, std::int32_t nB) {
     double s1 = 0.0;
     double s2 = 0.0;
+    PollEvery poll;
     for (std::int32_t b = 0; b < nB; ++b) {
+        poll.add(2 * static_cast<std::size_t>(nA) + 1);
         const std::int32_t c = indexFromOneBased(B[b]);
         for (std::int32_t a = 0; a < nA; ++a) {
             const std::int32_t r = indexFromOneBased(A[a]);

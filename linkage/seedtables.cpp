@@ -6,6 +6,7 @@
 // are a few pairs per cluster and run the documented loops on vertex indices.
 #include "linkage/seedtables.h"
 
+#include "core/interrupt.h"
 #include "linkage/arena.h"
 #include "linkage/counts.h"
 #include "linkage/directedpairs.h"
@@ -54,7 +55,9 @@ double scoreOneWayIndexed(const double* W, std::int32_t n, const std::int32_t* r
                           const std::int32_t* cy, std::int32_t nY) {
     double acc = 0.0;
     std::int32_t b = 0;
+    PollEvery poll(PollEvery::kWork, false);
     for (; b + 1 < nY; b += 2) {
+        poll.add(2 * static_cast<std::size_t>(nX) + 1);  // two members of Y against every member of X
         const std::int32_t c0 = cy[b], c1 = cy[b + 1];
         const double* col0 = column(W, n, c0);
         const double* col1 = column(W, n, c1);
@@ -138,9 +141,10 @@ void sumColumnsOverRows(const double* const* cols, std::int32_t nCols, const std
 
 // Runs sum over the clusters first ... last-1, eight at a time, then four, then one.
 template <class Sum8, class Sum4, class Sum1, class Store>
-void forClusterRange(const ClusterMembers* clusters, std::int32_t first, std::int32_t last, Sum8 sum8, Sum4 sum4,
-                     Sum1 sum1, Store store) {
+void forClusterRange(const ClusterMembers* clusters, std::int32_t first, std::int32_t last, std::size_t columns,
+                     Sum8 sum8, Sum4 sum4, Sum1 sum1, Store store) {
     std::int32_t k = first;
+    PollEvery poll;  // a group costs its members times the columns
     for (; k + 7 < last; k += 8) {
         const std::int32_t* rows[8];
         std::int32_t counts[8];
@@ -148,6 +152,8 @@ void forClusterRange(const ClusterMembers* clusters, std::int32_t first, std::in
             rows[q] = clusters[k + q].vertex;
             counts[q] = clusters[k + q].count;
         }
+        poll.add(columns * static_cast<std::size_t>(counts[0] + counts[1] + counts[2] + counts[3] + counts[4] +
+                                                   counts[5] + counts[6] + counts[7]) + 1);
         double s[8];
         sum8(rows, counts, s);
         for (int q = 0; q < 8; ++q) store(k + q, s[q]);
@@ -159,6 +165,7 @@ void forClusterRange(const ClusterMembers* clusters, std::int32_t first, std::in
             rows[q] = clusters[k + q].vertex;
             counts[q] = clusters[k + q].count;
         }
+        poll.add(columns * static_cast<std::size_t>(counts[0] + counts[1] + counts[2] + counts[3]) + 1);
         double s[4];
         sum4(rows, counts, s);
         for (int q = 0; q < 4; ++q) store(k + q, s[q]);
@@ -166,6 +173,7 @@ void forClusterRange(const ClusterMembers* clusters, std::int32_t first, std::in
     for (; k < last; ++k) {
         const std::int32_t* rows[1] = {clusters[k].vertex};
         const std::int32_t counts[1] = {clusters[k].count};
+        poll.add(columns * static_cast<std::size_t>(counts[0]) + 1);
         double s[1];
         sum1(rows, counts, s);
         store(k, s[0]);
@@ -212,6 +220,7 @@ void fillSeedTables(const double* W, std::int32_t n, const ClusterMembers* clust
     forEveryDirectedPair(W, n, clusters, nC, block, w,
                          [&](std::int32_t r, std::int32_t c, double d) { directed[cell(r, c, nC)] = d; });
     for (std::int32_t i = 0; i < nC; ++i) {
+        pollInterrupt();  // the pairs of one column
         const std::int32_t nB = clusters[i].count;
         for (std::int32_t j = 0; j < i; ++j) {
             const std::int32_t nA = clusters[j].count;
@@ -239,6 +248,7 @@ void fillMeanLinkTable(const double* W, std::int32_t n, const ClusterMembers* cl
     const Work w = workIn(n, clusters, nC, 0, scratch);
     const double** cols = w.cols;
     for (std::int32_t z = 0; z < nC; ++z) {
+        pollInterrupt();  // a cluster's mean-link sums with every other
         const std::int32_t nz = clusters[z].count;
         const std::int32_t* rz = clusters[z].vertex;
         for (std::int32_t a = 0; a < nz; ++a) cols[a] = column(W, n, rz[a]);
@@ -248,7 +258,7 @@ void fillMeanLinkTable(const double* W, std::int32_t n, const ClusterMembers* cl
         // s1 of the pairs (z, i), i > z: rows of i across the columns of z. Kept in
         // the lower triangle, at (i, z), until the pair's s2.
         forClusterRange(
-            clusters, z + 1, nC,
+            clusters, z + 1, nC, static_cast<std::size_t>(nz),
             [&](const std::int32_t* const* rows, const std::int32_t* counts, double* s) {
                 sumRowsAcrossColumns<8>(cols, nz, rows, counts, s);
             },
@@ -263,7 +273,7 @@ void fillMeanLinkTable(const double* W, std::int32_t n, const ClusterMembers* cl
         // s2 of the pairs (j, z), j < z: the columns of z over the rows of j; with the
         // s1 waiting at (z, j) the pair's entry is complete.
         forClusterRange(
-            clusters, 0, z,
+            clusters, 0, z, static_cast<std::size_t>(nz),
             [&](const std::int32_t* const* rows, const std::int32_t* counts, double* s) {
                 sumColumnsOverRows<8>(cols, nz, rows, counts, s);
             },
@@ -287,6 +297,7 @@ void fillNearTables(const double* W, std::int32_t n, const ClusterMembers* clust
                     const unsigned char* nearMask, double* linkTab, double* oneWayTab) {
     if (oneWayTab) fillAll(oneWayTab, nC, kUnscored);
     for (std::int32_t i = 0; i < nC; ++i) {
+        pollInterrupt();  // the pairs of one column
         const std::int32_t nB = clusters[i].count;
         for (std::int32_t j = 0; j < i; ++j) {
             if (!nearMask[cell(j, i, nC)]) {

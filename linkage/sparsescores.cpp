@@ -3,6 +3,7 @@
 // Every sum adds the same stored terms in the same order as the full-matrix
 // loops; only how a term is found differs (see sparsescores.h).
 #include "linkage/sparsescores.h"
+#include "core/interrupt.h"
 #include "linkage/arena.h"
 #include "linkage/counts.h"
 
@@ -40,7 +41,9 @@ inline double entry(const SparseMatrix& W, std::int32_t r, std::int32_t c) {
 
 double oneWayByLookups(const SparseMatrix& W, ClusterMembers X, ClusterMembers Y) {
     double acc = 0.0;
+    PollEvery poll(PollEvery::kWork, false);
     for (std::int32_t b = 0; b < Y.count; ++b) {
+        poll.add(static_cast<std::size_t>(X.count) * 16 + 1);  // a member of Y: 2 nX binary searches
         const std::int32_t c = Y.vertex[b];
         double colSum = 0.0;
         double rowSum = 0.0;
@@ -145,8 +148,10 @@ double colSum(const SparseMatrix& W, const Scatter& s, std::int32_t c) {
 // D(X -> Y) with X loaded.
 double oneWayByScatter(const SparseMatrix& W, const Scatter& s, ClusterMembers Y) {
     double acc = 0.0;
+    PollEvery poll(PollEvery::kWork, false);
     for (std::int32_t b = 0; b < Y.count; ++b) {
         const std::int32_t c = Y.vertex[b];
+        poll.add(W.jc[c + 1] - W.jc[c] + 1);
         acc += s.rowSum[c] * colSum(W, s, c);
     }
     return acc;
@@ -200,7 +205,9 @@ void unlinkedParts(ClusterMembers A, ClusterMembers B, unsigned char normalise, 
 double meanByLookups(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) {
     double s1 = 0.0;
     double s2 = 0.0;
+    PollEvery poll(PollEvery::kWork, false);
     for (std::int32_t b = 0; b < B.count; ++b) {
+        poll.add(static_cast<std::size_t>(A.count) * 16 + 1);
         const std::int32_t c = B.vertex[b];
         for (std::int32_t a = 0; a < A.count; ++a) {
             const std::int32_t r = A.vertex[a];
@@ -268,6 +275,7 @@ void markLinkedPairs(const SparseMatrix& W, const ClusterMembers* clusters, std:
     for (std::int32_t j = 0; j < nC; ++j)
         for (std::int32_t i = j + 1; i < nC; ++i) t[cell(i, j, nC)] = 0.0;
     for (std::int32_t z = 0; z < nC; ++z) {
+        pollInterrupt();
         for (std::int32_t a = 0; a < clusters[z].count; ++a) {
             const std::int32_t v = clusters[z].vertex[a];
             for (std::size_t k = W.jc[v]; k < W.jc[v + 1]; ++k) {
@@ -290,8 +298,10 @@ void forPairsTiled(std::int32_t nC, Visit visit) {
         const std::int32_t j1 = std::min(nC, j0 + kTile);
         for (std::int32_t i0 = j0; i0 < nC; i0 += kTile) {
             const std::int32_t i1 = std::min(nC, i0 + kTile);
-            for (std::int32_t i = i0; i < i1; ++i)
+            for (std::int32_t i = i0; i < i1; ++i) {
+                pollInterrupt();  // at most a tile's side of pairs
                 for (std::int32_t j = j0; j < j1 && j < i; ++j) visit(j, i);
+            }
         }
     }
 }
@@ -398,7 +408,9 @@ void scoreOneWayRowSparse(const SparseMatrix& W, const ClusterMembers* clusters,
     const ClusterMembers from = clusters[p];
     const double denominator = productOf(from.count, from.count);
     load(W, s, from);
+    PollEvery poll;
     for (std::int32_t i = 0; i < nC; ++i) {
+        poll.add(static_cast<std::size_t>(clusters[i].count) + 1);
         if (i == p) {
             row[i] = kUnscored;
             continue;

@@ -11,6 +11,7 @@
 #include "search/knn.h"
 
 #include "core/dispatch.h"
+#include "core/interrupt.h"
 
 #include <algorithm>
 #include <cstring>
@@ -428,7 +429,11 @@ bool nearestByTree(const double* X, std::int32_t n, std::int32_t d, std::int32_t
     }
     // The queries in tree order: consecutive queries lie close, so their searches
     // visit the same nodes while those are still in cache.
-    for (std::int32_t p = 0; p < n; ++p) answer(p, true);
+    PollEvery poll;  // a query costs about its scanned points
+    for (std::int32_t p = 0; p < n; ++p) {
+        poll.add(sz(kLeafSize) * sz(d) + 1);
+        answer(p, true);
+    }
     return true;
 }
 
@@ -464,7 +469,9 @@ void nearestByBrute(const double* X, std::int32_t n, std::int32_t d, std::int32_
     std::uint32_t within[kBruteBlock / kLanes];
     for (std::int32_t j0 = 0; j0 < n; j0 += kBruteBlock) {
         const std::int32_t m = std::min(kBruteBlock, n - j0);
+        PollEvery poll;  // a query against a block of points
         for (std::int32_t i = 0; i < n; ++i) {
+            poll.add(sz(m) * sz(d) + 1);
             for (std::int32_t t = 0; t < d; ++t) q[t] = X[sz(i) + sz(t) * sz(n)];
             Best best{dist + sz(i) * sz(k), index + sz(i) * sz(k), k, count[i]};
             double limit = best.limit();

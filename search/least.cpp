@@ -5,6 +5,7 @@
 // whole vectors (the scanners of scan.h).
 #include "search/least.h"
 
+#include "core/interrupt.h"
 #include "core/views.h"
 #include "search/scan.h"
 
@@ -18,9 +19,11 @@ namespace {
 LeastEntry findLeastInColumns(const double* T, std::int32_t M, std::int32_t n, bool upperOnly) {
     const scan::Scanners& s = scan::scanners();
     LeastEntry least{-kUnscored, 0, 0};
+    PollEvery poll;
     for (std::int32_t j = 0; j < n; ++j) {
         const double* col = T + static_cast<std::size_t>(j) * static_cast<std::size_t>(M);
         const std::int32_t end = upperOnly ? j : n;
+        poll.add(static_cast<std::size_t>(end) + 1);
         for (std::int32_t i = s.below(col, 0, end, least.value); i < end; i = s.below(col, i + 1, end, least.value))
             least = LeastEntry{col[i], i, j};
     }
@@ -40,7 +43,9 @@ LeastEntry findLeastAmongNear(const double* T, std::int32_t M, std::int32_t n, c
     const scan::Scanners& s = scan::scanners();
     const std::size_t m = static_cast<std::size_t>(M), kk = static_cast<std::size_t>(K);
     LeastEntry least{-kUnscored, 0, 0};
+    PollEvery poll;
     for (std::int32_t i = 0; i < n; ++i) {
+        poll.add(kk + 1);
         const double* col = T + static_cast<std::size_t>(i) * m;
         const double* cand = L + static_cast<std::size_t>(i) * kk;
         for (std::int32_t k = s.nearBelow(cand, 0, K, col, n, least.value); k < K;

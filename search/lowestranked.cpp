@@ -16,6 +16,7 @@
 // taken together, a block of rows at a time, each column of X in memory order
 // against the rows' bounds, which lie side by side in one column of Y.
 #include "search/lowestranked.h"
+#include "core/interrupt.h"
 
 #include "search/scan.h"
 
@@ -181,7 +182,9 @@ std::int32_t rowBlock(std::int32_t M, std::int32_t k, bool positions) {
 void selectLowestByColumn(const double* X, double* Y, std::int32_t k, std::int32_t M, std::int32_t N) {
     const scan::Scanners& s = scan::scanners();
     const bool sorted = k <= kSortedUpTo;
+    PollEvery poll;
     for (std::int32_t t = 0; t < N; ++t) {
+        poll.add(sz(M));  // a column
         const double* x = X + sz(t) * sz(M);
         double* y = Y + sz(t) * sz(k);
         std::memcpy(y, x, sz(k) * sizeof(double));
@@ -207,7 +210,9 @@ void selectLowestByColumnWithPositions(const double* X, double* Y, double* P, st
                                        std::int32_t M, std::int32_t N) {
     const scan::Scanners& s = scan::scanners();
     const bool sorted = k <= kSortedUpTo;
+    PollEvery poll;
     for (std::int32_t t = 0; t < N; ++t) {
+        poll.add(sz(M));  // a column
         const double* x = X + sz(t) * sz(M);
         double* y = Y + sz(t) * sz(k);
         double* p = P + sz(t) * sz(k);
@@ -244,6 +249,7 @@ void selectLowestByRow(const double* X, double* Y, std::int32_t k, std::int32_t 
     // The rows' bounds: the last kept slots (a column of Y), or the heap tops (the first).
     const double* bound = sorted ? Y + sz(k - 1) * m : Y;
     const std::int32_t block = rowBlock(M, k, false);
+    PollEvery poll;
     for (std::int32_t t0 = 0; t0 < M; t0 += block) {
         const std::int32_t t1 = std::min(M, t0 + block);
         for (std::int32_t t = t0; t < t1; ++t) {
@@ -257,6 +263,7 @@ void selectLowestByRow(const double* X, double* Y, std::int32_t k, std::int32_t 
                 if (valueBefore(x[t], bound[t])) insertValue(Y + t, m, k, x[t]);
         }
         for (std::int32_t j = dense; j < N; ++j) {
+            poll.add(sz(t1 - t0));  // a column of the block of rows
             const double* x = X + sz(j) * m;
             for (std::int32_t t = s.atOrBelowEach(x, bound, t0, t1); t < t1; t = s.atOrBelowEach(x, bound, t + 1, t1)) {
                 if (!numberBefore(x[t], bound[t])) continue;
@@ -279,6 +286,7 @@ void selectLowestByRowWithPositions(const double* X, double* Y, double* P, std::
     for (std::int32_t j = 0; j < k; ++j) std::fill(P + sz(j) * m, P + sz(j + 1) * m, static_cast<double>(j + 1));
     const double* bound = sorted ? Y + sz(k - 1) * m : Y;
     const std::int32_t block = rowBlock(M, k, true);
+    PollEvery poll;
     for (std::int32_t t0 = 0; t0 < M; t0 += block) {
         const std::int32_t t1 = std::min(M, t0 + block);
         for (std::int32_t t = t0; t < t1; ++t) {
@@ -293,6 +301,7 @@ void selectLowestByRowWithPositions(const double* X, double* Y, double* P, std::
                 if (x[t] < bound[t] || (bound[t] != bound[t] && x[t] == x[t])) insertEntry(Y + t, P + t, m, k, x[t], pj);
         }
         for (std::int32_t j = dense; j < N; ++j) {
+            poll.add(sz(t1 - t0));  // a column of the block of rows
             const double* x = X + sz(j) * m;
             const double pj = static_cast<double>(j + 1);
             for (std::int32_t t = s.strictlyBelowEach(x, bound, t0, t1); t < t1;

@@ -1,5 +1,6 @@
 // sparseops.cpp -- the sparse matrix utility kernels: the plain variants, the
 // run-time choice of variant, and the symmetric product.
+#include "core/interrupt.h"
 #include "sparse/sparseops.h"
 
 #include "sparse/sparseops_variants.h"
@@ -60,7 +61,9 @@ std::int32_t countValuesPlain(const double* pr, const double* pi, std::int32_t c
 void fillFullPlain(const FullMatrix& a, double thres, const SparseOutput& out) {
     std::size_t k = 0;
     out.jc[0] = 0;
+    PollEvery poll;
     for (std::int32_t c = 0; c < a.n; ++c) {
+        poll.add(words(a.m) + 1);
         const std::size_t base = words(c) * words(a.m);
         k = keepRange(a.pr, a.pi, base, base + words(a.m), thres, out, k,
                       [base](std::size_t p) { return p - base; });
@@ -72,9 +75,11 @@ void fillSparsePlain(const SparseMatrix& a, double thres, const SparseOutput& ou
     std::size_t k = 0;
     out.jc[0] = 0;
     const std::size_t* ir = a.ir;
+    PollEvery poll;
     for (std::int32_t c = 0; c < a.n; ++c) {
         const std::int32_t lo = position(a.jc[c]);
         const std::int32_t hi = position(a.jc[c + 1]);
+        poll.add(static_cast<std::size_t>(hi > lo ? hi - lo : 0) + 1);
         if (lo < hi)
             k = keepRange(a.pr, a.pi, words(lo), words(hi), thres, out, k, [ir](std::size_t p) { return ir[p]; });
         out.jc[c + 1] = k;
@@ -101,11 +106,17 @@ void scaleEntriesPlain(const SparseMatrix& s, const double* rowFactors, const do
         if (complex) out.pi[k] = im;
     };
     if (!colFactors) {
-        for (std::size_t k = 0, used = s.jc[s.n]; k < used; ++k) entry(k, 1.0, false);
+        for (std::size_t k = 0, used = s.jc[s.n]; k < used; ++k) {
+            if ((k & 0x3ffff) == 0) pollInterrupt();
+            entry(k, 1.0, false);
+        }
         return;
     }
-    for (std::int32_t c = 0; c < s.n; ++c)
+    PollEvery poll;
+    for (std::int32_t c = 0; c < s.n; ++c) {
+        poll.add(s.jc[c + 1] - s.jc[c] + 1);
         for (std::size_t k = s.jc[c], hi = s.jc[c + 1]; k < hi; ++k) entry(k, colFactors[c], true);
+    }
 }
 
 const Kernels& kernels(cpu::Level level) {
@@ -121,14 +132,27 @@ const Kernels& kernels(cpu::Level level) {
 
 }  // namespace sparsevariants
 
+namespace {
+// The kept values among count values, counted 2^18 at a time with a poll between.
+std::int32_t countValues(const double* pr, const double* pi, std::int32_t count, double thres) {
+    constexpr std::int32_t kStep = 1 << 18;
+    const sparsevariants::Kernels& run = sparsevariants::kernels(cpu::level());
+    std::int32_t kept = 0;
+    for (std::int32_t from = 0; from < count; from += kStep) {
+        pollInterrupt();
+        const std::int32_t n = count - from < kStep ? count - from : kStep;
+        const double* im = pi ? pi + from : nullptr;
+        kept += run.countValues(pr + from, im, n, thres);
+    }
+    return kept;
+}
+}  // namespace
+
 std::int32_t countKept(const FullMatrix& a, double thres) {
-    const auto count = static_cast<std::int32_t>(static_cast<std::int64_t>(a.m) * a.n);
-    return sparsevariants::kernels(cpu::level()).countValues(a.pr, a.pi, count, thres);
+    return countValues(a.pr, a.pi, static_cast<std::int32_t>(static_cast<std::int64_t>(a.m) * a.n), thres);
 }
 
-std::int32_t countKept(const SparseMatrix& a, double thres) {
-    return sparsevariants::kernels(cpu::level()).countValues(a.pr, a.pi, a.nzmax, thres);
-}
+std::int32_t countKept(const SparseMatrix& a, double thres) { return countValues(a.pr, a.pi, a.nzmax, thres); }
 
 void fillKept(const FullMatrix& a, double thres, const SparseOutput& out) {
     sparsevariants::kernels(cpu::level()).fillFull(a, thres, out);
@@ -145,11 +169,14 @@ void scaleRowsAndColumns(const SparseMatrix& s, const double* rowFactors, const 
                          const SparseOutput& out) {
     std::memcpy(out.jc, s.jc, (words(s.n) + 1) * sizeof(std::size_t));
     if (!rowFactors && !colFactors) {
-        const std::size_t used = s.jc[s.n];
-        if (!used) return;
-        std::memcpy(out.ir, s.ir, used * sizeof(std::size_t));
-        std::memcpy(out.pr, s.pr, used * sizeof(double));
-        if (s.pi) std::memcpy(out.pi, s.pi, used * sizeof(double));
+        const std::size_t used = s.jc[s.n], step = std::size_t{1} << 18;
+        for (std::size_t from = 0; from < used; from += step) {
+            pollInterrupt();
+            const std::size_t count = used - from < step ? used - from : step;
+            std::memcpy(out.ir + from, s.ir + from, count * sizeof(std::size_t));
+            std::memcpy(out.pr + from, s.pr + from, count * sizeof(double));
+            if (s.pi) std::memcpy(out.pi + from, s.pi + from, count * sizeof(double));
+        }
         return;
     }
     sparsevariants::kernels(cpu::level()).scaleEntries(s, rowFactors, colFactors, out);
@@ -164,9 +191,11 @@ void multiplySymmetricLower(const SparseMatrix& W, const double* x, double* y) {
     const std::size_t* const ir = W.ir;
     const std::size_t* const jc = W.jc;
     if (n > 0) std::memset(y, 0, words(n) * sizeof(double));
+    PollEvery poll;
     for (std::int32_t c = 0; c < n; ++c) {
         const std::int32_t lo = position(jc[c]);
         const std::int32_t hi = position(jc[c + 1]);
+        poll.add(static_cast<std::size_t>(hi > lo ? hi - lo : 0) + 1);
         const double xc = x[c];
         double yc = y[c];
         for (std::int32_t k = lo; k < hi; ++k) {

@@ -11,6 +11,7 @@
 // Kept entries are compacted four at a time: the keep mask selects a lane
 // permutation that moves the kept lanes to the front, and a masked store writes
 // exactly those lanes, so nothing is written past the last kept entry.
+#include "core/interrupt.h"
 #include "sparse/sparseops_variants.h"
 
 #if LINKSEG_SPARSE_AVX2
@@ -163,7 +164,9 @@ LINKSEG_TARGET_AVX2 void fillFullAvx2(const FullMatrix& a, double thres, const S
     std::size_t k = 0;
     out.jc[0] = 0;
     const std::size_t m = static_cast<std::size_t>(a.m);
+    PollEvery poll;
     for (std::int32_t c = 0; c < a.n; ++c) {
+        poll.add(m + 1);
         const std::size_t base = static_cast<std::size_t>(c) * m;
         k = keepRange(a.pr, a.pi, base, base + m, nullptr, 0, thres, out, k);
         out.jc[c + 1] = k;
@@ -173,9 +176,11 @@ LINKSEG_TARGET_AVX2 void fillFullAvx2(const FullMatrix& a, double thres, const S
 LINKSEG_TARGET_AVX2 void fillSparseAvx2(const SparseMatrix& a, double thres, const SparseOutput& out) {
     std::size_t k = 0;
     out.jc[0] = 0;
+    PollEvery poll;
     for (std::int32_t c = 0; c < a.n; ++c) {
         const std::int32_t lo = position(a.jc[c]);
         const std::int32_t hi = position(a.jc[c + 1]);
+        poll.add(static_cast<std::size_t>(hi > lo ? hi - lo : 0) + 1);
         if (lo < hi)
             k = keepRange(a.pr, a.pi, static_cast<std::size_t>(lo), static_cast<std::size_t>(hi), a.ir, 0, thres, out, k);
         out.jc[c + 1] = k;
@@ -224,12 +229,19 @@ LINKSEG_TARGET_AVX2 inline void scaleRange(const SparseMatrix& s, const double* 
 template <bool kRows, bool kColumns, bool kComplex>
 LINKSEG_TARGET_AVX2 void scaleAll(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
                                   const SparseOutput& out) {
-    if (!kColumns) {  // no column structure needed: one run over the used positions
-        scaleRange<kRows, false, kComplex>(s, rowFactors, 1.0, 0, s.jc[s.n], out);
+    if (!kColumns) {  // no column structure needed: runs over the used positions
+        const std::size_t used = s.jc[s.n], step = std::size_t{1} << 18;
+        for (std::size_t from = 0; from < used; from += step) {
+            pollInterrupt();
+            scaleRange<kRows, false, kComplex>(s, rowFactors, 1.0, from, used - from < step ? used : from + step, out);
+        }
         return;
     }
-    for (std::int32_t c = 0; c < s.n; ++c)
+    PollEvery poll;
+    for (std::int32_t c = 0; c < s.n; ++c) {
+        poll.add(s.jc[c + 1] - s.jc[c] + 1);
         scaleRange<kRows, true, kComplex>(s, rowFactors, colFactors[c], s.jc[c], s.jc[c + 1], out);
+    }
 }
 
 LINKSEG_TARGET_AVX2 void scaleEntriesAvx2(const SparseMatrix& s, const double* rowFactors, const double* colFactors,

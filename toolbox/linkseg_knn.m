@@ -36,6 +36,10 @@
 %     outOfMemory       "Out of memory: cannot allocate scratch memory"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
 %     outOfMemory       "Out of memory: cannot complete the call"
+%     tooLarge
+%       "Too large: the memory this call needs cannot be addressed on this host"
+%     interrupted
+%       "Interrupted: the call was stopped before it completed"
 %     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:linkseg_knn:<reason>, the reason shown first.
 %

@@ -28,6 +28,15 @@
 %     A, B         the one-based row and column of it, smaller first; 1 and 1
 %                  when none qualified.
 %
+%   Memory and interrupts: before it asks the host for memory the call counts
+%   what its results and scratch need, and refuses at once with outOfMemory
+%   when the process cannot have that much now (in Octave the copy the host
+%   makes of each result on return counts too), or with tooLarge when the
+%   size cannot be addressed on this host. Ctrl-C is noticed between blocks
+%   of work, each well under 50 ms, and ends the call with interrupted. No
+%   poll covers the host's own work: creating the results and, in Octave,
+%   copying them on return (about a second per 4 GB).
+%
 %   Errors
 %     wrongInputCount
 %       "At least two inputs are needed: affinityTab and the live size"
@@ -48,6 +57,10 @@
 %     tooManyOutputs    "Too many output arguments."
 %     outOfMemory       "Out of memory: cannot create the output matrix"
 %     outOfMemory       "Out of memory: cannot complete the call"
+%     tooLarge
+%       "Too large: the memory this call needs cannot be addressed on this host"
+%     interrupted
+%       "Interrupted: the call was stopped before it completed"
 %     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:rukLeastNear:<reason>, the reason shown first.
 %

@@ -29,6 +29,15 @@
 %                   to cluster c, equal to zelOneWayScore(GRAPHW, INITCLUSTERS,
 %                   r, c) when NORMALISE is true; -1e10 on the diagonal.
 %
+%   Memory and interrupts: before it asks the host for memory the call counts
+%   what its results and scratch need, and refuses at once with outOfMemory
+%   when the process cannot have that much now (in Octave the copy the host
+%   makes of each result on return counts too), or with tooLarge when the
+%   size cannot be addressed on this host. Ctrl-C is noticed between blocks
+%   of work, each well under 50 ms, and ends the call with interrupted. No
+%   poll covers the host's own work: creating the results and, in Octave,
+%   copying them on return (about a second per 4 GB).
+%
 %   Errors
 %     wrongInputCount   "Wrong number of input!"
 %     notSquare         "graphW is not a square matrix!"
@@ -55,6 +64,10 @@
 %     outOfMemory       "Out of memory: cannot allocate scratch memory"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
 %     outOfMemory       "Out of memory: cannot complete the call"
+%     tooLarge
+%       "Too large: the memory this call needs cannot be addressed on this host"
+%     interrupted
+%       "Interrupted: the call was stopped before it completed"
 %     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:zelSeedGrid:<reason>, the reason shown first.
 %

@@ -44,6 +44,8 @@ struct CallState {
     long arraysCreated = 0;
     long callocs = 0;
     long calls = 0;
+    long polls = 0;
+    bool interruptPending = false;  // set by the injected poll, cleared by utSetInterruptPending
     int suspended = 0;              // >0 while a host-side function runs
     std::set<mxArray*> arrays;      // arrays the module created during the call
     std::set<void*> blocks;         // mxCalloc blocks still held
@@ -212,6 +214,16 @@ int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const ch
         for (int k = 0; k < nlhs; ++k) track(plhs[k]);  // now the module's to free
     return status;
 }
+
+// The host's pending-interrupt query, under MATLAB's name (modules look it up at
+// run time): the poll the faults name finds an interrupt.
+bool utIsInterruptPending() {
+    if (!g_call.active) return false;
+    ++g_call.polls;
+    if (g_call.faults.interruptAtPoll == g_call.polls) g_call.interruptPending = true;
+    return g_call.interruptPending;
+}
+void utSetInterruptPending(bool pending) { g_call.interruptPending = pending; }
 
 // ---- queries ----
 size_t mxGetM(const mxArray* a) { return a->dims[0]; }
@@ -567,6 +579,7 @@ CallResult Module::call(int nlhs, const std::vector<const mxArray*>& inputs, con
     r.arraysCreated = g_call.arraysCreated;
     r.callocs = g_call.callocs;
     r.calls = g_call.calls;
+    r.polls = g_call.polls;
     if (r.ok) {
         // Hand the outputs over; whatever else the call created is left over.
         for (std::size_t k = 0; k < slots; ++k) {

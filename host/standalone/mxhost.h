@@ -4,8 +4,8 @@
 // module's shipped gateway from its shared library, call it as a real host would
 // and look at what came back: outputs, the exact error message and identifier,
 // printed text, slots written, inputs left untouched, memory left behind. Faults
-// can be injected: the k-th array creation or mxCalloc of a call returns null, or
-// mexCallMATLAB reports a failure.
+// can be injected: the k-th array creation or mxCalloc of a call returns null,
+// mexCallMATLAB reports a failure, or the k-th poll for an interrupt finds one.
 #ifndef LINKSEG_MXHOST_H
 #define LINKSEG_MXHOST_H
 
@@ -63,6 +63,9 @@ struct Faults {
     // host short of memory would (0: no limit). Lets fuzzing ask for huge but
     // valid results without exhausting the machine.
     std::size_t allocationLimit = 0;
+    // 1-based: the k-th time a module asks whether the user has interrupted it
+    // (utIsInterruptPending), the answer is yes.
+    long interruptAtPoll = 0;
 };
 
 struct CallResult {
@@ -79,6 +82,7 @@ struct CallResult {
     long arraysCreated = 0;          // counts for fault-injection sweeps
     long callocs = 0;
     long calls = 0;                  // mexCallMATLAB calls made
+    long polls = 0;                  // times the module asked for a pending interrupt
     mxArray* out(std::size_t k) const { return k < outputs.size() ? outputs[k].get() : nullptr; }
 };
 

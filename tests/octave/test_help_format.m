@@ -6,7 +6,8 @@
 %    its input-count message, and the messages of the shared helpers it calls
 %    with a literal argument name (g.scalar(x, "sigma"): "sigma must be a
 %    number", ...) stand in its Errors list with their reason; a gateway run
-%    through runGateway lists its memory and internal-error messages.
+%    through runGateway lists its memory, size, interrupt and internal-error
+%    messages.
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 files = dir (fullfile (root, 'toolbox', '*.m'));
 failures = {};
@@ -168,6 +169,8 @@ for f = 1:numel (files)
   end
   if (! isempty (strfind (src, 'runGateway')))
     pairs{end+1} = {'internalError', 'Internal error: the call could not be completed'};
+    pairs{end+1} = {'tooLarge', 'Too large: the memory this call needs cannot be addressed on this host'};
+    pairs{end+1} = {'interrupted', 'Interrupted: the call was stopped before it completed'};
   end
   for p = pairs
     if (any (strcmp (unreachable, [base ': ' p{1}{2}])))

@@ -73,6 +73,35 @@ TEST_F(FaultSweep, EveryCreationAndCallocFailureEndsTheCallWithAMessage) {
         for (const std::string& msg : list) std::printf("%s: %s\n", module.c_str(), msg.c_str());
 }
 
+// An interrupt found at any poll ends the call with the module's interrupted
+// error and leaves nothing behind, and every module polls.
+TEST_F(FaultSweep, AnInterruptAtAnyPollEndsTheCall) {
+    std::map<std::string, long> polls;
+    for (const ValidCall& c : validCalls()) {
+        Module m(c.module);
+        CallResult base = m.call(c.nlhs, c.views());
+        ASSERT_TRUE(base.ok) << c.module << ": " << base.message;
+        polls[c.module] += base.polls;
+        for (long k = 1; k <= base.polls && k <= 6; ++k) {
+            Faults f;
+            f.interruptAtPoll = k;
+            CallResult r = m.call(c.nlhs, c.views(), f);
+            const std::string what = c.module + " interrupted at poll " + std::to_string(k);
+            expectCleanFailure(r, what);
+            EXPECT_EQ(r.id, "linkseg:" + c.module + ":interrupted") << what;
+            EXPECT_EQ(r.message, "Interrupted: the call was stopped before it completed") << what;
+            EXPECT_EQ(r.polls, k) << what << ": polled again after the interrupt";
+        }
+        // An interrupt after the last poll is never seen: the call completes.
+        Faults late;
+        late.interruptAtPoll = base.polls + 1;
+        CallResult r = m.call(c.nlhs, c.views(), late);
+        EXPECT_TRUE(r.ok) << c.module << ": " << r.message;
+    }
+    for (const auto& [module, count] : polls) EXPECT_GT(count, 0) << module << " never polls";
+    EXPECT_EQ(polls.size(), 17u);  // every module of modules.txt
+}
+
 TEST_F(FaultSweep, NearClusterFunctionFailureIsAnError) {
     std::vector<ValidCall> calls = validCalls("zelSeedGridNear");
     ASSERT_FALSE(calls.empty());
