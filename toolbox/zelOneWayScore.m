@@ -25,6 +25,10 @@
 %   Output
 %     SCORE         1-by-1 double (NaN when the from-cluster is empty).
 %
+%   A score that is NaN is returned as the NaN with the sign bit clear
+%   (num2hex 7ff8000000000000), whichever NaNs its sums met, so that a full
+%   and a sparse graphW give the same bits.
+%
 %   Memory and interrupts: before it asks the host for memory the call counts
 %   what its results and scratch need, and refuses at once with outOfMemory
 %   when the process cannot have that much now (in Octave the copy the host

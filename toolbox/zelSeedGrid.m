@@ -29,6 +29,10 @@
 %                   to cluster c, equal to zelOneWayScore(GRAPHW, INITCLUSTERS,
 %                   r, c) when NORMALISE is true; -1e10 on the diagonal.
 %
+%   A score that is NaN is returned as the NaN with the sign bit clear
+%   (num2hex 7ff8000000000000), whichever NaNs its sums met, so that a full
+%   and a sparse graphW give the same bits.
+%
 %   Memory and interrupts: before it asks the host for memory the call counts
 %   what its results and scratch need, and refuses at once with outOfMemory
 %   when the process cannot have that much now (in Octave the copy the host

@@ -217,6 +217,62 @@ TEST(SparseScores, MeanLinkAndNearTablesMatchLiteralLoops) {
     });
 }
 
+// The submatrix over the member vertices, with the clusters renumbered into it,
+// gives every table kernel's result bit for bit (NaN signs included: each NaN
+// score is stored with its sign bit clear).
+TEST(SparseScores, TablesOverTheMemberSubmatrixAreTheSame) {
+    forRandomProblems(5, [](const Problem& p, std::mt19937& rng, int trial) {
+        const int nC = p.nC();
+        std::size_t members = 0;
+        for (const auto& l : p.lists) members += static_cast<std::size_t>(l.count);
+        std::vector<std::int32_t> vertices(members + 1), renumbered(members + 1);
+        std::int32_t order = -1;
+        const std::size_t entries = measureLocalGraph(p.W(), p.lists.data(), nC, vertices.data(), &order);
+        ASSERT_GE(order, 0);
+        ASSERT_LE(static_cast<std::size_t>(order), members);
+        std::vector<std::size_t> jc(static_cast<std::size_t>(order) + 1), ir(entries + 1);
+        std::vector<double> pr(entries + 1);
+        std::vector<ClusterMembers> local(static_cast<std::size_t>(nC) + 1);
+        buildLocalGraph(p.W(), p.lists.data(), nC, vertices.data(), order, jc.data(), ir.data(), pr.data(),
+                        renumbered.data(), local.data());
+        const SparseMatrix L{pr.data(), nullptr, ir.data(), jc.data(), order, order,
+                             static_cast<std::int32_t>(entries)};
+        ASSERT_EQ(jc[static_cast<std::size_t>(order)], entries);
+        Scratch whole(sparseTableScratchBytes(p.n, p.lists.data(), nC));
+        Scratch part(sparseTableScratchBytes(order, local.data(), nC));
+        const std::size_t cells = static_cast<std::size_t>(nC) * nC;
+        auto same = [&](const std::vector<double>& a, const std::vector<double>& b, const char* what) {
+            ASSERT_TRUE(sameValues(a, b, NaNs::Strict)) << what << ", trial " << trial;
+        };
+        for (int flag = 0; flag < 2; ++flag) {
+            const auto normalise = static_cast<unsigned char>(flag);
+            std::vector<double> l1(cells, 7.0), o1(cells, 7.0), l2(cells, 5.0), o2(cells, 5.0);
+            fillSeedTablesSparse(p.W(), p.lists.data(), nC, normalise, l1.data(), o1.data(), whole.p);
+            fillSeedTablesSparse(L, local.data(), nC, normalise, l2.data(), o2.data(), part.p);
+            same(l1, l2, "seed linkTab");
+            same(o1, o2, "seed oneWayTab");
+        }
+        std::vector<double> m1(cells, 7.0), m2(cells, 5.0);
+        fillMeanLinkTableSparse(p.W(), p.lists.data(), nC, m1.data(), whole.p);
+        fillMeanLinkTableSparse(L, local.data(), nC, m2.data(), part.p);
+        same(m1, m2, "mean-link table");
+        std::vector<unsigned char> mask(cells);
+        for (auto& m : mask) m = static_cast<unsigned char>(rng() % 2u);
+        std::vector<double> o1(cells, 7.0), o2(cells, 5.0);
+        fillNearTablesSparse(p.W(), p.lists.data(), nC, mask.data(), m1.data(), o1.data(), whole.p);
+        fillNearTablesSparse(L, local.data(), nC, mask.data(), m2.data(), o2.data(), part.p);
+        same(m1, m2, "near linkTab");
+        same(o1, o2, "near oneWayTab");
+        if (nC > 0) {
+            const int from = static_cast<int>(rng() % static_cast<unsigned>(nC));
+            std::vector<double> r1(static_cast<std::size_t>(nC), 7.0), r2(r1.size(), 5.0);
+            scoreOneWayRowSparse(p.W(), p.lists.data(), nC, from, r1.data(), whole.p);
+            scoreOneWayRowSparse(L, local.data(), nC, from, r2.data(), part.p);
+            same(r1, r2, "one-way row");
+        }
+    });
+}
+
 // The cases where skipping absent entries would go wrong if an order or a sign
 // were lost: a stored -0 as the only term, -0 products, and a single Inf meeting
 // an absent entry (Inf * 0 = NaN, which the sparse sums must produce too).

@@ -45,8 +45,8 @@ for trial = 1:12
 end
 
 % NaNs of both signs: -Inf + Inf gives the negative default NaN, a stored NaN is
-% positive, and a total of two NaN parts keeps the first part's sign in both
-% forms (each linkage module on this graph, every NaN bit compared).
+% positive; every NaN score is returned with its sign bit clear in both forms
+% (each linkage module on this graph, every NaN bit compared).
 function expect_bits (got, want, label)
   expect_same (got, want, label);
   g = typecast (real (full (got(:))), 'uint64'); w = typecast (real (full (want(:))), 'uint64');
@@ -79,7 +79,7 @@ for C = {{[4 1 1], [2 3 4 1]}, {[2 3 4 1], [4 1 1]}, {[1 4], 2, [5 2 3]}, {5, [3
   end
 end
 [L1, O1] = zelSeedGrid (S, {[4 1 1], [2 3 4 1]}, true);
-assert (num2hex (L1(1, 2)), num2hex (O1(1, 2)));   % the first part's NaN
+assert (num2hex ([L1(1, 2); O1(1, 2); O1(2, 1)]), repmat ('7ff8000000000000', 3, 1));   % NaN, sign bit clear
 
 % Few clusters on a graph of large order: the kernels work on the submatrix over
 % the member vertices. Against the full graph where one can be held, and on a
