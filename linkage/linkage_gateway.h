@@ -227,6 +227,21 @@ private:
     HostScratch<unsigned char> scratch_;
 };
 
+// The scratch of the mean-link table on a sparse graph (none on a full one): where
+// every vertex occurs, and the cross-cluster terms, whose count the first fixes.
+class MeanLinkWork {
+public:
+    MeanLinkWork(const Gateway& g, const Graph& W, const CheckedClusters& c)
+        : index_(g, W.sparse ? sparseMeanLinkIndexBytes(W.n, c.get(), c.count()) : 0),
+          terms_(g, W.sparse ? prepareMeanLinkSparse(W.sp, c.get(), c.count(), index_.get()) : 0) {}
+    const void* index() const { return index_.get(); }
+    void* terms() const { return terms_.get(); }
+
+private:
+    HostScratch<unsigned char> index_;  // declared before terms_: its contents size terms_
+    HostScratch<unsigned char> terms_;
+};
+
 // The two nC-by-nC seed tables for output slots 1 and 2; the second only when the
 // host provides its slot (then oneWayTab() is null).
 class SeedTables {
@@ -287,8 +302,9 @@ inline void seedTables(const Graph& W, const CheckedClusters& c, bool normalise,
     else fillSeedTables(W.full.pr, W.n, c.get(), c.count(), flag, t.linkTab(), t.oneWayTab(), w.block(), w.scratch());
 }
 
-inline void meanLinkTable(const Graph& W, const CheckedClusters& c, const SeedTables& t, const TableWork& w) {
-    if (W.sparse) fillMeanLinkTableSparse(W.sp, c.get(), c.count(), t.linkTab(), w.scratch());
+inline void meanLinkTable(const Graph& W, const CheckedClusters& c, const SeedTables& t, const TableWork& w,
+                          const MeanLinkWork& m) {
+    if (W.sparse) fillMeanLinkTableByTerms(W.sp, c.get(), c.count(), t.linkTab(), m.index(), m.terms());
     else fillMeanLinkTable(W.full.pr, W.n, c.get(), c.count(), t.linkTab(), w.scratch());
 }
 
