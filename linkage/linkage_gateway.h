@@ -64,6 +64,14 @@ inline void requireGraphColumns(const Gateway& g, const Graph& W) {
     if (W.sparse) requireSparseColumns(g, W.sp);
 }
 
+// The row indices of the columns of every listed cluster (nothing when full): all
+// that a kernel reading only the listed clusters' columns relies on.
+inline void requireClusterColumns(const Gateway& g, const Graph& W, const ClusterMembers* clusters,
+                                  std::int32_t count) {
+    if (!W.sparse) return;
+    for (std::int32_t k = 0; k < count; ++k) requireSparseColumns(g, W.sp, clusters[k]);
+}
+
 // The nC-by-nC tables are addressed with 32-bit offsets: nC*nC stays below 2^31.
 inline void requireTableSize(const Gateway& g, std::int32_t nC) {
     g.requireProductFits(nC, nC, "Too many clusters: nC*nC must stay below 2^31");

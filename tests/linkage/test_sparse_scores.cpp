@@ -444,6 +444,15 @@ TEST_F(SparseGateways, PairModulesCheckOnlyTheColumnsTheyRead) {
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(mxhost::values(r.out(0)), std::vector<double>{5.25});
     EXPECT_EQ(r.callocsLeftOver, 0u);
+    auto C2 = mxhost::cell(1, 2, [] {
+        std::vector<Array> e;
+        e.push_back(mxhost::rowVector({1, 2}));
+        e.push_back(mxhost::rowVector({3}));
+        return e;
+    }());
+    r = Module("zelOneWayScoreAll").call(1, {W.get(), C2.get(), one.get()});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(mxhost::values(r.out(0)), (std::vector<double>{-1e10, 5.25}));
     EXPECT_EQ(Module("zelLinkScore").call(3, {W.get(), A.get(), D.get()}).id, "linkseg:zelLinkScore:unsortedRows");
     EXPECT_EQ(Module("zelOneWayScore").call(1, {W.get(), C.get(), three.get(), one.get()}).id,
               "linkseg:zelOneWayScore:unsortedRows");
