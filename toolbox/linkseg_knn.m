@@ -11,11 +11,15 @@
 %   on its own: s = 0; for t = 1:d, e = X(i,t) - X(j,t); s = s + e*e; end.
 %   So D2(i, r) equals sum((X(i,:) - X(IDX(i,r),:)).^2) computed by that loop,
 %   bit for bit, and the result is the same on every machine and every call.
-%   For a few columns (up to 16) the module searches a kd-tree; for more it
-%   compares all pairs, a block of rows at a time. Both give the same bits.
-%   The call runs on the calling thread and takes scratch memory of about
-%   n*(d + 1) doubles (tree) or n*K*1.5 doubles (all pairs) beside the
-%   outputs. 20,000 points in 10 dimensions, K = 10, take about 0.2 s.
+%   The module builds a kd-tree over the rows, answers a sample of 64 rows
+%   on it and goes on with the tree unless that sample shows the search
+%   would look at most of the points (data without structure in many
+%   columns): then it compares all pairs, a block of rows at a time. Both
+%   give the same bits. The call runs on the calling thread and takes
+%   scratch memory of about n*(d + 2) doubles, or 1.5*n*K doubles when that
+%   is more, beside the outputs. 20,000 points of a 10-cluster mixture in 10
+%   dimensions, K = 10, take about 0.2 s (the blocked distance product of
+%   linkseg_cluster took 15 s); 1,000,000 points about 90 s.
 %
 %   Inputs
 %     X   n-by-d full real double matrix, one point a row, finite values.
