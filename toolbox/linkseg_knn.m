@@ -54,20 +54,26 @@
 %! [D2, IDX] = linkseg_knn(X, 2);   % D2 = [0 1; 1 1; 4 4; 0 1], IDX = [4 2; 1 4; 1 4; 1 2]
 %! assert (D2, [0 1; 1 1; 4 4; 0 1]); assert (IDX, [4 2; 1 4; 1 4; 1 2]);   % D2 = [0 1; 1 1; 4 4; 0 1], IDX = [4 2; 1 4; 1 4; 1 2]
 %!test
-%! % the same as sorting every row of the full distance matrix, row numbers breaking ties
-%! X = [round(3 * randn(150, 3)); zeros(20, 3)];
-%! for k = [1 7 169]
-%!   [D2, IDX] = linkseg_knn (X, k);
+%! % the same as sorting every row of the distance matrix summed column by
+%! % column, row numbers breaking ties: points with duplicates on a coarse grid
+%! % (the tree), and points without structure in 64 columns (all pairs)
+%! sets = {[round(3 * randn(150, 3)); zeros(20, 3)], [1 7 169]; rand(300, 64), [1 10]};
+%! for c = 1:rows (sets)
+%!   X = sets{c, 1};
 %!   n = rows (X);
 %!   D = zeros (n);
 %!   for t = 1:columns (X)
-%!     D = D + (X(:, t) - X(:, t)') .^ 2;
+%!     e = X(:, t) - X(:, t)';
+%!     D = D + e .* e;
 %!   end
 %!   D(1:n+1:end) = Inf;
-%!   for i = [1 60 151 170]
-%!     [v, o] = sortrows ([D(i, :)', (1:n)']);
-%!     assert (D2(i, :), v(1:k, 1)');
-%!     assert (IDX(i, :), o(1:k)');
+%!   for k = sets{c, 2}
+%!     [D2, IDX] = linkseg_knn (X, k);
+%!     for i = [1 60 n-1 n]
+%!       [v, o] = sortrows ([D(i, :)', (1:n)']);
+%!       assert (D2(i, :), v(1:k, 1)');
+%!       assert (IDX(i, :), o(1:k)');
+%!     end
 %!   end
 %! end
 %!test
