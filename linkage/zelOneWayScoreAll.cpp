@@ -32,7 +32,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         // With no clusters there is no score to take, so no from-cluster is read.
         const std::int32_t p = nC > 0 ? g.indexWithin(fromNumber, nC, "fromCluster") : 0;
         const CheckedClusters clusters(g, list, W.n);
-        requireGraphColumns(g, W);
+        // The row reads the listed clusters' columns only, so only they are checked:
+        // a merge loop's call costs its list, not the whole graph.
+        requireClusterColumns(g, W, clusters.get(), clusters.count());
         g.requireOutputsAtMost(nlhs, OUT_END);
 
         const TableWork work(g, W, clusters, 1);
