@@ -313,11 +313,14 @@ private:
         }
         // Median of the widest coordinate, equal coordinates by index: points that
         // coincide split by index, so lower indices sit in the left child.
+        // Without coordinates every point coincides: the range is in index order already.
         const std::int32_t mid = begin + m / 2;
-        const double* x = X_ + sz(widest) * sz(n_);
-        std::nth_element(perm_ + begin, perm_ + mid, perm_ + end, [x](std::int32_t a, std::int32_t b) {
-            return x[a] < x[b] || (x[a] == x[b] && a < b);
-        });
+        if (d_ > 0) {
+            const double* x = X_ + sz(widest) * sz(n_);
+            std::nth_element(perm_ + begin, perm_ + mid, perm_ + end, [x](std::int32_t a, std::int32_t b) {
+                return x[a] < x[b] || (x[a] == x[b] && a < b);
+            });
+        }
         const std::int32_t left = build(begin, mid);
         const std::int32_t right = build(mid, end);
         nodes_[id].left = left;

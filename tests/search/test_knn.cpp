@@ -93,10 +93,11 @@ TEST(KnnKernel, EqualsTheLiteralBruteForceBitForBit) {
                 {"clustered", clusteredPoints},
                 {"duplicated", duplicatedPoints},
                 {"collinear", collinearPoints}};
-    // Shapes around the leaf size (256) and the blocks of 16, one coordinate up to many.
+    // Shapes around the leaf sizes (64, 128, 256) and the blocks of 16, no coordinate up to many.
     struct Shape {
         int n, d, k;
-    } shapes[] = {{2, 1, 1}, {17, 3, 16}, {300, 2, 5}, {700, 3, 10}, {1100, 1, 7}, {600, 10, 10}, {400, 40, 3}};
+    } shapes[] = {{2, 1, 1}, {17, 3, 16}, {300, 2, 5}, {700, 3, 10}, {1100, 1, 7}, {600, 10, 10}, {400, 40, 3},
+                  {300, 0, 4}};
     atEveryLevel([&](cpu::Level) {
         for (const Set& s : sets) {
             for (const Shape& sh : shapes) {
