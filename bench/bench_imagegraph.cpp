@@ -162,7 +162,13 @@ void registerWeights(std::int32_t nr, std::int32_t nc, std::int32_t radius, Map 
     };
     benchmark::RegisterBenchmark((base + "reference").c_str(), run, &reference::weighPairsByEdges)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((base + "production").c_str(), run, &linkseg::weighPairsByEdges)
+    // The kernel writes through a sparse output view of the same arrays.
+    const Kernel production = [](const double* mag, const double* phase, std::int32_t r, std::int32_t c,
+                                 const linkseg::IndexPair& p, double sigma, double* pr, std::size_t* ir,
+                                 std::size_t* jc) {
+        linkseg::weighPairsByEdges(mag, phase, r, c, p, sigma, linkseg::SparseOutput{pr, nullptr, ir, jc});
+    };
+    benchmark::RegisterBenchmark((base + "production").c_str(), run, production)
         ->Unit(benchmark::kMillisecond);
 }
 

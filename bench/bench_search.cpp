@@ -4,8 +4,8 @@
 // nearest-neighbour ranking meet: score tables of a few thousand clusters, near
 // tables of a few dozen candidates per cluster, matrices of a few million entries
 // ranked for a handful of lowest entries per line.
-#include "search/leastnear.h"
-#include "search/leastupper.h"
+#include "search/knn.h"
+#include "search/least.h"
 #include "search/lowestranked.h"
 #include "search/reference.h"
 
@@ -29,9 +29,10 @@ std::vector<double> randomTable(std::int32_t m, std::int32_t n, unsigned seed) {
 }
 
 using LeastFn = void (*)(const double*, std::int32_t, std::int32_t, double*, std::int32_t*, std::int32_t*);
+using LeastEntryFn = linkseg::LeastEntry (*)(const double*, std::int32_t, std::int32_t);
 
 // upperOnly: the kernel reads rows 0 ... j-1 of column j, else the whole column.
-void registerLeast(const char* kernel, LeastFn reference, LeastFn production, std::int32_t n, bool upperOnly,
+void registerLeast(const char* kernel, LeastFn reference, LeastEntryFn production, std::int32_t n, bool upperOnly,
                    bool withCopy) {
     auto T = std::make_shared<std::vector<double>>(randomTable(n, n, 1));
     const std::string base = std::string(kernel) + "/n" + std::to_string(n) + "/";
@@ -51,19 +52,22 @@ void registerLeast(const char* kernel, LeastFn reference, LeastFn production, st
             }
         });
     }
-    for (int v = 0; v < 2; ++v) {
-        LeastFn f = v == 0 ? reference : production;
-        benchmark::RegisterBenchmark((base + (v == 0 ? "reference" : "production")).c_str(),
-                                     [T, f, n](benchmark::State& s) {
-                                         for (auto _ : s) {
-                                             double best;
-                                             std::int32_t r, c;
-                                             f(T->data(), n, n, &best, &r, &c);
-                                             benchmark::DoNotOptimize(best);
-                                             benchmark::DoNotOptimize(r);
-                                         }
-                                     });
-    }
+    benchmark::RegisterBenchmark((base + "reference").c_str(), [T, reference, n](benchmark::State& s) {
+        for (auto _ : s) {
+            double best;
+            std::int32_t r, c;
+            reference(T->data(), n, n, &best, &r, &c);
+            benchmark::DoNotOptimize(best);
+            benchmark::DoNotOptimize(r);
+        }
+    });
+    benchmark::RegisterBenchmark((base + "production").c_str(), [T, production, n](benchmark::State& s) {
+        for (auto _ : s) {
+            const linkseg::LeastEntry e = production(T->data(), n, n);
+            benchmark::DoNotOptimize(e.value);
+            benchmark::DoNotOptimize(e.row);
+        }
+    });
 }
 
 using NearFn = void (*)(const double*, std::int32_t, std::int32_t, const double*, std::int32_t, double*,
@@ -76,19 +80,23 @@ void registerNear(std::int32_t n, std::int32_t K) {
     std::uniform_int_distribution<int> row(1, n);
     for (double& e : *L) e = row(rng);
     const std::string base = "findLeastAmongNear/n" + std::to_string(n) + "K" + std::to_string(K) + "/";
-    for (int v = 0; v < 2; ++v) {
-        NearFn f = v == 0 ? NearFn(reference::findLeastAmongNear) : NearFn(linkseg::findLeastAmongNear);
-        benchmark::RegisterBenchmark((base + (v == 0 ? "reference" : "production")).c_str(),
-                                     [T, L, f, n, K](benchmark::State& s) {
-                                         for (auto _ : s) {
-                                             double best;
-                                             std::int32_t r, c;
-                                             f(T->data(), n, n, L->data(), K, &best, &r, &c);
-                                             benchmark::DoNotOptimize(best);
-                                             benchmark::DoNotOptimize(r);
-                                         }
-                                     });
-    }
+    const NearFn ref = reference::findLeastAmongNear;  // called through a pointer, as the production kernel is
+    benchmark::RegisterBenchmark((base + "reference").c_str(), [T, L, n, K, ref](benchmark::State& s) {
+        for (auto _ : s) {
+            double best;
+            std::int32_t r, c;
+            ref(T->data(), n, n, L->data(), K, &best, &r, &c);
+            benchmark::DoNotOptimize(best);
+            benchmark::DoNotOptimize(r);
+        }
+    });
+    benchmark::RegisterBenchmark((base + "production").c_str(), [T, L, n, K](benchmark::State& s) {
+        for (auto _ : s) {
+            const linkseg::LeastEntry e = linkseg::findLeastAmongNear(T->data(), n, n, L->data(), K);
+            benchmark::DoNotOptimize(e.value);
+            benchmark::DoNotOptimize(e.row);
+        }
+    });
 }
 
 using ValuesFn = void (*)(const double*, double*, std::int32_t, std::int32_t, std::int32_t);
@@ -147,6 +155,45 @@ void registerRanking(std::int32_t M, std::int32_t N, std::int32_t k) {
 
 }  // namespace
 
+// The k nearest neighbours of every point of a mixture of 10 Gaussian clusters
+// (centres 4 apart in every coordinate on average, unit spread), or of points
+// spread uniformly (no structure: the tree cannot prune, all pairs are compared).
+std::vector<double> knnPoints(std::int32_t n, std::int32_t d, bool clustered, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> N;
+    std::uniform_real_distribution<double> U(0.0, 16.0);
+    std::vector<double> centres(10 * static_cast<std::size_t>(d));
+    for (double& c : centres) c = 4.0 * N(rng);
+    std::vector<double> X(static_cast<std::size_t>(n) * d);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::size_t z = rng() % 10;
+        for (std::int32_t t = 0; t < d; ++t)
+            X[i + static_cast<std::size_t>(t) * n] = clustered ? centres[z * d + t] + N(rng) : U(rng);
+    }
+    return X;
+}
+
+void registerNeighbours(std::int32_t n, std::int32_t d, std::int32_t k, bool clustered) {
+    auto X = std::make_shared<std::vector<double>>(knnPoints(n, d, clustered, 6));
+    const std::string base = std::string("findNearestNeighbours/") + std::to_string(n) + "x" + std::to_string(d) +
+                             "_k" + std::to_string(k) + (clustered ? "_mixture/" : "_uniform/");
+    auto out = std::make_shared<std::vector<double>>(2 * static_cast<std::size_t>(n) * k);
+    benchmark::RegisterBenchmark((base + "reference").c_str(), [X, out, n, d, k](benchmark::State& s) {
+        for (auto _ : s) {
+            reference::nearestNeighbours(X->data(), n, d, k, out->data(), out->data() + static_cast<std::size_t>(n) * k);
+            benchmark::DoNotOptimize(out->data());
+        }
+    })->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "production").c_str(), [X, out, n, d, k](benchmark::State& s) {
+        std::vector<unsigned char> scratch(linkseg::knnScratchBytes(n, d, k, linkseg::KnnMethod::Auto));
+        for (auto _ : s) {
+            linkseg::findNearestNeighbours(X->data(), n, d, k, linkseg::KnnMethod::Auto, out->data(),
+                                           out->data() + static_cast<std::size_t>(n) * k, scratch.data());
+            benchmark::DoNotOptimize(out->data());
+        }
+    })->Unit(benchmark::kMillisecond);
+}
+
 int main(int argc, char** argv) {
     // A table in cache, and one of 2000 clusters (32 MB) that is not.
     registerLeast("findLeastUpper", reference::findLeastUpper, linkseg::findLeastUpper, 500, true, false);
@@ -159,6 +206,11 @@ int main(int argc, char** argv) {
     // Ten nearest of each of 2000 points, and five lowest of 20 scores per row of a tall matrix.
     registerRanking(2000, 2000, 10);
     registerRanking(100000, 20, 5);
+    // Nearest neighbours: the clustering workload, and digit-sized data in 64 coordinates.
+    registerNeighbours(20000, 10, 10, true);
+    registerNeighbours(5000, 3, 10, true);
+    registerNeighbours(1797, 64, 10, true);
+    registerNeighbours(1797, 64, 10, false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

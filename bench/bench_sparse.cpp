@@ -222,9 +222,8 @@ void registerProduct() {
         reg(base + "/reference", [=] {
             reference::multiplySymmetricLower(w->n, w->re.data(), w->ir.data(), w->jc.data(), x.data(), y.data());
         });
-        reg(base + "/production", [=] {
-            multiplySymmetricLower(w->n, w->re.data(), w->ir.data(), w->jc.data(), x.data(), y.data());
-        });
+        const SparseMatrix view = w->view(false);
+        reg(base + "/production", [=] { multiplySymmetricLower(view, x.data(), y.data()); });
         reg(base + "/copy", [=] { copy->run(); });
     }
 }

@@ -2,8 +2,9 @@
 # Linkseg.cmake -- how a subsystem declares its kernels and modules.
 #
 #   linkseg_add_kernels(<target> <sources...>)
-#       Host-neutral kernel library. It is compiled with the project root as its
-#       only include path, so a kernel that reaches for mex.h does not compile.
+#       Host-neutral kernel library over core/. It is compiled with the project
+#       root as its only include path, so a kernel that reaches for mex.h does
+#       not compile (tests/structure/check_layers.sh: no kernel includes host/).
 #
 #   linkseg_add_module(<module> <gateway.cpp> KERNELS <libs...> [X86])
 #       One module from one gateway: <module>.mex for Octave (in octave/ of the
@@ -99,8 +100,8 @@ function(linkseg_add_module name gateway)
 endfunction()
 
 # The module list, modules.txt: one line <folder>/<module> [x86] per module,
-# '#' starts a comment. Sets <prefix>_PATHS (folder/module) and <prefix>_X86
-# (the paths marked x86).
+# '#' starts a comment. Sets <prefix>_PATHS (folder/module), <prefix>_X86
+# (the paths marked x86) and <prefix>_FOLDERS (the folders, each once, in order).
 function(linkseg_read_module_list prefix)
   set(_list "${PROJECT_SOURCE_DIR}/modules.txt")
   set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_list}")
@@ -121,8 +122,15 @@ function(linkseg_read_module_list prefix)
       list(APPEND _x86 "${CMAKE_MATCH_1}")
     endif()
   endforeach()
+  set(_folders "")
+  foreach(path IN LISTS _paths)
+    get_filename_component(folder "${path}" DIRECTORY)
+    list(APPEND _folders "${folder}")
+  endforeach()
+  list(REMOVE_DUPLICATES _folders)
   set(${prefix}_PATHS "${_paths}" PARENT_SCOPE)
   set(${prefix}_X86 "${_x86}" PARENT_SCOPE)
+  set(${prefix}_FOLDERS "${_folders}" PARENT_SCOPE)
 endfunction()
 
 function(linkseg_add_listed_modules)

@@ -39,7 +39,7 @@ Op opFromCode(double code) {
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("linewise_apply", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
-        if (nlhs > OUT_END) g.fail("tooManyOutputs", "The number of outputs should not be larger than 1\n");
+        g.requireOutputsAtMost(nlhs, OUT_END, "The number of outputs should not be larger than 1\n");
         g.requireInputs(nrhs, IN_END, "The number of inputs should be 4: X, vrow, vcol, opcode\n");
 
         const mxArray* X = prhs[IN_X];

@@ -18,6 +18,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const SquarePair p = squarePair(g, nlhs, nrhs, prhs);
         Output c = g.newDoubleUnfilled(static_cast<std::size_t>(p.n), static_cast<std::size_t>(p.n));  // every element stored
         sumMaxProduct(p.A.pr, p.B.pr, c.pr(), p.n);
-        out.put(0, std::move(c));
+        out.put(OUT_C, std::move(c));
     });
 }

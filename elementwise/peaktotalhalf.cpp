@@ -20,6 +20,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         // Zero-filled: the kernel writes only the strict upper triangle.
         Output c = g.newDouble(static_cast<std::size_t>(p.n), static_cast<std::size_t>(p.n));
         sumMaxProductUpper(p.A.pr, p.B.pr, c.pr(), p.n);
-        out.put(0, std::move(c));
+        out.put(OUT_C, std::move(c));
     });
 }

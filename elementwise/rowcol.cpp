@@ -3,7 +3,7 @@
 // row entry is read once, X and Y are walked in memory order two doubles at a
 // time with SSE2 (the baseline of x86-64, and what the 32-bit build is compiled
 // for), so both builds run the same double operations and agree bit for bit.
-#include "host/interrupt.h"
+#include "core/interrupt.h"
 #include "elementwise/rowcol.h"
 
 #include <cstddef>

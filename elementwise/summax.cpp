@@ -54,32 +54,26 @@ void productUpperPlain(const double* A, const double* B, double* C, std::int32_t
     sumMaxTiled<PlainOps, 2, 4, true>(A, B, C, n, kPlainBlocking);
 }
 
-void product(cpu::Level level, const double* A, const double* B, double* C, std::int32_t n) {
+const Products& products(cpu::Level level) {
+    static constexpr Products kPlain{productPlain, productUpperPlain};
 #if LINKSEG_CPU_VARIANTS
-    if (level >= cpu::Level::Avx512) return productAvx512(A, B, C, n);
-    if (level >= cpu::Level::Avx2) return productAvx2(A, B, C, n);
+    static constexpr Products kAvx2{productAvx2, productUpperAvx2};
+    static constexpr Products kAvx512{productAvx512, productUpperAvx512};
+    static constexpr cpu::Variants<Products> kVariants{&kPlain, &kAvx2, &kAvx512};
+#else
+    static constexpr cpu::Variants<Products> kVariants{&kPlain, nullptr, nullptr};
 #endif
-    (void)level;
-    productPlain(A, B, C, n);
-}
-
-void productUpper(cpu::Level level, const double* A, const double* B, double* C, std::int32_t n) {
-#if LINKSEG_CPU_VARIANTS
-    if (level >= cpu::Level::Avx512) return productUpperAvx512(A, B, C, n);
-    if (level >= cpu::Level::Avx2) return productUpperAvx2(A, B, C, n);
-#endif
-    (void)level;
-    productUpperPlain(A, B, C, n);
+    return cpu::widest(kVariants, level);
 }
 
 }  // namespace summax
 
 void sumMaxProduct(const double* A, const double* B, double* C, std::int32_t n) {
-    summax::product(cpu::level(), A, B, C, n);
+    summax::products(cpu::level()).whole(A, B, C, n);
 }
 
 void sumMaxProductUpper(const double* A, const double* B, double* C, std::int32_t n) {
-    summax::productUpper(cpu::level(), A, B, C, n);
+    summax::products(cpu::level()).upper(A, B, C, n);
 }
 
 }  // namespace linkseg

@@ -3,7 +3,7 @@
 // a vector (AVX instructions; the level is AVX2, the project's one step above the
 // plain code). No FMA: nothing here multiplies, and contraction is off
 // project-wide. Called only when the processor runs AVX2.
-#include "cpu/dispatch.h"
+#include "core/dispatch.h"
 
 #if LINKSEG_CPU_VARIANTS
 

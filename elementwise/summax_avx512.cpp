@@ -3,7 +3,7 @@
 // doubles a vector (AVX-512F). No FMA is used: nothing here multiplies, and
 // contraction is off project-wide. Called only when the processor and operating
 // system run AVX-512F.
-#include "cpu/dispatch.h"
+#include "core/dispatch.h"
 
 #if LINKSEG_CPU_VARIANTS
 

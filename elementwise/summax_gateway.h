@@ -9,6 +9,9 @@
 
 namespace linkseg {
 
+// The one output of both modules.
+enum SumMaxOutput { OUT_C = 0, OUT_END };
+
 struct SquarePair {
     FullMatrix A;
     FullMatrix B;
@@ -30,7 +33,7 @@ inline SquarePair squarePair(const Gateway& g, int nlhs, int nrhs, const mxArray
     p.B = g.fullMatrix(B, "B");
     p.n = p.A.m;
     g.requireProductFits(p.n, p.n, "Input matrixes are too large: n*n must stay below 2^31\n");
-    g.requireOutputsAtMost(nlhs, 1);
+    g.requireOutputsAtMost(nlhs, OUT_END);
     return p;
 }
 

@@ -16,7 +16,7 @@
 #ifndef LINKSEG_SUMMAX_TILES_H
 #define LINKSEG_SUMMAX_TILES_H
 
-#include "host/interrupt.h"
+#include "core/interrupt.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,17 +5,22 @@
 #ifndef LINKSEG_SUMMAX_VARIANTS_H
 #define LINKSEG_SUMMAX_VARIANTS_H
 
-#include "cpu/dispatch.h"
+#include "core/dispatch.h"
 
 #include <cstdint>
 
 namespace linkseg {
 namespace summax {
 
-// As sumMaxProduct / sumMaxProductUpper, run with the widest variant at or below
-// the given level (which the machine must run).
-void product(cpu::Level level, const double* A, const double* B, double* C, std::int32_t n);
-void productUpper(cpu::Level level, const double* A, const double* B, double* C, std::int32_t n);
+// The family's table: sumMaxProduct and sumMaxProductUpper of one variant.
+struct Products {
+    void (*whole)(const double* A, const double* B, double* C, std::int32_t n);
+    void (*upper)(const double* A, const double* B, double* C, std::int32_t n);
+};
+
+// The table of the widest variant at or below the given level (which the machine
+// must run).
+const Products& products(cpu::Level level);
 
 // The variants themselves.
 void productPlain(const double* A, const double* B, double* C, std::int32_t n);

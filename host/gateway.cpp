@@ -65,11 +65,61 @@ FullMatrix Gateway::fullMatrix(const mxArray* a, const char* what) const {
     return v;
 }
 
+SparseMatrix Gateway::sparseMatrix(const mxArray* a, const char* what) const {
+    SparseMatrix v;
+    v.m = narrow(mxGetM(a), what);
+    v.n = narrow(mxGetN(a), what);
+    const std::size_t nzmax = mxGetNzmax(a);
+    v.nzmax = static_cast<std::int32_t>(nzmax < 2147483647u ? nzmax : 2147483647u);
+    v.pr = mxGetPr(a);
+    v.pi = mxIsComplex(a) ? mxGetPi(a) : nullptr;
+    v.ir = indexWords(mxGetIr(a));
+    v.jc = indexWords(mxGetJc(a));
+    return v;
+}
+
+CellArray Gateway::cellArray(const mxArray* a, const char* what, const char* notCellMessage) const {
+    if (!mxIsCell(a)) fail("notCell", notCellMessage);
+    return CellArray{a, narrow(mxGetNumberOfElements(a), what)};
+}
+
+bool Gateway::flag(const mxArray* a, const char* what) const {
+    if (!mxIsLogical(a) && !mxIsNumeric(a)) {
+        std::string m = std::string(what) + " must be a logical or numeric array";
+        fail("notLogical", m.c_str());
+    }
+    requireNonEmpty(a, what);
+    if (mxIsSparse(a)) {
+        const mwIndex* jc = mxGetJc(a);
+        const mwIndex* ir = mxGetIr(a);
+        if (jc[1] == 0 || ir[0] != 0) return false;
+        return mxIsLogical(a) ? mxGetLogicals(a)[0] != 0 : mxGetPr(a)[0] != 0.0;
+    }
+    return mxIsLogical(a) ? mxGetLogicals(a)[0] != 0 : mxGetScalar(a) != 0.0;
+}
+
 double Gateway::firstDouble(const mxArray* a, const char* what) const {
     requireDouble(a, what);
     requireFullDouble(a, what);  // a double array that is sparse
     requireNonEmpty(a, what);
     return mxGetPr(a)[0];
+}
+
+void Gateway::twoDoubles(const mxArray* a, const char* what, double out[2]) const {
+    requireFullDouble(a, what);
+    requireNonEmpty(a, what);
+    const double* d = mxGetPr(a);
+    out[0] = d[0];
+    out[1] = (mxGetM(a) > 1 || mxGetN(a) > 1) ? d[1] : d[0];
+}
+
+std::int32_t Gateway::indexWithin(double number, std::int32_t count, const char* what) const {
+    const std::int64_t k = indexFromOneBasedWide(number);
+    if (k < 0 || k >= count) {
+        const std::string m = std::string(what) + " must be a number within 1 ... " + std::to_string(count);
+        fail("indexOutOfRange", m.c_str());
+    }
+    return static_cast<std::int32_t>(k);
 }
 
 double Gateway::scalar(const mxArray* a, const char* what) const {

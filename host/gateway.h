@@ -20,16 +20,19 @@
 // outputs to the host only in the slots it provides. Gateways never create,
 // allocate or free anything themselves.
 //
-// Kernels never include this file; their libraries are compiled without any
-// host include path, so a host call in a kernel does not compile.
+// Kernels never include this file, nor anything else of host/: what they share
+// with the gateways (views, conversion rules, dispatch) lives in core/, and
+// tests/structure/check_layers.sh holds the folders to that. Their libraries are
+// compiled without any host include path, so a host call in a kernel does not
+// compile either.
 #ifndef LINKSEG_GATEWAY_H
 #define LINKSEG_GATEWAY_H
 
 #include "mex.h"
 
-#include "host/convert.h"
-#include "host/interrupt.h"
-#include "host/views.h"
+#include "core/convert.h"
+#include "core/interrupt.h"
+#include "core/views.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +43,10 @@
 namespace linkseg {
 
 static_assert(sizeof(mwIndex) == sizeof(std::size_t), "host index words must be pointer-sized");
+
+// The host's sparse index words as the views' pointer-sized words.
+inline const std::size_t* indexWords(const mwIndex* p) { return reinterpret_cast<const std::size_t*>(p); }
+inline std::size_t* indexWords(mwIndex* p) { return reinterpret_cast<std::size_t*>(p); }
 
 // An array the call has created and owns: freed when the call ends before the
 // array is handed to the host, moved into its output slot when the call succeeds.
@@ -62,6 +69,11 @@ public:
 
     mxArray* get() const { return a_; }
     double* pr() const { return mxGetPr(a_); }
+    // The writable arrays of a sparse output (pi only when it was created complex).
+    SparseOutput sparse() const {
+        return SparseOutput{mxGetPr(a_), mxIsComplex(a_) ? mxGetPi(a_) : nullptr, indexWords(mxGetIr(a_)),
+                            indexWords(mxGetJc(a_))};
+    }
     template <class T>
     T* data() const { return static_cast<T*>(mxGetData(a_)); }
     mxArray* release() {
@@ -100,6 +112,14 @@ private:
     int provided_;
 };
 
+// A cell array argument: the array and its element count.
+struct CellArray {
+    const mxArray* cell;
+    std::int32_t count;
+    // Element k, or null for an element never set (MATLAB's cell()).
+    const mxArray* element(std::int32_t k) const { return mxGetCell(cell, static_cast<mwIndex>(k)); }
+};
+
 // A gateway's error and check helpers, named after its module so that every
 // error carries the identifier linkseg:<module>:<reason>.
 class Gateway {
@@ -128,20 +148,45 @@ public:
     void requireFullDouble(const mxArray* a, const char* what) const;  // double, not sparse
     void requireNonEmpty(const mxArray* a, const char* what) const;
 
+    // graphW-like arguments: two dimensions, as many rows as columns; the message
+    // as given (reason notSquare).
+    void requireSquare(const mxArray* a, const char* message) const {
+        if (mxGetNumberOfDimensions(a) != 2 || mxGetN(a) != mxGetM(a)) fail("notSquare", message);
+    }
+
     // A full double matrix's view, m and n narrowed to 32 bits.
     FullMatrix fullMatrix(const mxArray* a, const char* what) const;
+    // A sparse array's view as it is stored, m and n narrowed to 32 bits; the
+    // caller has checked its class and checks what its kernels rely on (column
+    // starts, row indices). nzmax is the capacity, read as 2^31-1 when larger:
+    // a caller whose kernel reads every value slot narrows the capacity itself.
+    SparseMatrix sparseMatrix(const mxArray* a, const char* what) const;
+    // A cell array argument, its element count narrowed to 32 bits; anything but a
+    // cell is refused with the message given (reason notCell).
+    CellArray cellArray(const mxArray* a, const char* what, const char* notCellMessage) const;
+
+    // A flag argument: a non-empty logical or numeric array whose first element,
+    // non-zero, sets it. For a sparse array the first element is (1,1), stored or not.
+    bool flag(const mxArray* a, const char* what) const;
 
     // First element of a non-empty full double array, for arguments whose data are
     // read as doubles.
     double firstDouble(const mxArray* a, const char* what) const;
+    // Elements 1 and 2 of a non-empty full double array (element 1 twice when the
+    // array is a single element), for size-like arguments [rows columns].
+    void twoDoubles(const mxArray* a, const char* what, double out[2]) const;
+    // A one-based number, already read as a double, as a zero-based index within
+    // 0 ... count-1; NaN and out-of-range values are refused (reason indexOutOfRange).
+    std::int32_t indexWithin(double number, std::int32_t count, const char* what) const;
     // A scalar argument read as the host's scalar read reads it: the first element
     // of any numeric, logical or char array, full or sparse, converted to double.
     // Arrays of other kinds (cells, structs) and empty arrays are refused.
     double scalar(const mxArray* a, const char* what) const;
 
-    // More outputs than the module has are refused with the host's usual words.
-    void requireOutputsAtMost(int nlhs, int count) const {
-        if (nlhs > count) fail("tooManyOutputs", "Too many output arguments.");
+    // More outputs than the module has are refused, with the host's usual words
+    // unless the module documents others.
+    void requireOutputsAtMost(int nlhs, int count, const char* message = "Too many output arguments.") const {
+        if (nlhs > count) fail("tooManyOutputs", message);
     }
     // A product of two counts that must stay below 2^31 (table sizes, offsets).
     void requireProductFits(std::int64_t a, std::int64_t b, const char* message) const {
@@ -217,7 +262,7 @@ inline void touchComplexInputs(int nrhs, const mxArray* prhs[]) {
 // Runs one call of a module (see the top of this file). A std::bad_alloc, or a
 // logic error from the C++ library, ends the call with the module's message
 // instead of leaving the module as an exception, and a kernel's Interrupted (see
-// host/interrupt.h) with linkseg:<module>:interrupted; the host's own errors (ours
+// core/interrupt.h) with linkseg:<module>:interrupted; the host's own errors (ours
 // through fail(), or one raised by a function the module calls) pass through.
 template <class Body>
 void runGateway(const char* module, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Body body) {
@@ -237,10 +282,6 @@ void runGateway(const char* module, int nlhs, mxArray* plhs[], int nrhs, const m
     }
     out.deliver(plhs);
 }
-
-// The host's sparse index words as the views' pointer-sized words.
-inline const std::size_t* indexWords(const mwIndex* p) { return reinterpret_cast<const std::size_t*>(p); }
-inline std::size_t* indexWords(mwIndex* p) { return reinterpret_cast<std::size_t*>(p); }
 
 }  // namespace linkseg
 

@@ -22,7 +22,7 @@ using namespace linkseg;
 
 namespace {
 enum { IN_EDGEMAG = 0, IN_EDGEPHASE, IN_PAIRIDX, IN_PAIRSTART, IN_SIGMA, IN_END };
-enum { OUT_W = 0 };
+enum { OUT_W = 0, OUT_END };
 
 const char* const kNoOutput = "Not enough memory for the output matrix";
 
@@ -63,7 +63,7 @@ void checkIndexPair(const Gateway& g, const IndexPair& p, std::size_t idxCount) 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("edgecrossweight", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputsAtLeast(nrhs, IN_SIGMA, "Four input arguments required");
-        if (nlhs > 1) g.fail("tooManyOutputs", "Too many output arguments");
+        g.requireOutputsAtMost(nlhs, OUT_END, "Too many output arguments");
 
         const mxArray* magArr = prhs[IN_EDGEMAG];
         const mxArray* phaseArr = prhs[IN_EDGEPHASE];
@@ -104,8 +104,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             sigma = m / 6.0;
             mexPrintf("sigma = %6.5f", sigma);
         }
-        weighPairsByEdges(mag.pr, phase.pr, mag.m, mag.n, pairs, sigma, W.pr(), indexWords(mxGetIr(W.get())),
-                          indexWords(mxGetJc(W.get())));
+        weighPairsByEdges(mag.pr, phase.pr, mag.m, mag.n, pairs, sigma, W.sparse());
         out.put(OUT_W, std::move(W));
     });
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // edgeweights.cpp -- the edge-crossing weight kernels.
 #include "imagegraph/edgeweights.h"
-#include "host/interrupt.h"
+#include "core/interrupt.h"
 
 #include <cmath>
 #include <cstddef>
@@ -222,10 +222,173 @@ inline std::int32_t tableOffset(const WalkTable& walks, std::int32_t d, std::int
     const std::int32_t o = static_cast<std::int32_t>((dc + kPathRadius) * kPathSide + (dr + kPathRadius));
     return walks.tabulated[o] ? o : kPathOffsets;
 }
+// One column of a tile, rows r0 ... rEnd-1 (pixels j0 ... j0 + rEnd-1 - r0), is
+// weighed in three phases over the same buffers:
+//   listRunOffsets  the row indices of every run, and the table offset of every
+//                   pair kept in its value slot; lists the tabulated offsets used
+//   walkOffsets     the weight of each listed offset from every row of the column
+//   writeWeights    the values, from those weights or the plain walk
+struct TileColumn {
+    std::int32_t j0, r0, rEnd;
+};
+
+// The first pass. A run that repeats an earlier run of the column shifted by as
+// many pixels as it lies further on (as gridlinks lists them away from the
+// borders) has the same offsets, as long as the lowest row they reach stays in
+// the image; it reads them from that run (its root), whose start goes to
+// root[rj - r0]. Returns the count of offsets written to offsets (each marked in
+// listed).
+std::int32_t listRunOffsets(const WalkTable& walks, const IndexPair& pairs, std::int32_t nr, double perColumn,
+                            const TileColumn& tc, const SparseOutput& out, std::uint32_t* root, bool* listed,
+                            std::int32_t* offsets) {
+    const std::uint32_t* const idx = pairs.pairIdx;
+    const std::uint32_t* const start = pairs.pairStart;
+    const std::uint32_t base = start[0];
+    const std::int32_t j0 = tc.j0, r0 = tc.r0, rEnd = tc.rEnd;
+    std::int32_t count = 0;
+    std::uint32_t rootBegin = 0, rootLength = 0;
+    std::int32_t rootRow = 0, rootReach = 0;  // reach: the largest row offset of a tabulated pair
+    for (std::int32_t rj = r0; rj < rEnd; ++rj) {
+        const std::int32_t j = j0 + (rj - r0);
+        out.jc[j] = start[j] - base;
+        const std::uint32_t begin = start[j], end = start[j + 1];
+        std::size_t* const row = out.ir + (begin - base);
+        if (rj > r0 && end - begin == rootLength && rj + rootReach < nr) {
+            const std::uint32_t shift = static_cast<std::uint32_t>(rj - rootRow);
+            const std::uint32_t* a = idx + begin;
+            const std::uint32_t* b = idx + rootBegin;
+            std::uint32_t differs = 0, u = 0;
+#if defined(__SSE2__) && SIZE_MAX == UINT64_MAX
+            const __m128i want = _mm_set1_epi32(static_cast<int>(shift)), zero = _mm_setzero_si128();
+            __m128i any = zero;
+            for (; u + 4 <= rootLength; u += 4) {
+                const __m128i partners = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + u));
+                const __m128i rooted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + u));
+                any = _mm_or_si128(any, _mm_xor_si128(_mm_sub_epi32(partners, rooted), want));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + u), _mm_unpacklo_epi32(partners, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + u + 2), _mm_unpackhi_epi32(partners, zero));
+            }
+            differs = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero))) ^ 0xffffu;
+#endif
+            for (; u < rootLength; ++u) {
+                differs |= (a[u] - b[u]) ^ shift;
+                row[u] = a[u];
+            }
+            if (differs == 0) {
+                root[rj - r0] = rootBegin;
+                continue;
+            }
+        }
+        std::int32_t reach = -kPathRadius;
+        double* const code = out.pr + (begin - base);
+        for (std::uint32_t u = 0; u < end - begin; ++u) {
+            const std::uint32_t i = idx[begin + u];
+            const std::int64_t o =
+                tableOffset(walks, static_cast<std::int32_t>(i) - j, rj, nr, perColumn);
+            row[u] = i;
+            std::memcpy(code + u, &o, sizeof o);
+            if (o < kPathOffsets) {
+                const std::int32_t dr = static_cast<std::int32_t>(o % kPathSide) - kPathRadius;
+                reach = dr > reach ? dr : reach;
+                if (!listed[o]) {
+                    listed[o] = true;
+                    offsets[count++] = static_cast<std::int32_t>(o);
+                }
+            }
+        }
+        root[rj - r0] = begin;
+        rootBegin = begin;
+        rootLength = end - begin;
+        rootRow = rj;
+        rootReach = reach;
+    }
+    return count;
+}
+
+// The walks of the listed offsets from every row of the column at once, into
+// weight[o][row - r0]; own is the column's first row in plane 0 of the tile's
+// offers. Clears the marks in listed.
+void walkOffsets(const WalkTable& walks, WeightMemo& memo, double g, const double* own, const TileColumn& tc,
+                 std::int32_t count, const std::int32_t* offsets, bool* listed, double (*weight)[kTileRows]) {
+    const std::int32_t r0 = tc.r0, rEnd = tc.rEnd;
+    for (std::int32_t u = 0; u < count; ++u) {
+        const std::int32_t o = offsets[u];
+        listed[o] = false;
+        const std::int16_t* cell = walks.cell + walks.first[o];
+        const std::int16_t* const cellEnd = cell + walks.steps[o];
+        double B[kTileRows];
+#if defined(__SSE2__)
+        // _mm_max_pd(f, b) is f > b ? f : b, lane by lane, as below.
+        __m128d b0 = _mm_setzero_pd(), b1 = b0, b2 = b0, b3 = b0;
+        for (; cell != cellEnd; ++cell) {
+            const double* f = own + *cell;
+            b0 = _mm_max_pd(_mm_loadu_pd(f), b0);
+            b1 = _mm_max_pd(_mm_loadu_pd(f + 2), b1);
+            b2 = _mm_max_pd(_mm_loadu_pd(f + 4), b2);
+            b3 = _mm_max_pd(_mm_loadu_pd(f + 6), b3);
+        }
+        _mm_storeu_pd(B, b0);
+        _mm_storeu_pd(B + 2, b1);
+        _mm_storeu_pd(B + 4, b2);
+        _mm_storeu_pd(B + 6, b3);
+        // Within a region every row crosses the same (often nothing): one
+        // weight for all when all rows have the same B (equal doubles
+        // here have equal bits: B is +0 or above 0, never NaN).
+        const __m128d first = _mm_set1_pd(B[0]);
+        const __m128d same = _mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(b0, first), _mm_cmpeq_pd(b1, first)),
+                                        _mm_and_pd(_mm_cmpeq_pd(b2, first), _mm_cmpeq_pd(b3, first)));
+        if (_mm_movemask_pd(same) == 3 && o != kCentre) {
+            const double w = weightOf(memo, B[0], g);
+            for (std::int32_t rr = 0; rr < kTileRows; ++rr) weight[o][rr] = w;
+            continue;
+        }
+#else
+        for (std::int32_t rr = 0; rr < kTileRows; ++rr) B[rr] = 0.0;
+        for (; cell != cellEnd; ++cell) {
+            const double* f = own + *cell;
+            for (std::int32_t rr = 0; rr < kTileRows; ++rr) B[rr] = f[rr] > B[rr] ? f[rr] : B[rr];
+        }
+#endif
+        if (o == kCentre) {  // the pixel with itself
+            for (std::int32_t rr = 0; rr < kTileRows; ++rr) weight[o][rr] = 1.0;
+            continue;
+        }
+        for (std::int32_t rr = 0; rr < rEnd - r0; ++rr) weight[o][rr] = weightOf(memo, B[rr], g);
+    }
+}
+
+// The second pass: the weights, last row first, so that a root's offsets are
+// still in place when the runs that read them are weighed.
+void writeWeights(const double* mag, const double* phase, std::int32_t nr, const IndexPair& pairs, WeightMemo& memo,
+                  double g, const TileColumn& tc, const std::uint32_t* root, const double (*weight)[kTileRows],
+                  const SparseOutput& out) {
+    const std::uint32_t* const start = pairs.pairStart;
+    const std::uint32_t base = start[0];
+    const std::int32_t j0 = tc.j0, r0 = tc.r0, rEnd = tc.rEnd;
+    for (std::int32_t rj = rEnd - 1; rj >= r0; --rj) {
+        pollInterrupt();
+        const std::int32_t j = j0 + (rj - r0);
+        const std::uint32_t begin = start[j], end = start[j + 1];
+        const double* const code = out.pr + (root[rj - r0] - base);
+        const std::size_t* const row = out.ir + (begin - base);
+        double* const value = out.pr + (begin - base);
+        const std::uint32_t length = end - begin;
+        const double* const ownWeight = &weight[0][rj - r0];
+        for (std::uint32_t u = 0; u < length; ++u) {
+            std::int64_t o;
+            std::memcpy(&o, code + u, sizeof o);
+            const std::int32_t i = static_cast<std::int32_t>(row[u]);
+            value[u] = o < kPathOffsets ? ownWeight[o * kTileRows]
+                       : i == j         ? 1.0
+                                        : weightOf(memo, findStrongestCrossing(mag, phase, nr, j, i), g);
+        }
+    }
+}
+
 }  // namespace
 
 void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, std::int32_t nc,
-                       const IndexPair& pairs, double sigma, double* pr, std::size_t* ir, std::size_t* jc) {
+                       const IndexPair& pairs, double sigma, const SparseOutput& out) {
     const double g = 0.5 / (sigma * sigma);
     const std::int32_t npix = nr * nc;
     WalkTable walks;
@@ -237,153 +400,25 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
     double weight[kPathOffsets][kTileRows];
     bool listed[kPathOffsets] = {};
     std::int32_t offsets[kPathOffsets];
+    std::uint32_t root[kTileRows];
     // Runs lie one after another, so column j starts at pairStart[j] - pairStart[0]
     // and the tiles can be taken in any order.
-    const std::uint32_t* const idx = pairs.pairIdx;
-    const std::uint32_t* const start = pairs.pairStart;
-    const std::uint32_t base = start[0];
     const double perColumn = 1.0 / static_cast<double>(nr);
     for (std::int32_t c0 = 0; c0 < nc; c0 += kTileCols)
         for (std::int32_t r0 = 0; r0 < nr; r0 += kTileRows) {
-            pollInterrupt();  // a tile (and below, each pixel's run of walks)
+            pollInterrupt();  // a tile (and in writeWeights, each pixel's run of walks)
             fillOffers(planes, mag, phase, nr, nc, r0, c0);
             const std::int32_t cEnd = c0 + kTileCols < nc ? c0 + kTileCols : nc;
             const std::int32_t rEnd = r0 + kTileRows < nr ? r0 + kTileRows : nr;
             for (std::int32_t cj = c0; cj < cEnd; ++cj) {
-                const std::int32_t j0 = cj * nr + r0;
-                // First pass: the row indices, and the offset of every pair, kept in
-                // its value slot. A run that repeats an earlier run of the column
-                // shifted by as many pixels as it lies further on (as gridlinks lists
-                // them away from the borders) has the same offsets, as long as the
-                // lowest row they reach stays in the image; it reads them from that
-                // run (its root).
-                std::uint32_t root[kTileRows];
-                std::int32_t count = 0;
-                std::uint32_t rootBegin = 0, rootLength = 0;
-                std::int32_t rootRow = 0, rootReach = 0;  // reach: the largest row offset of a tabulated pair
-                for (std::int32_t rj = r0; rj < rEnd; ++rj) {
-                    const std::int32_t j = j0 + (rj - r0);
-                    jc[j] = start[j] - base;
-                    const std::uint32_t begin = start[j], end = start[j + 1];
-                    std::size_t* const row = ir + (begin - base);
-                    if (rj > r0 && end - begin == rootLength && rj + rootReach < nr) {
-                        const std::uint32_t shift = static_cast<std::uint32_t>(rj - rootRow);
-                        const std::uint32_t* a = idx + begin;
-                        const std::uint32_t* b = idx + rootBegin;
-                        std::uint32_t differs = 0, u = 0;
-#if defined(__SSE2__) && SIZE_MAX == UINT64_MAX
-                        const __m128i want = _mm_set1_epi32(static_cast<int>(shift)), zero = _mm_setzero_si128();
-                        __m128i any = zero;
-                        for (; u + 4 <= rootLength; u += 4) {
-                            const __m128i partners = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + u));
-                            const __m128i rooted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + u));
-                            any = _mm_or_si128(any, _mm_xor_si128(_mm_sub_epi32(partners, rooted), want));
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + u), _mm_unpacklo_epi32(partners, zero));
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + u + 2), _mm_unpackhi_epi32(partners, zero));
-                        }
-                        differs = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero))) ^ 0xffffu;
-#endif
-                        for (; u < rootLength; ++u) {
-                            differs |= (a[u] - b[u]) ^ shift;
-                            row[u] = a[u];
-                        }
-                        if (differs == 0) {
-                            root[rj - r0] = rootBegin;
-                            continue;
-                        }
-                    }
-                    std::int32_t reach = -kPathRadius;
-                    double* const code = pr + (begin - base);
-                    for (std::uint32_t u = 0; u < end - begin; ++u) {
-                        const std::uint32_t i = idx[begin + u];
-                        const std::int64_t o =
-                            tableOffset(walks, static_cast<std::int32_t>(i) - j, rj, nr, perColumn);
-                        row[u] = i;
-                        std::memcpy(code + u, &o, sizeof o);
-                        if (o < kPathOffsets) {
-                            const std::int32_t dr = static_cast<std::int32_t>(o % kPathSide) - kPathRadius;
-                            reach = dr > reach ? dr : reach;
-                            if (!listed[o]) {
-                                listed[o] = true;
-                                offsets[count++] = static_cast<std::int32_t>(o);
-                            }
-                        }
-                    }
-                    root[rj - r0] = begin;
-                    rootBegin = begin;
-                    rootLength = end - begin;
-                    rootRow = rj;
-                    rootReach = reach;
-                }
-                // The walks of those offsets from every row of the column at once.
+                const TileColumn tc{cj * nr + r0, r0, rEnd};
+                const std::int32_t count = listRunOffsets(walks, pairs, nr, perColumn, tc, out, root, listed, offsets);
                 const double* own = planes + (cj - c0 + kPathRadius) * kPlaneRows + kPathRadius;
-                for (std::int32_t u = 0; u < count; ++u) {
-                    const std::int32_t o = offsets[u];
-                    listed[o] = false;
-                    const std::int16_t* cell = walks.cell + walks.first[o];
-                    const std::int16_t* const cellEnd = cell + walks.steps[o];
-                    double B[kTileRows];
-#if defined(__SSE2__)
-                    // _mm_max_pd(f, b) is f > b ? f : b, lane by lane, as below.
-                    __m128d b0 = _mm_setzero_pd(), b1 = b0, b2 = b0, b3 = b0;
-                    for (; cell != cellEnd; ++cell) {
-                        const double* f = own + *cell;
-                        b0 = _mm_max_pd(_mm_loadu_pd(f), b0);
-                        b1 = _mm_max_pd(_mm_loadu_pd(f + 2), b1);
-                        b2 = _mm_max_pd(_mm_loadu_pd(f + 4), b2);
-                        b3 = _mm_max_pd(_mm_loadu_pd(f + 6), b3);
-                    }
-                    _mm_storeu_pd(B, b0);
-                    _mm_storeu_pd(B + 2, b1);
-                    _mm_storeu_pd(B + 4, b2);
-                    _mm_storeu_pd(B + 6, b3);
-                    // Within a region every row crosses the same (often nothing): one
-                    // weight for all when all rows have the same B (equal doubles
-                    // here have equal bits: B is +0 or above 0, never NaN).
-                    const __m128d first = _mm_set1_pd(B[0]);
-                    const __m128d same = _mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(b0, first), _mm_cmpeq_pd(b1, first)),
-                                                    _mm_and_pd(_mm_cmpeq_pd(b2, first), _mm_cmpeq_pd(b3, first)));
-                    if (_mm_movemask_pd(same) == 3 && o != kCentre) {
-                        const double w = weightOf(memo, B[0], g);
-                        for (std::int32_t rr = 0; rr < kTileRows; ++rr) weight[o][rr] = w;
-                        continue;
-                    }
-#else
-                    for (std::int32_t rr = 0; rr < kTileRows; ++rr) B[rr] = 0.0;
-                    for (; cell != cellEnd; ++cell) {
-                        const double* f = own + *cell;
-                        for (std::int32_t rr = 0; rr < kTileRows; ++rr) B[rr] = f[rr] > B[rr] ? f[rr] : B[rr];
-                    }
-#endif
-                    if (o == kCentre) {  // the pixel with itself
-                        for (std::int32_t rr = 0; rr < kTileRows; ++rr) weight[o][rr] = 1.0;
-                        continue;
-                    }
-                    for (std::int32_t rr = 0; rr < rEnd - r0; ++rr) weight[o][rr] = weightOf(memo, B[rr], g);
-                }
-                // Second pass: the weights, last row first, so that a root's offsets
-                // are still in place when the runs that read them are weighed.
-                for (std::int32_t rj = rEnd - 1; rj >= r0; --rj) {
-                    pollInterrupt();
-                    const std::int32_t j = j0 + (rj - r0);
-                    const std::uint32_t begin = start[j], end = start[j + 1];
-                    const double* const code = pr + (root[rj - r0] - base);
-                    const std::size_t* const row = ir + (begin - base);
-                    double* const value = pr + (begin - base);
-                    const std::uint32_t length = end - begin;
-                    const double* const ownWeight = &weight[0][rj - r0];
-                    for (std::uint32_t u = 0; u < length; ++u) {
-                        std::int64_t o;
-                        std::memcpy(&o, code + u, sizeof o);
-                        const std::int32_t i = static_cast<std::int32_t>(row[u]);
-                        value[u] = o < kPathOffsets ? ownWeight[o * kTileRows]
-                                   : i == j         ? 1.0
-                                                    : weightOf(memo, findStrongestCrossing(mag, phase, nr, j, i), g);
-                    }
-                }
+                walkOffsets(walks, memo, g, own, tc, count, offsets, listed, weight);
+                writeWeights(mag, phase, nr, pairs, memo, g, tc, root, weight, out);
             }
         }
-    jc[npix] = start[npix] - base;
+    out.jc[npix] = pairs.pairStart[npix] - pairs.pairStart[0];
 }
 
 }  // namespace linkseg

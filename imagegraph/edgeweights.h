@@ -19,7 +19,7 @@
 #ifndef LINKSEG_EDGEWEIGHTS_H
 #define LINKSEG_EDGEWEIGHTS_H
 
-#include "host/views.h"
+#include "core/views.h"
 
 #include <cmath>
 #include <cstddef>
@@ -44,10 +44,10 @@ double findStrongestCrossing(const double* mag, const double* phase, std::int32_
 //   mag, phase  in   nr-by-nc images
 //   pairs       in   the runs of the nr*nc pixels
 //   sigma       in   the scale
-//   pr, ir      out  one value and row index per listed pair, in run order
-//   jc          out  nr*nc + 1 column starts
+//   out         out  pr, ir: one value and row index per listed pair, in run order;
+//                    jc: nr*nc + 1 column starts (pi is not written)
 void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, std::int32_t nc,
-                       const IndexPair& pairs, double sigma, double* pr, std::size_t* ir, std::size_t* jc);
+                       const IndexPair& pairs, double sigma, const SparseOutput& out);
 
 }  // namespace linkseg
 

@@ -15,6 +15,7 @@
 #include "host/gateway.h"
 #include "imagegraph/gridpairs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -25,80 +26,95 @@ using namespace linkseg;
 
 namespace {
 enum { IN_IMAGESIZE = 0, IN_RADIUS, IN_SAMPLEFRACTION, IN_END };
-enum { OUT_PAIRIDX = 0, OUT_PAIRSTART };
+enum { OUT_PAIRIDX = 0, OUT_PAIRSTART, OUT_END };
 
 const char* const kNoScratch = "Not enough space for my computation.";
 const char* const kNoOutput = "Not enough space for the output matrix.";
 
-// Element 1 and element 2 of a size-like argument (element 1 twice when the array
-// is a single element), read as doubles.
-void readTwo(const Gateway& g, const mxArray* a, const char* what, double out[2]) {
-    g.requireFullDouble(a, what);
-    g.requireNonEmpty(a, what);
-    const double* d = mxGetPr(a);
-    out[0] = d[0];
-    out[1] = (mxGetM(a) > 1 || mxGetN(a) > 1) ? d[1] : d[0];
+// The image size: row and column counts of 0 or more (truncated) whose product
+// fits 32 bits.
+struct ImageSize {
+    std::int32_t nr, nc;
+};
+ImageSize readImageSize(const Gateway& g, const mxArray* a) {
+    double size[2];
+    g.twoDoubles(a, "imageSize", size);
+    const std::int64_t nrWide = truncateWide(size[0]);
+    const std::int64_t ncWide = truncateWide(size[1]);
+    if (nrWide < 0 || ncWide < 0) g.fail("badSize", "imageSize must hold row and column counts of 0 or more");
+    if (nrWide > std::numeric_limits<std::int32_t>::max() || ncWide > std::numeric_limits<std::int32_t>::max() ||
+        nrWide * ncWide > std::numeric_limits<std::int32_t>::max())
+        g.fail("tooLarge", "imageSize is too large: an image must have fewer than 2^31 pixels");
+    return ImageSize{static_cast<std::int32_t>(nrWide), static_cast<std::int32_t>(ncWide)};
+}
+
+// The radius [a b]: NaN has no truncation; negative acts as 0, and anything
+// beyond the image acts as the image (the kernels clip), so a and b are held in
+// 32 bits; the wide values stay for the partner cap.
+struct Radius {
+    std::int64_t aWide, bWide;
+    std::int32_t a, b;
+};
+Radius readRadius(const Gateway& g, const mxArray* r) {
+    double rad[2];
+    g.twoDoubles(r, "radius", rad);
+    if (std::isnan(rad[0]) || std::isnan(rad[1])) g.fail("badRadius", "radius must not be NaN");
+    Radius v;
+    v.aWide = std::max<std::int64_t>(truncateWide(rad[0]), 0);
+    v.bWide = std::max<std::int64_t>(truncateWide(rad[1]), 0);
+    v.a = saturate32(v.aWide);
+    v.b = saturate32(v.bWide);
+    return v;
+}
+
+// The sample fraction: read only for exactly three inputs whose third holds a
+// value, and sampling only below 1 (f is then that value, else 1).
+struct Sampling {
+    bool on;
+    double f;
+};
+Sampling readSampling(const Gateway& g, int nrhs, const mxArray* prhs[]) {
+    Sampling s{false, 1.0};
+    if (nrhs != IN_END) return s;
+    const mxArray* a = prhs[IN_SAMPLEFRACTION];
+    if (mxGetM(a) == 0 || mxGetNumberOfElements(a) == 0) return s;
+    const double v = g.scalar(a, "sampleFraction");
+    if (v < 1.0) s = Sampling{true, v};
+    return s;
+}
+
+// The partner cap: ceil(min(W, N) * f), W = (2a+1)(2b+1). W is formed from radii
+// held below 2^30, which keeps the product exact and still above any N. A cap
+// below 0 acts as 0.
+std::int32_t partnerCap(const Radius& r, std::int32_t npix, double f) {
+    const std::int64_t aw = r.aWide < (1 << 30) ? r.aWide : (1 << 30);
+    const std::int64_t bw = r.bWide < (1 << 30) ? r.bWide : (1 << 30);
+    const std::int64_t window = (2 * bw + 1) * (2 * aw + 1);
+    const std::int64_t capped = window < npix ? window : npix;
+    std::int64_t maxWide = truncateWide(std::ceil(static_cast<double>(capped) * f));
+    if (maxWide < 0) maxWide = 0;
+    if (maxWide > capped) maxWide = capped;
+    return static_cast<std::int32_t>(maxWide);
 }
 
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("gridlinks", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
-        g.requireInputsAtLeast(nrhs, 2, "Two input arguments required");
-        if (nlhs > 2) g.fail("tooManyOutputs", "Too many output arguments.");
+        g.requireInputsAtLeast(nrhs, IN_SAMPLEFRACTION, "Two input arguments required");
+        g.requireOutputsAtMost(nlhs, OUT_END);
 
-        // Image size: counts of 0 or more whose product fits 32 bits.
-        double size[2];
-        readTwo(g, prhs[IN_IMAGESIZE], "imageSize", size);
-        const std::int64_t nrWide = truncateWide(size[0]);
-        const std::int64_t ncWide = truncateWide(size[1]);
-        if (nrWide < 0 || ncWide < 0)
-            g.fail("badSize", "imageSize must hold row and column counts of 0 or more");
-        if (nrWide > std::numeric_limits<std::int32_t>::max() || ncWide > std::numeric_limits<std::int32_t>::max() ||
-            nrWide * ncWide > std::numeric_limits<std::int32_t>::max())
-            g.fail("tooLarge", "imageSize is too large: an image must have fewer than 2^31 pixels");
-        const std::int32_t nr = static_cast<std::int32_t>(nrWide);
-        const std::int32_t nc = static_cast<std::int32_t>(ncWide);
+        const ImageSize size = readImageSize(g, prhs[IN_IMAGESIZE]);
+        const std::int32_t nr = size.nr, nc = size.nc;
         const std::int32_t npix = nr * nc;
-
-        // Radius: NaN has no truncation; negative acts as 0, and anything beyond the
-        // image acts as the image (the kernels clip), so it is held in 32 bits.
-        double rad[2];
-        readTwo(g, prhs[IN_RADIUS], "radius", rad);
-        if (std::isnan(rad[0]) || std::isnan(rad[1])) g.fail("badRadius", "radius must not be NaN");
-        std::int64_t aWide = truncateWide(rad[0]), bWide = truncateWide(rad[1]);
-        if (aWide < 0) aWide = 0;
-        if (bWide < 0) bWide = 0;
-        const std::int32_t a = saturate32(aWide);
-        const std::int32_t b = saturate32(bWide);
-
-        // Sampling: only for exactly three inputs whose third holds a value below 1.
-        bool sampling = false;
-        double f = 1.0;
-        if (nrhs == IN_END) {
-            const mxArray* s = prhs[IN_SAMPLEFRACTION];
-            if (mxGetM(s) != 0 && mxGetNumberOfElements(s) != 0) {
-                const double v = g.scalar(s, "sampleFraction");
-                if (v < 1.0) {
-                    sampling = true;
-                    f = v;
-                }
-            }
-        }
-
+        const Radius radius = readRadius(g, prhs[IN_RADIUS]);
+        const std::int32_t a = radius.a, b = radius.b;
+        const Sampling sample = readSampling(g, nrhs, prhs);
+        const bool sampling = sample.on;
+        const double f = sample.f;
         if (npix > 0 && countGridPairs(nr, nc, a, b) > std::numeric_limits<std::uint32_t>::max())
             g.fail("tooLarge", "imageSize and radius give more pairs than a uint32 index can address");
-
-        // The cap: ceil(min(W, N) * f). W is formed from radii held below 2^30, which
-        // keeps the product exact and still above any N. A cap below 0 acts as 0.
-        const std::int64_t aw = aWide < (1 << 30) ? aWide : (1 << 30);
-        const std::int64_t bw = bWide < (1 << 30) ? bWide : (1 << 30);
-        const std::int64_t window = (2 * bw + 1) * (2 * aw + 1);
-        const std::int64_t capped = window < npix ? window : npix;
-        std::int64_t maxWide = truncateWide(std::ceil(static_cast<double>(capped) * f));
-        if (maxWide < 0) maxWide = 0;
-        if (maxWide > capped) maxWide = capped;
-        const std::int32_t maxPartners = static_cast<std::int32_t>(maxWide);
+        const std::int32_t maxPartners = partnerCap(radius, npix, f);
 
         SampleGenerator gen{0};
         std::int32_t threshold = 0;

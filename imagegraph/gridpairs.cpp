@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // gridpairs.cpp -- the grid neighbour pair kernels.
-#include "host/interrupt.h"
+#include "core/interrupt.h"
 #include "imagegraph/gridpairs.h"
 
 #if defined(__SSE2__)

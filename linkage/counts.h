@@ -4,6 +4,7 @@
 #ifndef LINKSEG_COUNTS_H
 #define LINKSEG_COUNTS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -16,9 +17,16 @@ inline double productOf(std::int32_t a, std::int32_t b) {
     return static_cast<double>(static_cast<std::int64_t>(a) * b);
 }
 
-// Offset of entry (r, c) of a column-major table with nC rows, in pointer width.
+// Offset of entry (r, c) of a column-major table with nC rows (a score table, or W
+// with n rows), in pointer width so that no product wraps.
 inline std::size_t cell(std::int32_t r, std::int32_t c, std::int32_t nC) {
     return static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * static_cast<std::size_t>(nC);
+}
+
+// Every entry of an nC-by-nC table set to v.
+inline void fillAll(double* t, std::int32_t nC, double v) {
+    const std::size_t count = static_cast<std::size_t>(nC) * static_cast<std::size_t>(nC);
+    std::fill(t, t + count, v);
 }
 
 // a + b, with the NaN of a sum of two NaNs fixed as the first operand's. IEEE 754

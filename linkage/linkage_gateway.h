@@ -2,9 +2,10 @@
 // linkage_gateway.h -- what the five linkage gateways share, in the order a call
 // meets it:
 //
-//   graphW        requireSquare, then graphView: a full or sparse double matrix
+//   graphW        g.requireSquare, then graphView: a full or sparse double matrix
 //                 (sparse ones checked for the structure the kernels rely on)
-//   clusters      ClusterList opens the cell ("initClusters is not a cell!");
+//   clusters      g.cellArray opens the cell ("initClusters is not a cell!"),
+//                 ClusterList reads it as the list of clusters;
 //                 CheckedClusters checks every member once and writes it as a
 //                 zero-based vertex index, which is all the table kernels read.
 //                 checkedMembers / ClusterList::checked check one member vector
@@ -21,7 +22,6 @@
 #include "linkage/clusters.h"
 #include "linkage/linkscore.h"
 #include "linkage/seedtables.h"
-#include "linkage/sparse_graph.h"
 #include "linkage/sparsescores.h"
 
 #include <algorithm>
@@ -32,11 +32,56 @@
 
 namespace linkseg {
 
-// graphW must be a two-dimensional array with as many rows as columns.
-inline void requireSquare(const Gateway& g, const mxArray* graphW) {
-    if (mxGetNumberOfDimensions(graphW) != 2 || mxGetN(graphW) != mxGetM(graphW))
-        g.fail("notSquare", "graphW is not a square matrix!");
+// ---- a sparse graphW ----
+//
+// A sparse graphW must be double (real, or complex with its real part read) and
+// well formed: column starts from 0, never decreasing, within the capacity and
+// below 2^31; within each column the row indices ascend strictly and lie below
+// the order. Octave and MATLAB build only such matrices; one that is not (a
+// hand-made array with unsorted or duplicate row indices, say) is refused, since
+// the kernels' binary searches and position lists rely on it. A gateway that reads
+// a few columns checks only those, so a merge loop's call does not pay for the
+// whole graph.
+// The view of a square sparse graphW; column starts checked, row indices not yet.
+inline SparseMatrix sparseGraph(const Gateway& g, const mxArray* graphW) {
+    if (!mxIsDouble(graphW)) g.fail("notDouble", "graphW must be a double matrix, full or sparse");
+    const SparseMatrix W = g.sparseMatrix(graphW, "graphW");  // nzmax is never read by the kernels
+    const std::size_t nzmax = mxGetNzmax(graphW);
+    bool ok = W.jc[0] == 0 && W.jc[W.n] <= nzmax;
+    for (std::int32_t c = 0; ok && c < W.n; ++c) ok = W.jc[c] <= W.jc[c + 1];
+    if (!ok)
+        g.fail("badColumnStarts",
+               "graphW is a malformed sparse matrix: its column starts must begin at 0, never decrease and "
+               "stay within its capacity");
+    g.narrow(W.jc[W.n], "graphW's stored entry count");
+    return W;
 }
+
+// Column c's row indices ascend strictly and lie below the order.
+inline void requireSparseColumn(const Gateway& g, const SparseMatrix& W, std::int32_t c) {
+    const std::size_t begin = W.jc[c], end = W.jc[c + 1];
+    for (std::size_t k = begin; k < end; ++k) {
+        if (W.ir[k] >= static_cast<std::size_t>(W.n))
+            g.fail("rowOutOfRange", "graphW is a malformed sparse matrix: a row index lies beyond its order");
+        if (k > begin && W.ir[k] <= W.ir[k - 1])
+            g.fail("unsortedRows",
+                   "graphW is a malformed sparse matrix: the row indices of each column must ascend strictly "
+                   "(no unsorted or duplicate entries)");
+    }
+}
+
+inline void requireSparseColumns(const Gateway& g, const SparseMatrix& W) {
+    for (std::int32_t c = 0; c < W.n; ++c) requireSparseColumn(g, W, c);
+}
+inline void requireSparseColumns(const Gateway& g, const SparseMatrix& W, ClusterMembers X) {
+    for (std::int32_t a = 0; a < X.count; ++a) requireSparseColumn(g, W, X.vertex[a]);
+}
+
+// ---- graphW, the clusters, the tables ----
+
+// graphW must be a two-dimensional array with as many rows as columns
+// (g.requireSquare(graphW, kGraphNotSquare)).
+constexpr const char* kGraphNotSquare = "graphW is not a square matrix!";
 
 // The weight matrix, full or sparse, of order n.
 struct Graph {
@@ -66,20 +111,17 @@ inline void requireGraphColumns(const Gateway& g, const Graph& W) {
     if (W.sparse) requireSparseColumns(g, W.sp);
 }
 
+// The row indices of the columns of every listed cluster (nothing when full): all
+// that a kernel reading only the listed clusters' columns relies on.
+inline void requireClusterColumns(const Gateway& g, const Graph& W, const ClusterMembers* clusters,
+                                  std::int32_t count) {
+    if (!W.sparse) return;
+    for (std::int32_t k = 0; k < count; ++k) requireSparseColumns(g, W.sp, clusters[k]);
+}
+
 // The nC-by-nC tables are addressed with 32-bit offsets: nC*nC stays below 2^31.
 inline void requireTableSize(const Gateway& g, std::int32_t nC) {
     g.requireProductFits(nC, nC, "Too many clusters: nC*nC must stay below 2^31");
-}
-
-// A one-based cluster number, already read as a double, as a zero-based index
-// within 0 ... nC-1 (NaN and out-of-range values refused).
-inline std::int32_t clusterIndex(const Gateway& g, double number, std::int32_t nC, const char* what) {
-    const std::int64_t k = indexFromOneBasedWide(number);
-    if (k < 0 || k >= nC) {
-        const std::string m = std::string(what) + " must be a number within 1 ... " + std::to_string(nC);
-        g.fail("indexOutOfRange", m.c_str());
-    }
-    return static_cast<std::int32_t>(k);
 }
 
 namespace detail {
@@ -110,19 +152,18 @@ inline MemberVector checkedMembers(const Gateway& g, const mxArray* a, std::int3
     return detail::readMembers(g, a, n, nullptr, [what] { return std::string(what); });
 }
 
-// The cell of clusters, opened: element k is cluster k. Its members are read only
-// when a cluster is checked.
+// The cell of clusters as the frame opened it (g.cellArray(initClusters,
+// "initClusters", kNotCell)): element k is cluster k. Its members are read only when
+// a cluster is checked.
+constexpr const char* kNotCell = "initClusters is not a cell!";
 class ClusterList {
 public:
-    ClusterList(const Gateway& g, const mxArray* cell, const char* notCellMessage) : cell_(cell) {
-        if (!mxIsCell(cell)) g.fail("notCell", notCellMessage);
-        nC_ = g.narrow(mxGetNumberOfElements(cell), "initClusters");
-    }
-    std::int32_t size() const { return nC_; }
+    explicit ClusterList(const CellArray& cells) : cells_(cells) {}
+    std::int32_t size() const { return cells_.count; }
 
     // Cluster k's element, or null for an element never set (MATLAB's cell()),
     // which is an empty cluster.
-    const mxArray* element(std::int32_t k) const { return mxGetCell(cell_, static_cast<mwIndex>(k)); }
+    const mxArray* element(std::int32_t k) const { return cells_.element(k); }
     std::size_t count(std::int32_t k) const {
         const mxArray* e = element(k);
         return e ? mxGetNumberOfElements(e) : 0;
@@ -142,8 +183,7 @@ public:
     }
 
 private:
-    const mxArray* cell_;
-    std::int32_t nC_;
+    CellArray cells_;
 };
 
 // Checked clusters as the table kernels read them: every member checked once and
@@ -278,41 +318,46 @@ private:
     HostScratch<unsigned char> scratch_;
 };
 
+// The scratch of the mean-link table on a sparse graph (none on a full one): where
+// every vertex occurs, and the cross-cluster terms, whose count the first fixes;
+// over the graph and clusters local gives (the member submatrix where it pays).
+class MeanLinkWork {
+public:
+    MeanLinkWork(const Gateway& g, const Graph& W, const CheckedClusters& c, const LocalGraph& local)
+        : index_(g, W.sparse ? sparseMeanLinkIndexBytes(local.graph(W).n, local.clusters(c), c.count()) : 0),
+          terms_(g, W.sparse ? prepareMeanLinkSparse(local.graph(W), local.clusters(c), c.count(), index_.get()) : 0) {}
+    const void* index() const { return index_.get(); }
+    void* terms() const { return terms_.get(); }
+
+private:
+    HostScratch<unsigned char> index_;  // declared before terms_: its contents size terms_
+    HostScratch<unsigned char> terms_;
+};
+
 // The two nC-by-nC seed tables for output slots 1 and 2; the second only when the
 // host provides its slot (then oneWayTab() is null).
 class SeedTables {
 public:
+    enum Slot { kLinkTab = 0, kOneWayTab = 1 };  // the outputs [linkTab, oneWayTab]
+
     SeedTables(const Gateway& g, const Outputs& out, std::int32_t nC) {
         const std::size_t side = static_cast<std::size_t>(nC);
         // The table kernels write every entry.
         link_ = g.newDoubleUnfilled(side, side);
-        if (out.wanted(1)) oneWay_ = g.newDoubleUnfilled(side, side);
+        if (out.wanted(kOneWayTab)) oneWay_ = g.newDoubleUnfilled(side, side);
     }
     double* linkTab() const { return link_.pr(); }
     double* oneWayTab() const { return oneWay_.get() ? oneWay_.pr() : nullptr; }
     mxArray* linkArray() const { return link_.get(); }
     void deliver(Outputs& out) {
-        out.put(0, std::move(link_));
-        out.put(1, std::move(oneWay_));
+        out.put(kLinkTab, std::move(link_));
+        out.put(kOneWayTab, std::move(oneWay_));
     }
 
 private:
     Output link_;
     Output oneWay_;
 };
-
-// Calls a host function by name with two inputs and one output; a non-zero status
-// ends the call. The returned array (null when the function gave none) is owned
-// by the call and freed with it.
-inline Output callHostFunction(const Gateway& g, const char* name, mxArray* first, const mxArray* second) {
-    mxArray* in[2] = {first, const_cast<mxArray*>(second)};
-    mxArray* result[1] = {nullptr};
-    if (mexCallMATLAB(1, result, 2, in, name) != 0) {
-        const std::string m = std::string(name) + " failed: no near-cluster mask";
-        g.fail("nearCallFailed", m.c_str());
-    }
-    return Output(result[0]);
-}
 
 // ---- the kernels, full or sparse ----
 
@@ -341,8 +386,10 @@ inline void seedTables(const Graph& W, const CheckedClusters& c, bool normalise,
     else fillSeedTables(W.full.pr, W.n, c.get(), c.count(), flag, t.linkTab(), t.oneWayTab(), w.block(), w.scratch());
 }
 
-inline void meanLinkTable(const Graph& W, const CheckedClusters& c, const SeedTables& t, const TableWork& w) {
-    if (W.sparse) fillMeanLinkTableSparse(w.local().graph(W), w.local().clusters(c), c.count(), t.linkTab(), w.scratch());
+inline void meanLinkTable(const Graph& W, const CheckedClusters& c, const SeedTables& t, const TableWork& w,
+                          const MeanLinkWork& m) {
+    if (W.sparse)
+        fillMeanLinkTableByTerms(w.local().graph(W), w.local().clusters(c), c.count(), t.linkTab(), m.index(), m.terms());
     else fillMeanLinkTable(W.full.pr, W.n, c.get(), c.count(), t.linkTab(), w.scratch());
 }
 

@@ -1,21 +1,14 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // linkscore.cpp -- the linkage score kernels.
 #include "linkage/linkscore.h"
-#include "host/interrupt.h"
+#include "core/interrupt.h"
 #include "linkage/counts.h"
 
-#include "host/convert.h"
+#include "core/convert.h"
 
 #include <cstddef>
 
 namespace linkseg {
-
-namespace {
-// Offset of W(r, c); formed in pointer width so that no product wraps.
-inline std::size_t at(std::int32_t r, std::int32_t c, std::int32_t n) {
-    return static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * static_cast<std::size_t>(n);
-}
-}  // namespace
 
 double scoreOneWayLink(const double* W, std::int32_t n, const double* A, std::int32_t nA,
                        const double* B, std::int32_t nB, unsigned char normalise) {
@@ -28,8 +21,8 @@ double scoreOneWayLink(const double* W, std::int32_t n, const double* A, std::in
         double rowSum = 0.0;
         for (std::int32_t a = 0; a < nA; ++a) {
             const std::int32_t r = indexFromOneBased(A[a]);
-            colSum += W[at(r, c, n)];
-            rowSum += W[at(c, r, n)];
+            colSum += W[cell(r, c, n)];
+            rowSum += W[cell(c, r, n)];
         }
         acc += rowSum * colSum;
     }
@@ -54,8 +47,8 @@ double scoreMeanLink(const double* W, std::int32_t n, const double* A, std::int3
         const std::int32_t c = indexFromOneBased(B[b]);
         for (std::int32_t a = 0; a < nA; ++a) {
             const std::int32_t r = indexFromOneBased(A[a]);
-            s1 += W[at(c, r, n)];
-            s2 += W[at(r, c, n)];
+            s1 += W[cell(c, r, n)];
+            s2 += W[cell(r, c, n)];
         }
     }
     return settledNaN(addInOrder(s1, s2) / productOf(nA, nB));

@@ -4,7 +4,8 @@
 // Every sum adds the same stored terms in the same order as the full-matrix
 // loops; only how a term is found differs (see sparsescores.h).
 #include "linkage/sparsescores.h"
-#include "host/interrupt.h"
+#include "core/interrupt.h"
+#include "linkage/arena.h"
 #include "linkage/counts.h"
 
 #include <algorithm>
@@ -71,31 +72,32 @@ struct Scatter {
     Term* terms;          // capacity: the stored terms of one colSum
 };
 
-constexpr std::size_t kAlign = 64;
-inline std::size_t roundUp(std::size_t b) { return (b + kAlign - 1) / kAlign * kAlign; }
-
-std::size_t scatterBytes(std::int32_t n, std::int32_t capacity) {
-    const std::size_t order = static_cast<std::size_t>(n);
-    const std::size_t cap = static_cast<std::size_t>(std::max<std::int32_t>(capacity, 1));
-    return roundUp(order * sizeof(double)) + roundUp(order * sizeof(std::int32_t)) +
-           roundUp(cap * sizeof(std::int32_t)) + roundUp(cap * sizeof(Term));
-}
-
-// Carves the scatter vectors out of base and brings them to their unloaded state.
-Scatter makeScatter(std::int32_t n, std::int32_t capacity, unsigned char* base) {
+// Carves the scatter vectors for order n and a from-cluster of up to capacity
+// members out of arena; over a block, brings them to their unloaded state.
+Scatter carveScatter(Arena& arena, std::int32_t n, std::int32_t capacity) {
     const std::size_t order = static_cast<std::size_t>(n);
     const std::size_t cap = static_cast<std::size_t>(std::max<std::int32_t>(capacity, 1));
     Scatter s;
-    s.rowSum = reinterpret_cast<double*>(base);
-    base += roundUp(order * sizeof(double));
-    s.first = reinterpret_cast<std::int32_t*>(base);
-    base += roundUp(order * sizeof(std::int32_t));
-    s.next = reinterpret_cast<std::int32_t*>(base);
-    base += roundUp(cap * sizeof(std::int32_t));
-    s.terms = reinterpret_cast<Term*>(base);
-    std::fill(s.rowSum, s.rowSum + order, 0.0);
-    std::fill(s.first, s.first + order, -1);
+    s.rowSum = arena.take<double>(order);
+    s.first = arena.take<std::int32_t>(order);
+    s.next = arena.take<std::int32_t>(cap);
+    s.terms = arena.take<Term>(cap);
+    if (s.rowSum) {
+        std::fill(s.rowSum, s.rowSum + order, 0.0);
+        std::fill(s.first, s.first + order, -1);
+    }
     return s;
+}
+
+std::size_t scatterBytes(std::int32_t n, std::int32_t capacity) {
+    Arena measure(nullptr);
+    carveScatter(measure, n, capacity);
+    return measure.used();
+}
+
+Scatter makeScatter(std::int32_t n, std::int32_t capacity, void* block) {
+    Arena arena(block);
+    return carveScatter(arena, n, capacity);
 }
 
 // rowSum(v) = sum over a of W(v, X[a]): X's columns added in member order (a
@@ -220,42 +222,39 @@ double meanByLookups(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) 
 // ---- table scratch: which clusters hold each vertex, per-cluster degree sums,
 // and a scatter sized for the largest cluster ----
 
-struct TableWork {
-    const std::size_t* holderStart;  // n+1
-    const std::int32_t* holder;      // the clusters holding each vertex, by vertex
-    const std::size_t* degSum;       // nC
-    Scatter scatter;
+struct TableScratch {
+    std::size_t* holderStart;  // n+1
+    std::int32_t* holder;      // the clusters holding each vertex, by vertex
+    std::size_t* degSum;       // nC
+    Scatter scatter;           // for the largest cluster
 };
 
-struct TableLayout {
-    std::size_t start, holder, degSum, scatter, total;
-    std::int32_t maxCount;
-};
-
-TableLayout tableLayout(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC) {
+// The table scratch for order n and these clusters, carved out of arena (the
+// scatter brought to its unloaded state when arena holds a block).
+TableScratch carveTables(Arena& arena, std::int32_t n, const ClusterMembers* clusters, std::int32_t nC) {
     std::size_t members = 0;
     std::int32_t maxCount = 0;
     for (std::int32_t k = 0; k < nC; ++k) {
         members += static_cast<std::size_t>(clusters[k].count);
         maxCount = std::max(maxCount, clusters[k].count);
     }
-    TableLayout l;
-    l.maxCount = maxCount;
-    l.start = 0;
-    l.holder = l.start + roundUp((static_cast<std::size_t>(n) + 1) * sizeof(std::size_t));
-    l.degSum = l.holder + roundUp(std::max<std::size_t>(members, 1) * sizeof(std::int32_t));
-    l.scatter = l.degSum + roundUp(std::max<std::size_t>(static_cast<std::size_t>(nC), 1) * sizeof(std::size_t));
-    l.total = l.scatter + scatterBytes(n, maxCount);
-    return l;
+    TableScratch w;
+    w.holderStart = arena.take<std::size_t>(static_cast<std::size_t>(n) + 1);
+    w.holder = arena.take<std::int32_t>(std::max<std::size_t>(members, 1));
+    w.degSum = arena.take<std::size_t>(std::max<std::size_t>(static_cast<std::size_t>(nC), 1));
+    w.scatter = carveScatter(arena, n, maxCount);
+    return w;
 }
 
-TableWork prepareTables(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC, void* scratch) {
+// The table scratch over the caller's block, with the holder lists and the
+// degree sums filled in.
+TableScratch prepareTables(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC, void* scratch) {
     const std::int32_t n = W.n;
-    const TableLayout l = tableLayout(n, clusters, nC);
-    unsigned char* base = static_cast<unsigned char*>(scratch);
-    std::size_t* start = reinterpret_cast<std::size_t*>(base + l.start);
-    std::int32_t* holder = reinterpret_cast<std::int32_t*>(base + l.holder);
-    std::size_t* degSum = reinterpret_cast<std::size_t*>(base + l.degSum);
+    Arena arena(scratch);
+    TableScratch w = carveTables(arena, n, clusters, nC);
+    std::size_t* const start = w.holderStart;
+    std::int32_t* const holder = w.holder;
+    std::size_t* const degSum = w.degSum;
     // Counting sort of (vertex, cluster) by vertex; start[v+1] counts, then runs.
     std::fill(start, start + n + 1, std::size_t{0});
     for (std::int32_t k = 0; k < nC; ++k)
@@ -266,18 +265,13 @@ TableWork prepareTables(const SparseMatrix& W, const ClusterMembers* clusters, s
     for (std::int32_t v = n; v > 0; --v) start[v] = start[v - 1];
     start[0] = 0;
     for (std::int32_t k = 0; k < nC; ++k) degSum[k] = degreeSum(W, clusters[k]);
-    TableWork w;
-    w.holderStart = start;
-    w.holder = holder;
-    w.degSum = degSum;
-    w.scatter = makeScatter(n, l.maxCount, base + l.scatter);
     return w;
 }
 
 // Marks in the strict lower triangle of t, at (max, min), every pair of distinct
 // clusters that a stored entry links: W(u, v) stored with u in one cluster and v
 // in the other. Unlinked pairs read 0.
-void markLinkedPairs(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC, const TableWork& w,
+void markLinkedPairs(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC, const TableScratch& w,
                      double* t) {
     for (std::int32_t j = 0; j < nC; ++j)
         for (std::int32_t i = j + 1; i < nC; ++i) t[cell(i, j, nC)] = 0.0;
@@ -313,9 +307,6 @@ void forPairsTiled(std::int32_t nC, Visit visit) {
     }
 }
 
-void fillAll(double* t, std::int32_t nC, double v) {
-    std::fill(t, t + static_cast<std::size_t>(nC) * static_cast<std::size_t>(nC), v);
-}
 
 }  // namespace
 
@@ -384,7 +375,7 @@ double scoreOneWayLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMem
                              void* scratch) {
     double acc;
     if (scratch) {
-        Scatter s = makeScatter(W.n, std::max(A.count, B.count), static_cast<unsigned char*>(scratch));
+        Scatter s = makeScatter(W.n, std::max(A.count, B.count), scratch);
         load(W, s, A);
         acc = oneWayByScatter(W, s, B);
     } else {
@@ -406,13 +397,15 @@ double scoreMeanLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembe
 }
 
 std::size_t sparseTableScratchBytes(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC) {
-    return tableLayout(n, clusters, nC).total;
+    Arena measure(nullptr);
+    carveTables(measure, n, clusters, nC);
+    return measure.used();
 }
 
 void scoreOneWayRowSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
                           std::int32_t p, double* row, void* scratch) {
-    const TableLayout l = tableLayout(W.n, clusters, nC);
-    Scatter s = makeScatter(W.n, l.maxCount, static_cast<unsigned char*>(scratch) + l.scatter);
+    Arena arena(scratch);
+    Scatter s = carveTables(arena, W.n, clusters, nC).scatter;
     const ClusterMembers from = clusters[p];
     const double denominator = productOf(from.count, from.count);
     load(W, s, from);
@@ -429,7 +422,7 @@ void scoreOneWayRowSparse(const SparseMatrix& W, const ClusterMembers* clusters,
 
 void fillSeedTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
                           unsigned char normalise, double* linkTab, double* oneWayTab, void* scratch) {
-    TableWork w = prepareTables(W, clusters, nC, scratch);
+    TableScratch w = prepareTables(W, clusters, nC, scratch);
     markLinkedPairs(W, clusters, nC, w, linkTab);
     forPairsTiled(nC, [&](std::int32_t j, std::int32_t i) {
         double parts[2];
@@ -452,7 +445,7 @@ void fillSeedTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters,
 
 void fillMeanLinkTableSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
                              double* table, void* scratch) {
-    const TableWork w = prepareTables(W, clusters, nC, scratch);
+    const TableScratch w = prepareTables(W, clusters, nC, scratch);
     markLinkedPairs(W, clusters, nC, w, table);
     forPairsTiled(nC, [&](std::int32_t j, std::int32_t i) {
         const ClusterMembers A = clusters[j], B = clusters[i];
@@ -464,9 +457,161 @@ void fillMeanLinkTableSparse(const SparseMatrix& W, const ClusterMembers* cluste
     for (std::int32_t k = 0; k < nC; ++k) table[cell(k, k, nC)] = kUnscored;
 }
 
+// ---- the mean-link table by terms ----
+
+namespace {
+
+// One occurrence of a vertex: the cluster that lists it and its position there.
+struct Occurrence {
+    std::int32_t cluster;
+    std::int32_t pos;
+};
+
+// One stored entry as a term of the mean link of clusters other < owner (A =
+// other, B = owner): sum 0 is s1 (W(B[b], A[a])), sum 1 is s2 (W(A[a], B[b])).
+struct MeanTerm {
+    std::int32_t other;
+    std::int32_t sum;
+    std::int32_t b;
+    std::int32_t a;
+    double w;
+};
+
+struct MeanIndex {
+    std::size_t* start;  // n+1: vertex v's occurrences at occ[start[v]] ... occ[start[v+1]-1]
+    Occurrence* occ;     // by vertex, each vertex's in (cluster, position) order
+};
+
+std::size_t memberTotal(const ClusterMembers* clusters, std::int32_t nC) {
+    std::size_t t = 0;
+    for (std::int32_t k = 0; k < nC; ++k) t += static_cast<std::size_t>(clusters[k].count);
+    return t;
+}
+
+// The index for order n and members occurrences, carved out of arena.
+MeanIndex carveMeanIndex(Arena& arena, std::int32_t n, std::size_t members) {
+    MeanIndex x;
+    x.start = arena.take<std::size_t>(static_cast<std::size_t>(n) + 1);
+    x.occ = arena.take<Occurrence>(std::max<std::size_t>(members, 1));
+    return x;
+}
+MeanIndex meanIndexOf(std::int32_t n, void* index) {
+    Arena arena(index);
+    return carveMeanIndex(arena, n, 0);  // the last piece's length places nothing
+}
+
+// The terms of nC clusters, count of them, by owner: start[i] ... start[i+1]-1.
+struct MeanTerms {
+    std::size_t* start;  // nC+1
+    MeanTerm* term;
+};
+MeanTerms carveMeanTerms(Arena& arena, std::int32_t nC, std::size_t count) {
+    MeanTerms t;
+    t.start = arena.take<std::size_t>(static_cast<std::size_t>(nC) + 1);
+    t.term = arena.take<MeanTerm>(std::max<std::size_t>(count, 1));
+    return t;
+}
+
+// Calls f(owner, term) for every term: every stored entry of the columns of every
+// cluster z, met from each occurrence of its row in another cluster q.
+template <class F>
+void forEachMeanTerm(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC, const MeanIndex& x,
+                     F f) {
+    for (std::int32_t z = 0; z < nC; ++z) {
+        const ClusterMembers Z = clusters[z];
+        for (std::int32_t at = 0; at < Z.count; ++at) {
+            const std::int32_t v = Z.vertex[at];
+            for (std::size_t k = W.jc[v]; k < W.jc[v + 1]; ++k) {
+                const std::size_t u = W.ir[k];
+                for (std::size_t h = x.start[u]; h < x.start[u + 1]; ++h) {
+                    const Occurrence o = x.occ[h];
+                    // W(u, v): u at o.pos of cluster o.cluster, v at `at` of cluster z.
+                    if (o.cluster > z) f(o.cluster, MeanTerm{z, 0, o.pos, at, W.pr[k]});
+                    else if (o.cluster < z) f(z, MeanTerm{o.cluster, 1, at, o.pos, W.pr[k]});
+                }
+            }
+        }
+    }
+}
+
+inline bool termBefore(const MeanTerm& l, const MeanTerm& r) {
+    if (l.other != r.other) return l.other < r.other;
+    if (l.sum != r.sum) return l.sum < r.sum;
+    if (l.b != r.b) return l.b < r.b;
+    return l.a < r.a;
+}
+
+}  // namespace
+
+std::size_t sparseMeanLinkIndexBytes(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC) {
+    Arena measure(nullptr);
+    carveMeanIndex(measure, n, memberTotal(clusters, nC));
+    return measure.used();
+}
+
+std::size_t prepareMeanLinkSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                                  void* index) {
+    const std::int32_t n = W.n;
+    const MeanIndex x = meanIndexOf(n, index);
+    // Counting sort of the occurrences by vertex, clusters and positions in order.
+    std::fill(x.start, x.start + n + 1, std::size_t{0});
+    for (std::int32_t k = 0; k < nC; ++k)
+        for (std::int32_t a = 0; a < clusters[k].count; ++a) ++x.start[clusters[k].vertex[a] + 1];
+    for (std::int32_t v = 0; v < n; ++v) x.start[v + 1] += x.start[v];
+    for (std::int32_t k = 0; k < nC; ++k)
+        for (std::int32_t a = 0; a < clusters[k].count; ++a) x.occ[x.start[clusters[k].vertex[a]]++] = Occurrence{k, a};
+    for (std::int32_t v = n; v > 0; --v) x.start[v] = x.start[v - 1];
+    x.start[0] = 0;
+    std::size_t terms = 0;
+    forEachMeanTerm(W, clusters, nC, x, [&terms](std::int32_t, const MeanTerm&) { ++terms; });
+    Arena measure(nullptr);
+    carveMeanTerms(measure, nC, terms);
+    return measure.used();
+}
+
+void fillMeanLinkTableByTerms(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                              double* table, const void* index, void* terms) {
+    const MeanIndex x = meanIndexOf(W.n, const_cast<void*>(index));
+    Arena arena(terms);
+    const MeanTerms carved = carveMeanTerms(arena, nC, 0);  // the last piece's length places nothing
+    std::size_t* const start = carved.start;
+    MeanTerm* const term = carved.term;
+    // The terms by owner (the higher cluster of the pair), then each owner's in
+    // member order; start[i] ... start[i+1]-1 are cluster i's.
+    std::fill(start, start + nC + 1, std::size_t{0});
+    forEachMeanTerm(W, clusters, nC, x, [start](std::int32_t owner, const MeanTerm&) { ++start[owner + 1]; });
+    for (std::int32_t i = 0; i < nC; ++i) start[i + 1] += start[i];
+    forEachMeanTerm(W, clusters, nC, x, [start, term](std::int32_t owner, const MeanTerm& t) { term[start[owner]++] = t; });
+    for (std::int32_t i = nC; i > 0; --i) start[i] = start[i - 1];
+    start[0] = 0;
+    // Every pair first as unlinked: both sums +0.
+    for (std::int32_t i = 0; i < nC; ++i) {
+        for (std::int32_t j = 0; j < i; ++j) {
+            const double v = settledNaN(-(addInOrder(0.0, 0.0) / productOf(clusters[j].count, clusters[i].count)));
+            table[cell(j, i, nC)] = v;
+            table[cell(i, j, nC)] = v;
+        }
+        table[cell(i, i, nC)] = kUnscored;
+    }
+    for (std::int32_t i = 0; i < nC; ++i) {
+        MeanTerm* first = term + start[i];
+        MeanTerm* last = term + start[i + 1];
+        std::sort(first, last, termBefore);
+        for (MeanTerm* t = first; t < last;) {
+            const std::int32_t j = t->other;
+            double s[2] = {0.0, 0.0};
+            for (; t < last && t->other == j; ++t) s[t->sum] += t->w;
+            // As the full kernel stores it: s1 then s2, and one NaN.
+            const double v = settledNaN(-(addInOrder(s[0], s[1]) / productOf(clusters[j].count, clusters[i].count)));
+            table[cell(j, i, nC)] = v;
+            table[cell(i, j, nC)] = v;
+        }
+    }
+}
+
 void fillNearTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
                           const unsigned char* nearMask, double* linkTab, double* oneWayTab, void* scratch) {
-    TableWork w = prepareTables(W, clusters, nC, scratch);
+    TableScratch w = prepareTables(W, clusters, nC, scratch);
     if (oneWayTab) fillAll(oneWayTab, nC, kUnscored);
     // The lower triangle of linkTab is rewritten by the mirror at the end, so it
     // holds the marks of the linked pairs meanwhile.

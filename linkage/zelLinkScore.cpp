@@ -21,7 +21,7 @@ enum { OUT_TOTAL = 0, OUT_ATOB, OUT_BTOA, OUT_END };
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelLinkScore", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         // The shape check reads only graphW, so it runs before the count of the others.
-        if (nrhs > IN_GRAPHW) requireSquare(g, prhs[IN_GRAPHW]);
+        if (nrhs > IN_GRAPHW) g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
         g.requireInputsAtLeast(nrhs, IN_END, "Three inputs are needed: graphW, A and B");
         const Graph W = graphView(g, prhs[IN_GRAPHW]);
         const MemberVector A = checkedMembers(g, prhs[IN_A], W.n, "member vector A");

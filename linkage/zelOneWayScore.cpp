@@ -9,12 +9,10 @@
 //   toCluster     one-based number of the cluster the link goes to (first element read)
 //   score         D(from -> to) / numel(from)^2, 1-by-1
 //
-// Checks, in order: input count; both cluster numbers readable; graphW square and
-// double, full or sparse (a sparse one's row indices checked after the clusters);
-// initClusters a cell; both cluster numbers within 1 ... nC; the two clusters read
-// double data with members in 1 ... n (the others are never read, so a call in a
-// merge loop costs the two clusters, not the whole list). Nothing is created before
-// they pass.
+// The checks run in the order of the Errors list of its help
+// (toolbox/zelOneWayScore.m); only the two clusters named are read, so only they are
+// checked (a call in a merge loop costs the two clusters, not the whole list).
+// Nothing is created before the checks pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
 
@@ -30,11 +28,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
         const double toNumber = g.firstDouble(prhs[IN_TO], "toCluster");
-        requireSquare(g, prhs[IN_GRAPHW]);
+        g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
         const Graph W = graphView(g, prhs[IN_GRAPHW]);
-        const ClusterList clusters(g, prhs[IN_CLUSTERS], "initClusters is not a cell!");
-        const std::int32_t p = clusterIndex(g, fromNumber, clusters.size(), "fromCluster");
-        const std::int32_t q = clusterIndex(g, toNumber, clusters.size(), "toCluster");
+        const CellArray cells = g.cellArray(prhs[IN_CLUSTERS], "initClusters", kNotCell);
+        const ClusterList clusters(cells);
+        const std::int32_t p = g.indexWithin(fromNumber, clusters.size(), "fromCluster");
+        const std::int32_t q = g.indexWithin(toNumber, clusters.size(), "toCluster");
         // Only the two clusters are read, so only they are checked: a merge loop's
         // call costs the two clusters, not the whole list.
         const MemberVector from = clusters.checked(g, p, W.n);

@@ -9,11 +9,8 @@
 //   row           1-by-nC: row(i) = D(from -> cluster i) / numel(from)^2, and
 //                 -1e10 at the from-cluster itself
 //
-// Checks, in order: input count; fromCluster readable; initClusters a cell;
-// fromCluster within 1 ... nC (any number when the list is empty: the row is then
-// 1-by-0); graphW square and double, full or sparse (a sparse one's row indices
-// checked after the clusters); every cluster double with members in 1 ... n. Nothing
-// is created before they pass.
+// The checks run in the order of the Errors list of its help
+// (toolbox/zelOneWayScoreAll.m); nothing is created before they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
 
@@ -28,14 +25,17 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelOneWayScoreAll", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
-        const ClusterList list(g, prhs[IN_CLUSTERS], "initClusters is not a cell!");
+        const CellArray cells = g.cellArray(prhs[IN_CLUSTERS], "initClusters", kNotCell);
+        const ClusterList list(cells);
         const std::int32_t nC = list.size();
-        requireSquare(g, prhs[IN_GRAPHW]);
+        g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
         const Graph W = graphView(g, prhs[IN_GRAPHW]);
         // With no clusters there is no score to take, so no from-cluster is read.
-        const std::int32_t p = nC > 0 ? clusterIndex(g, fromNumber, nC, "fromCluster") : 0;
+        const std::int32_t p = nC > 0 ? g.indexWithin(fromNumber, nC, "fromCluster") : 0;
         const CheckedClusters clusters(g, list, W.n);
-        requireGraphColumns(g, W);
+        // The row reads the listed clusters' columns only, so only they are checked:
+        // a merge loop's call costs its list, not the whole graph.
+        requireClusterColumns(g, W, clusters.get(), clusters.count());
         g.requireOutputsAtMost(nlhs, OUT_END);
 
         const TableWork work(g, W, clusters, 1);

@@ -11,10 +11,8 @@
 //                 directed scores added); -1e10 on and below the diagonal
 //   oneWayTab     nC-by-nC: (r, c), r != c, D(cluster r -> cluster c); -1e10 on the diagonal
 //
-// Checks, in order: input count; normalise a non-empty logical or numeric array;
-// graphW square and double, full or sparse (a sparse one's row indices checked after
-// the clusters); initClusters a cell of double clusters with members in 1 ... n.
-// Nothing is created before they pass.
+// The checks run in the order of the Errors list of its help (toolbox/zelSeedGrid.m);
+// nothing is created before they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
 
@@ -22,36 +20,21 @@ using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_NORMALISE, IN_END };
-enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB, OUT_END };  // the slots createSeedTables fills
+enum { OUT_LINKTAB = SeedTables::kLinkTab, OUT_ONEWAYTAB = SeedTables::kOneWayTab, OUT_END };
 
-// The first element of a logical or numeric array, non-zero meaning set. For a
-// sparse array the first element is (1,1), stored or not.
-bool readFlag(const Gateway& g, const mxArray* a, const char* what) {
-    if (!mxIsLogical(a) && !mxIsNumeric(a)) {
-        std::string m = std::string(what) + " must be a logical or numeric array";
-        g.fail("notLogical", m.c_str());
-    }
-    g.requireNonEmpty(a, what);
-    if (mxIsSparse(a)) {
-        const mwIndex* jc = mxGetJc(a);
-        const mwIndex* ir = mxGetIr(a);
-        if (jc[1] == 0 || ir[0] != 0) return false;
-        return mxIsLogical(a) ? mxGetLogicals(a)[0] != 0 : mxGetPr(a)[0] != 0.0;
-    }
-    return mxIsLogical(a) ? mxGetLogicals(a)[0] != 0 : mxGetScalar(a) != 0.0;
-}
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelSeedGrid", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
-        requireSquare(g, prhs[IN_GRAPHW]);
+        g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
         const Graph W = graphView(g, prhs[IN_GRAPHW]);
-        const ClusterList list(g, prhs[IN_CLUSTERS], "initClusters is not a cell!");
+        const CellArray cells = g.cellArray(prhs[IN_CLUSTERS], "initClusters", kNotCell);
+        const ClusterList list(cells);
         const std::int32_t nC = list.size();
         const CheckedClusters clusters(g, list, W.n);
         // The flag is first read by the table pass, so its checks wait until here.
-        const bool normalise = readFlag(g, prhs[IN_NORMALISE], "normalise");
+        const bool normalise = g.flag(prhs[IN_NORMALISE], "normalise");
         requireGraphColumns(g, W);
         g.requireOutputsAtMost(nlhs, OUT_END);
         requireTableSize(g, nC);

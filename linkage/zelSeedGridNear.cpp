@@ -17,19 +17,33 @@
 // output must be a full logical array of at least nC*nC elements; element (j, i),
 // j < i, marks the pair. The pair pass then overwrites output 1.
 //
-// Checks, in order: input count; graphW square and double, full or sparse (a sparse
-// one's row indices checked after the clusters); initClusters a cell of double
-// clusters with members in 1 ... n; then the call of rukFindKcCluster and the mask
-// it returns. The returned array is freed on every path (it is owned like an
+// The checks run in the order of the Errors list of its help
+// (toolbox/zelSeedGridNear.m), the call of rukFindKcCluster and the mask it
+// returns last. The returned array is freed on every path (it is owned like an
 // output).
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
+
+#include <string>
 
 using namespace linkseg;
 
 namespace {
 enum { IN_GRAPHW = 0, IN_CLUSTERS, IN_NEARPARAM, IN_END };
-enum { OUT_LINKTAB = 0, OUT_ONEWAYTAB, OUT_END };  // the slots createSeedTables fills
+enum { OUT_LINKTAB = SeedTables::kLinkTab, OUT_ONEWAYTAB = SeedTables::kOneWayTab, OUT_END };
+
+// Calls the host function name(first, second) for one output; a non-zero status
+// ends the call. The returned array (null when the function gave none) is owned
+// by the call and freed with it.
+Output callHostFunction(const Gateway& g, const char* name, mxArray* first, const mxArray* second) {
+    mxArray* in[2] = {first, const_cast<mxArray*>(second)};
+    mxArray* result[1] = {nullptr};
+    if (mexCallMATLAB(1, result, 2, in, name) != 0) {
+        const std::string m = std::string(name) + " failed: no near-cluster mask";
+        g.fail("nearCallFailed", m.c_str());
+    }
+    return Output(result[0]);
+}
 
 // The mask rukFindKcCluster returned: a full logical array of nC*nC elements or more.
 const unsigned char* checkedMask(const Gateway& g, const Output& mask, std::int32_t nC) {
@@ -50,9 +64,10 @@ const unsigned char* checkedMask(const Gateway& g, const Output& mask, std::int3
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelSeedGridNear", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
-        requireSquare(g, prhs[IN_GRAPHW]);
+        g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
         const Graph W = graphView(g, prhs[IN_GRAPHW]);
-        const ClusterList list(g, prhs[IN_CLUSTERS], "initClusters is not a cell!");
+        const CellArray cells = g.cellArray(prhs[IN_CLUSTERS], "initClusters", kNotCell);
+        const ClusterList list(cells);
         const std::int32_t nC = list.size();
         const CheckedClusters clusters(g, list, W.n);
         requireGraphColumns(g, W);
@@ -60,8 +75,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         requireTableSize(g, nC);
 
         const TableWork work(g, W, clusters, 0);
+        const MeanLinkWork meanWork(g, W, clusters, work.local());
         SeedTables t(g, out, nC);
-        meanLinkTable(W, clusters, t, work);
+        meanLinkTable(W, clusters, t, work, meanWork);
         const Output mask = callHostFunction(g, "rukFindKcCluster", t.linkArray(), prhs[IN_NEARPARAM]);
         nearTables(W, clusters, checkedMask(g, mask, nC), t, work);
         t.deliver(out);

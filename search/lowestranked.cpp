@@ -17,7 +17,7 @@
 // taken together, a block of rows at a time, each column of X in memory order
 // against the rows' bounds, which lie side by side in one column of Y.
 #include "search/lowestranked.h"
-#include "host/interrupt.h"
+#include "core/interrupt.h"
 
 #include "search/scan.h"
 

@@ -22,12 +22,6 @@
 
 namespace linkseg {
 
-// One entry of a line with its one-based place in the line.
-struct RankedEntry {
-    double value;
-    std::int32_t position;
-};
-
 // Each kernel:
 //   X     in   M-by-N input
 //   Y     out  the lowest entries, k-by-N (ByColumn) or M-by-k (ByRow), all written

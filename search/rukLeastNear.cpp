@@ -15,7 +15,7 @@
 //   a, b         the one-based row and column of it, smaller first; 1 and 1 when
 //                there is none
 #include "host/gateway.h"
-#include "search/leastnear.h"
+#include "search/least.h"
 #include "search/search_gateway.h"
 
 #include <algorithm>
@@ -37,13 +37,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             g.fail("invalidNearTable", "KcCluster is not valid!");
         const FullMatrix T = g.fullMatrix(prhs[IN_AFFINITYTAB], "affinityTab");
         const FullMatrix L = kc ? g.fullMatrix(kc, "KcCluster") : FullMatrix{};
-        g.requireOutputsAtMost(nlhs, 3);
+        g.requireOutputsAtMost(nlhs, OUT_END);
 
-        LeastEntry least;
-        if (kc && static_cast<double>(L.m) * 1.2 <= static_cast<double>(n))
-            findLeastAmongNear(T.pr, T.m, n, L.pr, L.m, &least.value, &least.row, &least.col);
-        else
-            findLeastInBlock(T.pr, T.m, n, &least.value, &least.row, &least.col);
+        const bool nearOnly = kc && static_cast<double>(L.m) * 1.2 <= static_cast<double>(n);
+        const LeastEntry least = nearOnly ? findLeastAmongNear(T.pr, T.m, n, L.pr, L.m) : findLeastInBlock(T.pr, T.m, n);
         putLeastEntry(g, out, least.value, std::min(least.row, least.col), std::max(least.row, least.col));
     });
 }

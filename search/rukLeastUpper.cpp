@@ -12,7 +12,7 @@
 //   row, col     its one-based row and column (row < col), 1 and 1 when there is none;
 //                among equal minima the lowest column wins, then the lowest row
 #include "host/gateway.h"
-#include "search/leastupper.h"
+#include "search/least.h"
 #include "search/search_gateway.h"
 
 using namespace linkseg;
@@ -27,10 +27,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::int32_t n = liveSize(g, prhs[IN_LIVESIZE]);
         requireTable(g, prhs[IN_AFFINITYTAB], n);
         const FullMatrix T = g.fullMatrix(prhs[IN_AFFINITYTAB], "affinityTab");
-        g.requireOutputsAtMost(nlhs, 3);
+        g.requireOutputsAtMost(nlhs, OUT_END);
 
-        LeastEntry least;
-        findLeastUpper(T.pr, T.m, n, &least.value, &least.row, &least.col);
+        const LeastEntry least = findLeastUpper(T.pr, T.m, n);
         putLeastEntry(g, out, least.value, least.row, least.col);
     });
 }

@@ -24,7 +24,7 @@ using namespace linkseg;
 
 namespace {
 enum { IN_X = 0, IN_K, IN_D, IN_END };
-enum { OUT_Y = 0, OUT_P };
+enum { OUT_Y = 0, OUT_P, OUT_END };
 
 bool isScalar(const mxArray* a) {
     return mxIsNumeric(a) && mxGetNumberOfDimensions(a) <= 2 && mxGetM(a) == 1 && mxGetN(a) == 1;
@@ -73,7 +73,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (d != 1 && d != 2) g.fail("badDim", "Dim should be 1 or 2.");
         // The output count reads no data, so it is tested before the size check the
         // outputs' creation needs.
-        if (nlhs > 2) g.fail("tooManyOutputs", "too many output!");
+        g.requireOutputsAtMost(nlhs, OUT_END, "too many output!");
         const std::int64_t lines = d == 1 ? N : M;
         if (k * lines > 2147483647)
             g.fail("tooLarge", "Output is too large: the rank times the number of lines must stay below 2^31");
@@ -90,7 +90,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::size_t rows = d == 1 ? static_cast<std::size_t>(k) : static_cast<std::size_t>(M);
         const std::size_t cols = d == 1 ? static_cast<std::size_t>(N) : static_cast<std::size_t>(k);
         Output Y = g.newDoubleUnfilled(rows, cols);
-        Output P = nlhs == 2 ? g.newDoubleUnfilled(rows, cols) : Output();
+        Output P = nlhs == OUT_END ? g.newDoubleUnfilled(rows, cols) : Output();
 
         if (P.get()) {
             if (d32 == 1) selectLowestByColumnWithPositions(x, Y.pr(), P.pr(), k32, M, N);

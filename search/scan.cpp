@@ -183,10 +183,11 @@ const Scanners kAvx2 = {belowAvx2,         nearBelowAvx2,     atOrBelowAvx2,
 
 const Scanners& scanners(cpu::Level level) {
 #if LINKSEG_CPU_VARIANTS
-    if (level >= cpu::Level::Avx2) return kAvx2;
+    static constexpr cpu::Variants<Scanners> kVariants{&kPlain, &kAvx2, nullptr};
+#else
+    static constexpr cpu::Variants<Scanners> kVariants{&kPlain, nullptr, nullptr};
 #endif
-    (void)level;
-    return kPlain;
+    return cpu::widest(kVariants, level);
 }
 
 }  // namespace scan

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // scan.h -- the inner searches of the search kernels, each finding the next
 // index in a range whose entry may change a running result, in a plain version
-// and an AVX2 one (picked per kernel call from cpu::level(), cpu/dispatch.h).
+// and an AVX2 one (picked per kernel call from cpu::level(), core/dispatch.h).
 // Every version returns the same index: the vector version only skips, in whole
 // blocks, entries that cannot qualify. Internal to search_kernels.
 #ifndef LINKSEG_SEARCH_SCAN_H
 #define LINKSEG_SEARCH_SCAN_H
 
-#include "cpu/dispatch.h"
+#include "core/dispatch.h"
 
 #include <cstdint>
 

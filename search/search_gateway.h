@@ -28,18 +28,14 @@ inline void requireTable(const Gateway& g, const mxArray* tab, std::int32_t n) {
         g.fail("invalidTable", "affinityTab is not valid!");
 }
 
-// What a least-entry scan finds: the value and its zero-based row and column.
-struct LeastEntry {
-    double value;
-    std::int32_t row;
-    std::int32_t col;
-};
+// The outputs of both least-entry modules: [value, first, second].
+enum LeastOutput { OUT_VALUE = 0, OUT_FIRST, OUT_SECOND, OUT_END };
 
-// Outputs 1, 2, 3: value, then the two zero-based indices plus one; only the
-// slots the host provides are created.
+// The value, then the two zero-based indices plus one; only the slots the host
+// provides are created.
 inline void putLeastEntry(const Gateway& g, Outputs& out, double value, std::int32_t first, std::int32_t second) {
-    const double results[3] = {value, static_cast<double>(first) + 1.0, static_cast<double>(second) + 1.0};
-    for (int k = 0; k < 3; ++k) {
+    const double results[OUT_END] = {value, static_cast<double>(first) + 1.0, static_cast<double>(second) + 1.0};
+    for (int k = OUT_VALUE; k < OUT_END; ++k) {
         if (!out.wanted(k)) continue;
         Output r = g.newDoubleUnfilled(1, 1);
         r.pr()[0] = results[k];

@@ -11,21 +11,20 @@
 //          its capacity is the count of the first pass (for a sparse MX every
 //          value slot, used or not, is counted)
 #include "host/gateway.h"
-#include "sparse/sparse_gateway.h"
 #include "sparse/sparseops.h"
 
 using namespace linkseg;
 
 namespace {
 enum { IN_MX = 0, IN_THRES, IN_END };
-enum { OUT_SPMX = 0 };
+enum { OUT_SPMX = 0, OUT_END };
 const char* const kUsage = "usage: SPMX = DROPSMALL(MX, THRES).";
 const char* const kNoMemory = "Could not allocate enough memory!\n";
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("dropsmall", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
-        if (nlhs != 1 || nrhs != IN_END) g.fail("usage", kUsage);
+        if (nlhs != OUT_END || nrhs != IN_END) g.fail("usage", kUsage);
 
         const mxArray* mx = prhs[IN_MX];
         g.requireDouble(mx, "MX");
@@ -34,7 +33,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         SparseMatrix s{};
         FullMatrix f{};
         if (sparse) {
-            s = sparseView(g, mx, "MX");
+            s = g.sparseMatrix(mx, "MX");
+            g.narrow(mxGetNzmax(mx), "MX");  // every value slot is read
         } else {
             f = g.fullMatrix(mx, "MX");
             g.narrow(mxGetNumberOfElements(mx), "MX");  // m*n is a 32-bit count as well
@@ -47,8 +47,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::size_t n = static_cast<std::size_t>(sparse ? s.n : f.n);
         Output spmx = g.newSparse(m, n, count > 0 ? static_cast<std::size_t>(count) : 0, complex, kNoMemory);
         if (count > 0) {
-            if (sparse) fillKept(s, thres, sparseResult(spmx, complex));
-            else fillKept(f, thres, sparseResult(spmx, complex));
+            if (sparse) fillKept(s, thres, spmx.sparse());
+            else fillKept(f, thres, spmx.sparse());
         }
         out.put(OUT_SPMX, std::move(spmx));
     });

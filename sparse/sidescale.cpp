@@ -11,14 +11,13 @@
 //               of S (size, capacity, column starts, row indices): each stored value
 //               v of row r, column c becomes (v * rowFactors(r)) * colFactors(c)
 #include "host/gateway.h"
-#include "sparse/sparse_gateway.h"
 #include "sparse/sparseops.h"
 
 using namespace linkseg;
 
 namespace {
 enum { IN_S = 0, IN_ROWFACTORS, IN_COLFACTORS, IN_END };
-enum { OUT_T = 0 };
+enum { OUT_T = 0, OUT_END };
 
 // A factor argument's length: its larger dimension (compared as 32-bit counts).
 std::int32_t lengthOf(const Gateway& g, const mxArray* a, const char* what) {
@@ -36,7 +35,7 @@ const double* factorsOf(const mxArray* a, std::int32_t length) {
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("sidescale", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Three input arguments required");
-        g.requireOutputsAtMost(nlhs, 1);
+        g.requireOutputsAtMost(nlhs, OUT_END);
         if (!mxIsSparse(prhs[IN_S])) g.fail("notSparse", "Input argument #1 must be of type sparse");
         if (mxIsSparse(prhs[IN_ROWFACTORS]) || mxIsSparse(prhs[IN_COLFACTORS]))
             g.fail("notFull", "Input argument #2 & #3 must be of type full");
@@ -51,13 +50,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireDouble(prhs[IN_S], "S");
         g.requireFullDouble(prhs[IN_ROWFACTORS], "rowFactors");
         g.requireFullDouble(prhs[IN_COLFACTORS], "colFactors");
-        const SparseMatrix s = sparseView(g, prhs[IN_S], "S");
+        const SparseMatrix s = g.sparseMatrix(prhs[IN_S], "S");
+        g.narrow(mxGetNzmax(prhs[IN_S]), "S");  // the result has the same capacity
 
         const bool complex = s.pi != nullptr;
         Output t = g.newSparse(static_cast<std::size_t>(s.m), static_cast<std::size_t>(s.n),
                                static_cast<std::size_t>(s.nzmax), complex, "Not enough space for the output matrix.");
         scaleRowsAndColumns(s, factorsOf(prhs[IN_ROWFACTORS], rowLength), factorsOf(prhs[IN_COLFACTORS], colLength),
-                            sparseResult(t, complex));
+                            t.sparse());
         out.put(OUT_T, std::move(t));
     });
 }

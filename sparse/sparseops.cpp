@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // sparseops.cpp -- the sparse matrix utility kernels: the plain variants, the
 // run-time choice of variant, and the symmetric product.
-#include "host/interrupt.h"
+#include "core/interrupt.h"
 #include "sparse/sparseops.h"
 
 #include "sparse/sparseops_variants.h"
@@ -21,10 +21,6 @@ inline bool keepComplex(double re, double im, double thres) {
     const double sq = re * re + im * im;
     return std::sqrt(sq) > thres;
 }
-
-#if LINKSEG_SPARSE_AVX2
-inline bool useAvx2() { return cpu::level() >= cpu::Level::Avx2; }
-#endif
 
 // Copies the kept values among positions [from, to) of pr (and pi), rows given by
 // rowOf(p), to the output from position k on; returns the new k.
@@ -124,24 +120,30 @@ void scaleEntriesPlain(const SparseMatrix& s, const double* rowFactors, const do
     }
 }
 
+const Kernels& kernels(cpu::Level level) {
+    static constexpr Kernels kPlain{countValuesPlain, fillFullPlain, fillSparsePlain, scaleEntriesPlain};
+#if LINKSEG_SPARSE_AVX2
+    static constexpr Kernels kAvx2{countValuesAvx2, fillFullAvx2, fillSparseAvx2, scaleEntriesAvx2};
+    static constexpr cpu::Variants<Kernels> kVariants{&kPlain, &kAvx2, nullptr};
+#else
+    static constexpr cpu::Variants<Kernels> kVariants{&kPlain, nullptr, nullptr};
+#endif
+    return cpu::widest(kVariants, level);
+}
+
 }  // namespace sparsevariants
 
 namespace {
 // The kept values among count values, counted 2^18 at a time with a poll between.
 std::int32_t countValues(const double* pr, const double* pi, std::int32_t count, double thres) {
     constexpr std::int32_t kStep = 1 << 18;
+    const sparsevariants::Kernels& run = sparsevariants::kernels(cpu::level());
     std::int32_t kept = 0;
     for (std::int32_t from = 0; from < count; from += kStep) {
         pollInterrupt();
         const std::int32_t n = count - from < kStep ? count - from : kStep;
         const double* im = pi ? pi + from : nullptr;
-#if LINKSEG_SPARSE_AVX2
-        if (useAvx2()) {
-            kept += sparsevariants::countValuesAvx2(pr + from, im, n, thres);
-            continue;
-        }
-#endif
-        kept += sparsevariants::countValuesPlain(pr + from, im, n, thres);
+        kept += run.countValues(pr + from, im, n, thres);
     }
     return kept;
 }
@@ -154,17 +156,11 @@ std::int32_t countKept(const FullMatrix& a, double thres) {
 std::int32_t countKept(const SparseMatrix& a, double thres) { return countValues(a.pr, a.pi, a.nzmax, thres); }
 
 void fillKept(const FullMatrix& a, double thres, const SparseOutput& out) {
-#if LINKSEG_SPARSE_AVX2
-    if (useAvx2()) return sparsevariants::fillFullAvx2(a, thres, out);
-#endif
-    sparsevariants::fillFullPlain(a, thres, out);
+    sparsevariants::kernels(cpu::level()).fillFull(a, thres, out);
 }
 
 void fillKept(const SparseMatrix& a, double thres, const SparseOutput& out) {
-#if LINKSEG_SPARSE_AVX2
-    if (useAvx2()) return sparsevariants::fillSparseAvx2(a, thres, out);
-#endif
-    sparsevariants::fillSparsePlain(a, thres, out);
+    sparsevariants::kernels(cpu::level()).fillSparse(a, thres, out);
 }
 
 // For a well-formed structure (jc[0] = 0, starts non-decreasing, rows below 2^31)
@@ -184,17 +180,17 @@ void scaleRowsAndColumns(const SparseMatrix& s, const double* rowFactors, const 
         }
         return;
     }
-#if LINKSEG_SPARSE_AVX2
-    if (useAvx2()) return sparsevariants::scaleEntriesAvx2(s, rowFactors, colFactors, out);
-#endif
-    sparsevariants::scaleEntriesPlain(s, rowFactors, colFactors, out);
+    sparsevariants::kernels(cpu::level()).scaleEntries(s, rowFactors, colFactors, out);
 }
 
 // y[c] only changes while column c is visited (as the diagonal, or as the column
 // of an entry below it) or, as y[r], while an earlier column is; it is therefore
 // accumulated in a register through column c, the same additions in the same order.
-void multiplySymmetricLower(std::int32_t n, const double* pr, const std::size_t* ir, const std::size_t* jc,
-                            const double* x, double* y) {
+void multiplySymmetricLower(const SparseMatrix& W, const double* x, double* y) {
+    const std::int32_t n = W.n;
+    const double* const pr = W.pr;
+    const std::size_t* const ir = W.ir;
+    const std::size_t* const jc = W.jc;
     if (n > 0) std::memset(y, 0, words(n) * sizeof(double));
     PollEvery poll;
     for (std::int32_t c = 0; c < n; ++c) {

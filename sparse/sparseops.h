@@ -12,21 +12,12 @@
 #ifndef LINKSEG_SPARSEOPS_H
 #define LINKSEG_SPARSEOPS_H
 
-#include "host/views.h"
+#include "core/views.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace linkseg {
-
-// The arrays of a sparse result the host created: capacity as agreed with the
-// kernel, jc with n+1 words. pi is null for a real result.
-struct SparseOutput {
-    double* pr;
-    double* pi;
-    std::size_t* ir;
-    std::size_t* jc;
-};
 
 // ---- threshold conversion ----
 // An entry is kept when its magnitude is strictly greater than thres: |x| for real
@@ -76,12 +67,11 @@ void scaleRowsAndColumns(const SparseMatrix& s, const double* rowFactors, const 
 // stored order; a diagonal entry a at column c updates y[c] = x[c]*a + y[c]; an entry
 // a at row r > c updates first y[r] = x[c]*a + y[r], then y[c] = x[r]*a + y[c]; every
 // update is a product followed by a separate addition.
-//   n       in   order of W
-//   pr, ir, jc   in   values, row indices and n+1 column starts of W
-//   x       in   n values
-//   y       out  n values, overwritten
-void multiplySymmetricLower(std::int32_t n, const double* pr, const std::size_t* ir, const std::size_t* jc,
-                            const double* x, double* y);
+//   W  in   n-by-n sparse matrix (W.n is its order); its real values, row indices
+//           and n+1 column starts are read
+//   x  in   n values
+//   y  out  n values, overwritten
+void multiplySymmetricLower(const SparseMatrix& W, const double* x, double* y);
 
 }  // namespace linkseg
 

@@ -12,7 +12,7 @@
 // Kept entries are compacted four at a time: the keep mask selects a lane
 // permutation that moves the kept lanes to the front, and a masked store writes
 // exactly those lanes, so nothing is written past the last kept entry.
-#include "host/interrupt.h"
+#include "core/interrupt.h"
 #include "sparse/sparseops_variants.h"
 
 #if LINKSEG_SPARSE_AVX2

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // sparseops_variants.h -- the instruction-set variants behind the sparse kernels.
 //
-// The kernels of sparseops.h pick a variant at run time (cpu/dispatch.h): the
-// AVX2 one when the kernels run at level Avx2 or above, else the plain one. Both
+// The kernels of sparseops.h run through the table of cpu::level() (core/dispatch.h):
+// the AVX2 one when the kernels run at level Avx2 or above, else the plain one. Both
 // give the same bits (the same operations on every element, no fused
 // multiply-add); tests run each variant the machine supports against the literal
 // references.
 #ifndef LINKSEG_SPARSEOPS_VARIANTS_H
 #define LINKSEG_SPARSEOPS_VARIANTS_H
 
-#include "cpu/dispatch.h"
+#include "core/dispatch.h"
 #include "sparse/sparseops.h"
 
 // The AVX2 variants move the host's index words four to a vector, so they exist
@@ -39,6 +39,18 @@ void fillSparseAvx2(const SparseMatrix& a, double thres, const SparseOutput& out
 void scaleEntriesAvx2(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
                       const SparseOutput& out);
 #endif
+
+// The family's table: the entry points of one variant.
+struct Kernels {
+    std::int32_t (*countValues)(const double* pr, const double* pi, std::int32_t count, double thres);
+    void (*fillFull)(const FullMatrix& a, double thres, const SparseOutput& out);
+    void (*fillSparse)(const SparseMatrix& a, double thres, const SparseOutput& out);
+    void (*scaleEntries)(const SparseMatrix& s, const double* rowFactors, const double* colFactors,
+                         const SparseOutput& out);
+};
+
+// The table of the widest variant at or below the given level.
+const Kernels& kernels(cpu::Level level);
 
 }  // namespace sparsevariants
 }  // namespace linkseg

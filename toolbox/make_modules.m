@@ -34,11 +34,10 @@
 %   The modules are the lines <folder>/<module> of SRCDIR/modules.txt (the
 %   list CMake and the package read too): <folder>/<module>.cpp is the
 %   module's gateway, and the folder's other .cpp files are its kernels
-%   (compiled once and linked into each of the folder's modules). Sources
-%   that the folder's CMakeLists.txt compiles with options of their own are
-%   instruction-set variants, left out: the kernels then run their portable
-%   code, which gives the same results. host/gateway.cpp goes into every
-%   module. The only include path is SRCDIR.
+%   (compiled once and linked into each of the folder's modules; no source
+%   needs options of its own, so the build carries every instruction-set
+%   variant as CMake's does). host/gateway.cpp goes into every module. The
+%   only include path is SRCDIR.
 %
 %   Flags: C++17, -O2 and -ffp-contract=off (no fused multiply-add: the
 %   order of every sum is part of the results). In MATLAB, -R2017b (the
@@ -279,32 +278,8 @@ function subsystems = listed_modules (srcdir)
   for f = 1:numel (folders)
     files = dir (fullfile (srcdir, folders{f}, '*.cpp'));
     files = sort ({files.name});
-    skip = [gateways{f}, own_option_sources(fullfile (srcdir, folders{f}, 'CMakeLists.txt'))];
     subsystems(end+1) = struct ('name', folders{f}, 'gateways', {gateways{f}}, ...
-                                'kernels', {files(~ismember (files, skip))}); %#ok<AGROW>
-  end
-end
-
-% Sources that a CMakeLists.txt gives compile options of their own
-% (set_source_files_properties(<files> PROPERTIES COMPILE_OPTIONS ...)).
-function files = own_option_sources (cmakelists)
-  files = {};
-  if ~exist (cmakelists, 'file')
-    return;
-  end
-  text = fileread (cmakelists);
-  calls = regexp (text, 'set_source_files_properties\s*\(([^)]*)\)', 'tokens');
-  for c = 1:numel (calls)
-    args = calls{c}{1};
-    at = regexp (args, '\<PROPERTIES\>', 'once');
-    if isempty (at) || isempty (regexp (args(at:end), '\<COMPILE_OPTIONS\>', 'once'))
-      continue;
-    end
-    words = regexp (args(1:at-1), '[^\s"]+', 'match');
-    for w = 1:numel (words)
-      [~, base, ext] = fileparts (words{w});
-      files{end+1} = [base ext]; %#ok<AGROW>
-    end
+                                'kernels', {files(~ismember (files, gateways{f}))}); %#ok<AGROW>
   end
 end
 

@@ -131,10 +131,10 @@ TEST(SumMax, EveryVariantMatchesLiteralLoopsBitForBit) {
         reference::sumMaxProductUpper(A.data(), B.data(), upper.data(), n);
         for (Level level : variants) {
             std::fill(got.begin(), got.end(), 3.0);
-            linkseg::summax::product(level, A.data(), B.data(), got.data(), n);
+            linkseg::summax::products(level).whole(A.data(), B.data(), got.data(), n);
             EXPECT_TRUE(sameValues(got, whole, NaNs::AnyMatches)) << linkseg::cpu::name(level) << " whole, n = " << n;
             std::fill(got.begin(), got.end(), 3.0);
-            linkseg::summax::productUpper(level, A.data(), B.data(), got.data(), n);
+            linkseg::summax::products(level).upper(A.data(), B.data(), got.data(), n);
             EXPECT_TRUE(sameValues(got, upper, NaNs::AnyMatches)) << linkseg::cpu::name(level) << " upper, n = " << n;
         }
         std::fill(got.begin(), got.end(), 3.0);

@@ -5,7 +5,7 @@
 #ifndef LINKSEG_TESTS_IMAGEGRAPH_REFERENCE_H
 #define LINKSEG_TESTS_IMAGEGRAPH_REFERENCE_H
 
-#include "host/views.h"
+#include "core/views.h"
 #include "imagegraph/gridpairs.h"
 
 #include <algorithm>

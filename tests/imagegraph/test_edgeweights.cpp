@@ -42,7 +42,8 @@ Weights weigh(const std::vector<double>& mag, const std::vector<double>& phase, 
         reference::weighPairsByEdges(mag.data(), phase.data(), nr, nc, pairs, sigma, w.pr.data(), w.ir.data(),
                                      w.jc.data());
     else
-        weighPairsByEdges(mag.data(), phase.data(), nr, nc, pairs, sigma, w.pr.data(), w.ir.data(), w.jc.data());
+        weighPairsByEdges(mag.data(), phase.data(), nr, nc, pairs, sigma,
+                          SparseOutput{w.pr.data(), nullptr, w.ir.data(), w.jc.data()});
     return w;
 }
 }  // namespace

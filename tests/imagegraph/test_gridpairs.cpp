@@ -4,7 +4,7 @@
 // outgrow the cap), and production against the literal transcription bit for bit.
 #include "imagegraph/gridpairs.h"
 #include "imagegraph/reference.h"
-#include "host/convert.h"
+#include "core/convert.h"
 
 #include <gtest/gtest.h>
 

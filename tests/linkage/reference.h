@@ -7,7 +7,7 @@
 #ifndef LINKSEG_TESTS_LINKAGE_REFERENCE_H
 #define LINKSEG_TESTS_LINKAGE_REFERENCE_H
 
-#include "host/views.h"
+#include "core/views.h"
 #include "linkage/clusters.h"
 
 #include <cstddef>

@@ -257,6 +257,17 @@ TEST(SparseScores, TablesOverTheMemberSubmatrixAreTheSame) {
         fillMeanLinkTableSparse(p.W(), p.lists.data(), nC, m1.data(), whole.p);
         fillMeanLinkTableSparse(L, local.data(), nC, m2.data(), part.p);
         same(m1, m2, "mean-link table");
+        {  // the mean-link table by terms, as zelSeedGridNear runs it over the submatrix
+            Scratch wholeIndex(sparseMeanLinkIndexBytes(p.n, p.lists.data(), nC));
+            Scratch partIndex(sparseMeanLinkIndexBytes(order, local.data(), nC));
+            Scratch wholeTerms(prepareMeanLinkSparse(p.W(), p.lists.data(), nC, wholeIndex.p));
+            Scratch partTerms(prepareMeanLinkSparse(L, local.data(), nC, partIndex.p));
+            std::vector<double> t1(cells, 7.0), t2(cells, 5.0);
+            fillMeanLinkTableByTerms(p.W(), p.lists.data(), nC, t1.data(), wholeIndex.p, wholeTerms.p);
+            fillMeanLinkTableByTerms(L, local.data(), nC, t2.data(), partIndex.p, partTerms.p);
+            same(t1, t2, "mean-link table by terms");
+            same(t1, m1, "mean-link table by terms against the pair kernel");
+        }
         std::vector<unsigned char> mask(cells);
         for (auto& m : mask) m = static_cast<unsigned char>(rng() % 2u);
         std::vector<double> o1(cells, 7.0), o2(cells, 5.0);
@@ -271,6 +282,22 @@ TEST(SparseScores, TablesOverTheMemberSubmatrixAreTheSame) {
             scoreOneWayRowSparse(L, local.data(), nC, from, r2.data(), part.p);
             same(r1, r2, "one-way row");
         }
+    });
+}
+
+// The mean-link table by terms (what zelSeedGridNear runs on a sparse graph)
+// against the literal loops: overlapping clusters, repeated members, NaN and
+// +-Inf weights, signed zeros, empty clusters, and large clusters whose pairs
+// hold many terms each.
+TEST(SparseScores, MeanLinkTableByTermsMatchesLiteralLoops) {
+    forRandomProblems(9, [](const Problem& p, std::mt19937&, int trial) {
+        Scratch index(sparseMeanLinkIndexBytes(p.n, p.lists.data(), p.nC()));
+        Scratch terms(prepareMeanLinkSparse(p.W(), p.lists.data(), p.nC(), index.p));
+        const std::size_t cells = static_cast<std::size_t>(p.nC()) * p.nC();
+        std::vector<double> got(cells, 7.0), want(cells);
+        fillMeanLinkTableByTerms(p.W(), p.lists.data(), p.nC(), got.data(), index.p, terms.p);
+        reference::fillMeanLinkTable(p.dense.data(), p.n, p.views.data(), p.nC(), want.data());
+        ASSERT_TRUE(sameValues(got, want, NaNs::AnyMatches)) << "trial " << trial;
     });
 }
 
@@ -485,6 +512,15 @@ TEST_F(SparseGateways, PairModulesCheckOnlyTheColumnsTheyRead) {
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(mxhost::values(r.out(0)), std::vector<double>{5.25});
     EXPECT_EQ(r.callocsLeftOver, 0u);
+    auto C2 = mxhost::cell(1, 2, [] {
+        std::vector<Array> e;
+        e.push_back(mxhost::rowVector({1, 2}));
+        e.push_back(mxhost::rowVector({3}));
+        return e;
+    }());
+    r = Module("zelOneWayScoreAll").call(1, {W.get(), C2.get(), one.get()});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(mxhost::values(r.out(0)), (std::vector<double>{-1e10, 5.25}));
     EXPECT_EQ(Module("zelLinkScore").call(3, {W.get(), A.get(), D.get()}).id, "linkseg:zelLinkScore:unsortedRows");
     EXPECT_EQ(Module("zelOneWayScore").call(1, {W.get(), C.get(), three.get(), one.get()}).id,
               "linkseg:zelOneWayScore:unsortedRows");

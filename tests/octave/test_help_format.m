@@ -141,7 +141,9 @@ for f = 1:numel (files)
              'fullMatrix',        {'notFullDouble', ' must be a full double array'};
              'requireFullDouble', {'notFullDouble', ' must be a full double array'};
              'requireDouble',     {'notDouble', ' must be a double array'};
-             'requireNonEmpty',   {'empty', ' must not be empty'}};
+             'requireNonEmpty',   {'empty', ' must not be empty'};
+             'flag',              {'notLogical', ' must be a logical or numeric array'; 'empty', ' must not be empty'};
+             'twoDoubles',        {'notFullDouble', ' must be a full double array'; 'empty', ' must not be empty'}};
   for h = 1:rows (helpers)
     for w = regexp (src, ['\<g\.' helpers{h, 1} '\([^;]*?,\s*"([^"]+)"\s*\)'], 'tokens')
       for r = 1:rows (helpers{h, 2})
@@ -152,8 +154,17 @@ for f = 1:numel (files)
   for m = regexp (src, 'requireProductFits\([^;]*?,\s*"((?:[^"\\]|\\.)*)"\s*\)', 'tokens')
     pairs{end+1} = {'tooLarge', m{1}{1}};
   end
-  if (! isempty (strfind (src, 'requireOutputsAtMost')))
-    pairs{end+1} = {'tooManyOutputs', 'Too many output arguments.'};
+  % The output count: the module's own message where it gives one, else the host's words.
+  for m = regexp (src, 'requireOutputsAtMost\(([^;]*)\);', 'tokens')
+    given = regexp (m{1}{1}, ',\s*"((?:[^"\\]|\\.)*)"\s*$', 'tokens', 'once');
+    if (isempty (given))
+      pairs{end+1} = {'tooManyOutputs', 'Too many output arguments.'};
+    else
+      pairs{end+1} = {'tooManyOutputs', given{1}};
+    end
+  end
+  for m = regexp (src, 'requireSquare\([^;]*?,\s*"((?:[^"\\]|\\.)*)"\s*\)', 'tokens')
+    pairs{end+1} = {'notSquare', m{1}{1}};
   end
   if (! isempty (strfind (src, 'requireTableSize')))
     pairs{end+1} = {'tooLarge', 'Too many clusters: nC*nC must stay below 2^31'};

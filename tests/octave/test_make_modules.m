@@ -94,10 +94,12 @@ rmdir (outTop, 's');
 % compile here).
 tree = [tempname() ' source tree'];
 mkdir (fullfile (tree, 'host'));
+mkdir (fullfile (tree, 'core'));
 mkdir (fullfile (tree, 'toolbox'));
 mkdir (fullfile (tree, 'tiny'));
 copyfile (fullfile (root, 'host', '*.h'), fullfile (tree, 'host'));
 copyfile (fullfile (root, 'host', 'gateway.cpp'), fullfile (tree, 'host'));
+copyfile (fullfile (root, 'core', '*.h'), fullfile (tree, 'core'));
 copyfile (fullfile (root, 'toolbox', 'make_modules.m'), fullfile (tree, 'toolbox'));
 function write (file, text)
   fid = fopen (file, 'w');
@@ -115,10 +117,7 @@ write (fullfile (tree, 'tiny', 'tinyTwice.cpp'), ...
         "    linkseg::Output y = g.newDouble(1, 1);\n", ...
         "    y.pr()[0] = twiceOf(g.firstDouble(prhs[0], \"x\"));\n", ...
         "    out.put(0, std::move(y));\n  });\n}\n"]);
-write (fullfile (tree, 'tiny', 'twice_fast.cpp'), "#error this variant needs its own options\n");
 write (fullfile (tree, 'modules.txt'), "# the tiny tree's one module\ntiny/tinyTwice   # and a comment\n\n");
-write (fullfile (tree, 'tiny', 'CMakeLists.txt'), ...
-       "set_source_files_properties(twice_fast.cpp\n  PROPERTIES COMPILE_OPTIONS \"-mfancy\")\n");
 tinyOut = fullfile (tree, 'modules');
 addpath (fullfile (tree, 'toolbox'));
 old = cd (tempdir ());

@@ -5,8 +5,7 @@
 // ranking kernels against a plain full sort) on random tables with many ties,
 // NaN, infinities and signed zeros. The kernels take no heap memory: every call
 // here runs with the heap refusing all requests.
-#include "search/leastnear.h"
-#include "search/leastupper.h"
+#include "search/least.h"
 #include "search/lowestranked.h"
 #include "search/reference.h"
 
@@ -46,17 +45,20 @@ std::ostream& operator<<(std::ostream& o, const Least& l) { return o << "(" << l
 
 Least upper(const std::vector<double>& T, std::int32_t M, std::int32_t n) {
     Least r{0, -1, -1};
-    withoutHeap([&] { findLeastUpper(T.data(), M, n, &r.value, &r.row, &r.col); });
+    withoutHeap([&] { const LeastEntry e = findLeastUpper(T.data(), M, n); r = Least{e.value, e.row, e.col}; });
     return r;
 }
 Least block(const std::vector<double>& T, std::int32_t M, std::int32_t n) {
     Least r{0, -1, -1};
-    withoutHeap([&] { findLeastInBlock(T.data(), M, n, &r.value, &r.row, &r.col); });
+    withoutHeap([&] { const LeastEntry e = findLeastInBlock(T.data(), M, n); r = Least{e.value, e.row, e.col}; });
     return r;
 }
 Least near(const std::vector<double>& T, std::int32_t M, std::int32_t n, const std::vector<double>& L, std::int32_t K) {
     Least r{0, -1, -1};
-    withoutHeap([&] { findLeastAmongNear(T.data(), M, n, L.data(), K, &r.value, &r.row, &r.col); });
+    withoutHeap([&] {
+        const LeastEntry e = findLeastAmongNear(T.data(), M, n, L.data(), K);
+        r = Least{e.value, e.row, e.col};
+    });
     return r;
 }
 
@@ -323,7 +325,7 @@ Ranked fullSort(const std::vector<double>& X, std::int32_t M, std::int32_t N, st
     r.P.resize(r.Y.size());
     std::vector<double> Yv(r.Y.size());
     for (std::int32_t t = 0; t < lines; ++t) {
-        std::vector<RankedEntry> e;
+        std::vector<reference::RankedEntry> e;
         std::vector<double> v;
         for (std::int32_t j = 0; j < L; ++j) {
             double x = d == 1 ? X[j + static_cast<std::size_t>(t) * M] : X[t + static_cast<std::size_t>(j) * M];

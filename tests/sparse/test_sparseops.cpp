@@ -7,6 +7,7 @@
 #include "reference.h"
 #include "sparse/sparseops.h"
 #include "sparse/sparseops_variants.h"
+#include "support/cpu_levels.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -89,24 +90,27 @@ void expectSameOutput(const Output& got, const Output& want, const char* what, i
 }
 
 namespace sv = linkseg::sparsevariants;
-using CountFn = std::int32_t (*)(const double*, const double*, std::int32_t, double);
-using FillFullFn = void (*)(const FullMatrix&, double, const SparseOutput&);
-using FillSparseFn = void (*)(const SparseMatrix&, double, const SparseOutput&);
-using ScaleFn = void (*)(const SparseMatrix&, const double*, const double*, const SparseOutput&);
+// Each distinct table the family gives for a level this machine runs.
 struct Variant {
     const char* name;
-    CountFn count;
-    FillFullFn fillFull;
-    FillSparseFn fillSparse;
-    ScaleFn scaleEntries;
+    const sv::Kernels* table;
+    std::int32_t count(const double* pr, const double* pi, std::int32_t n, double thres) const {
+        return table->countValues(pr, pi, n, thres);
+    }
+    void fillFull(const FullMatrix& a, double thres, const SparseOutput& out) const { table->fillFull(a, thres, out); }
+    void fillSparse(const SparseMatrix& a, double thres, const SparseOutput& out) const {
+        table->fillSparse(a, thres, out);
+    }
+    void scaleEntries(const SparseMatrix& a, const double* rf, const double* cf, const SparseOutput& out) const {
+        table->scaleEntries(a, rf, cf, out);
+    }
 };
 std::vector<Variant> variants() {
-    std::vector<Variant> v = {{"plain", sv::countValuesPlain, sv::fillFullPlain, sv::fillSparsePlain,
-                               sv::scaleEntriesPlain}};
-#if LINKSEG_SPARSE_AVX2
-    if (cpu::runs(cpu::Level::Avx2))
-        v.push_back({"avx2", sv::countValuesAvx2, sv::fillFullAvx2, sv::fillSparseAvx2, sv::scaleEntriesAvx2});
-#endif
+    std::vector<Variant> v;
+    for (cpu::Level level : runnableLevels()) {
+        const sv::Kernels* t = &sv::kernels(level);
+        if (v.empty() || v.back().table != t) v.push_back({cpu::name(level), t});
+    }
     return v;
 }
 
@@ -215,7 +219,7 @@ TEST(SparseKernels, SymmetricProductMatchesLiteral) {
         std::vector<double> x(static_cast<std::size_t>(n) + 1);
         for (double& v : x) v = src.value();
         std::vector<double> got(static_cast<std::size_t>(n) + 1, kMarker), want(got);
-        multiplySymmetricLower(n, w.re.data(), w.ir.data(), w.jc.data(), x.data(), got.data());
+        multiplySymmetricLower(w.view(false), x.data(), got.data());
         reference::multiplySymmetricLower(n, w.re.data(), w.ir.data(), w.jc.data(), x.data(), want.data());
         EXPECT_TRUE(sameValues(got, want, NaNs::AnyMatches)) << "trial " << trial;
         EXPECT_EQ(bitsOf(got[static_cast<std::size_t>(n)]), bitsOf(kMarker));

@@ -4,7 +4,7 @@
 #ifndef LINKSEG_TESTS_CPU_LEVELS_H
 #define LINKSEG_TESTS_CPU_LEVELS_H
 
-#include "cpu/dispatch.h"
+#include "core/dispatch.h"
 
 #include <gtest/gtest.h>
 

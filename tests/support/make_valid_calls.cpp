@@ -11,6 +11,7 @@
 #include "support/valid_calls.h"
 
 #include "fuzz/decode.h"
+#include "support/bits.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,17 +26,12 @@
 #include <vector>
 
 using namespace mxhost;
+using support::bitsOf;
 using support::ValidCall;
 
 namespace {
 
 [[noreturn]] void refuse(const std::string& what) { throw std::runtime_error(what); }
-
-std::uint64_t bitsOf(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 // ---- the fuzz target's byte format ----
 class Encoder {

@@ -6,6 +6,7 @@
 #define LINKSEG_TESTS_SUPPORT_H
 
 #include "mxhost.h"
+#include "support/bits.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,6 @@ enum class NaNs {
     AnyMatches,  // a NaN equals any NaN, whatever its sign and payload; a NaN never equals a number
     Strict,      // every value bit for bit, NaNs included
 };
-
-inline std::uint64_t bitsOf(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 inline bool sameBits(double a, double b, NaNs nans) {
     if (nans == NaNs::AnyMatches && (std::isnan(a) || std::isnan(b))) return std::isnan(a) && std::isnan(b);

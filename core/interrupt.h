@@ -1,4 +1,4 @@
-// interrupt.h -- noticing the user's interrupt (Ctrl-C) while a kernel runs.
+// core/interrupt.h -- noticing the user's interrupt (Ctrl-C) while a kernel runs.
 // SPDX-License-Identifier: BSD-3-Clause
 //
 // Host-neutral: no host header. Kernels call pollInterrupt() between blocks of
@@ -17,8 +17,8 @@
 //                on the pending signals as the interpreter would and throws its
 //                interrupt exception for Ctrl-C (its header quit.h declares both).
 // The standalone host defines utIsInterruptPending, so tests inject an interrupt.
-#ifndef LINKSEG_INTERRUPT_H
-#define LINKSEG_INTERRUPT_H
+#ifndef LINKSEG_CORE_INTERRUPT_H
+#define LINKSEG_CORE_INTERRUPT_H
 
 #include <csignal>
 #include <cstddef>

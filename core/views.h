@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
-// views.h -- the plain views gateways hand to kernels. Host-neutral: no host
+// core/views.h -- the plain views gateways hand to kernels. Host-neutral: no host
 // types, just data pointers and 32-bit signed counts.
-#ifndef LINKSEG_VIEWS_H
-#define LINKSEG_VIEWS_H
+#ifndef LINKSEG_CORE_VIEWS_H
+#define LINKSEG_CORE_VIEWS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,15 @@ struct SparseMatrix {
     std::int32_t m;
     std::int32_t n;
     std::int32_t nzmax;
+};
+
+// The writable arrays of a sparse result the host created: capacity as agreed
+// with the kernel, jc with n+1 words. pi is null for a real result.
+struct SparseOutput {
+    double* pr;
+    double* pi;
+    std::size_t* ir;
+    std::size_t* jc;
 };
 
 // Neighbour lists of an image of npix pixels: pairStart[p] ... pairStart[p+1]-1

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-// convert.h -- the toolkit's two conversion rules for numbers that arrive in
+// core/convert.h -- the toolkit's two conversion rules for numbers that arrive in
 // doubles, made total. Host-neutral: kernels and gateways both use it.
 //
 //   one-based index:  x - 0.5, truncated toward zero   (1 -> 0, 2.4 -> 1, 2.5 -> 2)
@@ -11,8 +11,8 @@
 // every double whose result lies within +-2^62, saturate beyond, and give kNaNWide
 // for NaN. A gateway compares the wide value with its range and refuses what does
 // not fit; in range it equals the 32-bit truncation the rules describe.
-#ifndef LINKSEG_CONVERT_H
-#define LINKSEG_CONVERT_H
+#ifndef LINKSEG_CORE_CONVERT_H
+#define LINKSEG_CORE_CONVERT_H
 
 #include <cstdint>
 #include <limits>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-// cpu/dispatch.h -- how a kernel family picks its instruction-set variant at run
+// core/dispatch.h -- how a kernel family picks its instruction-set variant at run
 // time: one detection function, one set of level names, one test seam.
 //
 // Levels are cumulative: Plain (portable C++; SSE2 on x86-64), Avx2 (AVX2 and
@@ -8,16 +8,22 @@
 // that level as a function attribute, LINKSEG_TARGET_AVX2 or LINKSEG_TARGET_AVX512,
 // on every function that touches its vector types: no file is compiled with
 // instruction-set flags, so every build of the sources, however plain its flags,
-// carries every variant. A family's entry point asks cpu::level() on each call and
-// runs the widest variant it has at or below that level; every variant gives the
-// same bits as the plain one.
+// carries every variant. Every variant gives the same bits as the plain one.
+//
+// One dispatch style for every family: the family gathers its entry points in a
+// table (a struct of function pointers), one table per variant it has, and
+// exposes the table for a level (family(cpu::Level), through cpu::widest below);
+// each public kernel is one call through family(cpu::level()). Tests and
+// benchmarks take the table of every level the machine runs and hold each to the
+// literal reference. A family's level test and its #if blocks live in that one
+// function, never in its entry points.
 //
 // Header only (the portable builds compile each subsystem's sources and no
 // others). The one piece of state, the level forced by a test, has hidden
 // visibility: each module and each test program has its own, never shared with
 // another module loaded into the same host.
-#ifndef LINKSEG_CPU_DISPATCH_H
-#define LINKSEG_CPU_DISPATCH_H
+#ifndef LINKSEG_CORE_DISPATCH_H
+#define LINKSEG_CORE_DISPATCH_H
 
 // Variants exist where the compiler can build x86 code for a wider set per
 // function and test the processor for it (GCC and Clang on x86-64 and 32-bit x86);
@@ -91,6 +97,23 @@ inline bool force(Level l) {
 
 // Ends a forced level: kernels run at the detected level again.
 inline void release() { detail::ceiling() = Level::Avx512; }
+
+// A family's tables, one per level; null where the family has no variant of
+// that level (or this build none: LINKSEG_CPU_VARIANTS is 0).
+template <class Table>
+struct Variants {
+    const Table* plain;
+    const Table* avx2;
+    const Table* avx512;
+};
+
+// The table of the widest variant at or below level.
+template <class Table>
+const Table& widest(const Variants<Table>& v, Level level) {
+    if (level >= Level::Avx512 && v.avx512) return *v.avx512;
+    if (level >= Level::Avx2 && v.avx2) return *v.avx2;
+    return *v.plain;
+}
 
 }  // namespace cpu
 }  // namespace linkseg
