@@ -108,127 +108,70 @@ function [labels, info] = linkseg_cluster (X, K, varargin)
   end
   opt = parse_options (varargin);
   say = @(varargin) say_if (opt.verbose, varargin{:});
-  times = struct ('linewise_apply', 0, 'rukLowestRanked', 0, 'graph', 0, 'initial', 0, ...
-                  'zelSeedGridNear', 0, 'merging', 0, 'total', 0);
-
   if opt.graph
-    G = check_graph (X);
+    X = check_graph (X);
   else
     X = check_points (X);
   end
-  if opt.graph
-    n = size (G, 1);
-  else
-    n = size (X, 1);
-  end
-  if ~(isnumeric (K) && isscalar (K) && isreal (K) && K == fix (K) && K >= 1 && K <= n)
-    error ('linkseg:linkseg_cluster:badK', 'linkseg_cluster: K must be a whole number within 1 ... %d', n);
-  end
-  K = double (K);
+  n = size (X, 1);
+  Ks = check_k (K, n);
 
-  if opt.graph
-    kn = 0;
-    scale = NaN;
-    say ('linkseg_cluster: a graph of %d vertices, %d clusters\n', n, K);
-    t = tic;
-    S = G + G';
-    S(1:n+1:end) = 0;
-    adjacent = S ~= 0;
-    nearest = strongest_neighbour (S);
-    times.graph = toc (t);
-    say ('  %-16s %d edges%s\n', 'graph', nnz (triu (adjacent, 1)), stage_time (times.graph));
-  else
-    kn = min (opt.neighbours, n - 1);
-    say ('linkseg_cluster: %d points in %d dimensions, %d clusters\n', n, size (X, 2), K);
-    [d2, nbr, block, times.linewise_apply, times.rukLowestRanked] = nearest_neighbours (X, kn);
-    say ('  %-16s squared distances to %d points at a time (%d x %d)%s\n', 'linewise_apply', ...
-         block, n, block, stage_time (times.linewise_apply));
-    say ('  %-16s %d nearest neighbours of every point%s\n', 'rukLowestRanked', kn, ...
-         stage_time (times.rukLowestRanked));
-    t = tic;
-    scale = opt.scale;
-    if isempty (scale)
-      scale = mean (d2(:));
-      if ~(scale > 0)
-        scale = 1;
-      end
-    end
-    from = repmat (1:n, kn, 1);
-    G = sparse (from(:), nbr(:), exp (-d2(:) / scale), n, n);
-    G = max (G, G');                                % j near i or i near j: both ways
-    S = G;
-    adjacent = G ~= 0;
-    if kn > 0
-      nearest = nbr(1, :);
-    else
-      nearest = 1:n;
-    end
-    times.graph = toc (t);
-    say ('  %-16s %d edges weighted exp(-d^2/%.3g), sparse%s\n', 'kNN graph', nnz (triu (adjacent, 1)), ...
-         scale, stage_time (times.graph));
-  end
-
-  % Initial clusters.
+  [V, times] = build_graph (X, opt, say);
   t = tic;
-  group = union_groups (1:n, nearest);
-  while max (group) > opt.maxInitial
-    joined = union_groups (group, best_mean_partner (S, group));
-    if max (joined) == max (group) || max (joined) < K
-      break;
-    end
-    group = joined;
-  end
-  if max (group) < K
-    group = 1:n;
-  end
-  clusters = groups_to_cells (group);
-  group0 = first_appearance (group(:));
-  nC = numel (clusters);
+  [group, splitNote] = initial_groups (V, max (Ks), opt);
+  [group, leafOf, C] = number_leaves (group, V);
+  m = numel (C);
   times.initial = toc (t);
-  say ('  %-16s %d initial clusters from nearest neighbours%s\n', 'initial', nC, stage_time (times.initial));
-
-  % The linkage modules read the sparse graph as it is: no n-by-n array.
-  graphW = G;
+  say ('  %-16s %d initial clusters from nearest neighbours%s%s\n', 'initial', m, splitNote, ...
+       stage_time (times.initial));
 
   t = tic;
-  merges = 0;
-  fallbacks = 0;
-  if nC > K
-    linkTab = zelSeedGridNear (graphW, clusters, opt.near);
+  near = min (opt.near, max (m - 1, 1));
+  linkTab = [];
+  if m > 1
+    linkTab = zelSeedGridNear (V.G, C, near);
   end
   times.zelSeedGridNear = toc (t);
-  if nC > K
+  if m > 1
     say ('  %-16s %d x %d score table, %d near pairs scored (Kc = %d)%s\n', 'zelSeedGridNear', ...
-         nC, nC, nnz (triu (linkTab > -1e10, 1)), opt.near, stage_time (times.zelSeedGridNear));
-    t = tic;
-    [group, merges, fallbacks] = merge_clusters (graphW, adjacent, points_of (X, opt.graph), clusters, ...
-                                                 linkTab, K, 2 * opt.near);
-    times.merging = toc (t);
-    note = '';
-    if fallbacks > 0
-      note = sprintf (' (%d without a scored pair: joined by size or centroid)', fallbacks);
-    end
-    say ('  %-16s %d merges with rukLeastNear, zelOneWayScoreAll, zelOneWayScore%s%s\n', ...
-         'merging', merges, note, stage_time (times.merging));
+         m, m, nnz (triu (linkTab > -1e10, 1)), near, stage_time (times.zelSeedGridNear));
   end
-  labels = first_appearance (group(:));
+  t = tic;
+  [tree, fallbackAt] = merge_tree (V, C, group, linkTab, 2 * near);
+  clear linkTab;
+  times.merging = toc (t);
+  say ('  %-16s %d merges to one cluster, the best pair by rukLeastNear (%d without a scored pair: joined by centroid or size)%s\n', ...
+       'merging', max (m - 1, 0), nnz (fallbackAt), stage_time (times.merging));
+
+  t = tic;
+  labels = zeros (n, numel (Ks));
+  minSizes = zeros (1, numel (Ks));
+  for k = 1:numel (Ks)
+    [labels(:, k), minSizes(k)] = labels_for_k (Ks(k), tree, fallbackAt, group, leafOf, V, opt);
+  end
+  times.labels = toc (t);
   times.total = toc (started);
-  say ('  %-16s %d clusters%s\n', 'total', K, stage_time (times.total));
-  info = struct ('initialClusters', nC, 'merges', merges, 'fallbacks', fallbacks, ...
-                 'neighbours', kn, 'near', opt.near, 'scale', scale, ...
-                 'initial', group0(:), 'graph', G, 'times', times);
+  say ('  %-16s %s clusters%s\n', 'total', num2str (Ks), stage_time (times.total));
+  fallbacks = nnz (fallbackAt(1:max (m - min (Ks), 0)));
+  info = struct ('initialClusters', m, 'merges', max (m - min (Ks), 0), 'fallbacks', fallbacks, ...
+                 'neighbours', V.kn, 'near', near, 'scale', V.scale, 'minSize', minSizes, ...
+                 'initial', leafOf, 'tree', tree, 'distinct', V.of, 'graph', V.G, 'times', times);
 end
 
 % ---- Inputs and options ----------------------------------------------------
 function opt = parse_options (args)
-  opt = struct ('neighbours', 10, 'near', 10, 'scale', [], 'maxInitial', 200, ...
+  opt = struct ('neighbours', 10, 'near', 10, 'scale', [], 'maxInitial', 200, 'minSize', [], ...
                 'graph', false, 'verbose', false);
+  aliases = struct ('neighbors', 'neighbours');
   if mod (numel (args), 2) ~= 0
     error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: options come as name, value pairs');
   end
   for i = 1:2:numel (args)
     name = args{i};
     value = args{i+1};
+    if ischar (name) && isfield (aliases, name)
+      name = aliases.(name);
+    end
     if ~ischar (name) || ~isfield (opt, name)
       error ('linkseg:linkseg_cluster:unknownOption', 'linkseg_cluster: unknown option %s', to_text (name));
     end
@@ -242,6 +185,11 @@ function opt = parse_options (args)
       case 'scale'
         if ~(isnumeric (value) && isscalar (value) && isreal (value) && value > 0 && value < Inf)
           error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: scale must be a positive number');
+        end
+        value = double (value);
+      case 'minSize'
+        if ~(isnumeric (value) && isscalar (value) && isreal (value) && value >= 0 && value < Inf)
+          error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: minSize must be a number of at least 0');
         end
         value = double (value);
       otherwise
@@ -264,6 +212,17 @@ function s = to_text (x)
   end
 end
 
+function Ks = check_k (K, n)
+  ok = (isnumeric (K) || islogical (K)) && isreal (K) && ~isempty (K) && isvector (K) && ~issparse (K);
+  if ok
+    Ks = double (K(:)');
+    ok = all (Ks == fix (Ks) & Ks >= 1 & Ks <= n);
+  end
+  if ~ok
+    error ('linkseg:linkseg_cluster:badK', 'linkseg_cluster: K must be a whole number within 1 ... %d', n);
+  end
+end
+
 function X = check_points (X)
   if ~((isnumeric (X) || islogical (X)) && isreal (X) && ndims (X) == 2 && size (X, 1) >= 1)
     error ('linkseg:linkseg_cluster:badX', ...
@@ -279,9 +238,6 @@ function X = check_points (X)
     end
     error ('linkseg:linkseg_cluster:notFinite', 'linkseg_cluster: row %d of X holds %s', row, what);
   end
-  % Centred: the squared distances come from |xi|^2 + |xj|^2 - 2 xi.xj,
-  % which loses digits far from the origin.
-  X = bsxfun (@minus, X, mean (X, 1));
 end
 
 function G = check_graph (W)
@@ -299,14 +255,6 @@ function G = check_graph (W)
   end
 end
 
-function P = points_of (X, isGraph)
-  if isGraph
-    P = [];
-  else
-    P = X;
-  end
-end
-
 function say_if (on, varargin)
   if on
     fprintf (varargin{:});
@@ -318,19 +266,131 @@ function s = stage_time (seconds)
 end
 
 % ---- Graph -------------------------------------------------------------------
-% The kn nearest neighbours of every point, nearest first (column j: those of
-% point j), and their squared distances. Squared distances to one block of
-% points at a time: memory O(n * block).
-function [d2, nbr, block, tDist, tRank] = nearest_neighbours (X, kn)
+% The vertices and the weighted graph. For points, the vertices are the
+% distinct rows of X in the order they first appear (copies of a point are one
+% vertex, listed once per copy in the member lists, so every copy counts in the
+% scores), centred and scaled by a power of two so that squared distances
+% neither underflow nor overflow. V holds:
+%   n, of (vertex of every point), mult (copies per vertex), P (the scaled
+%   points, [] for a graph), unit (their scale factor), G (the graph that is
+%   scored), Gt (its transpose, [] when it is symmetric), S (G + G', or G
+%   when symmetric, without its diagonal: adjacency and link strength),
+%   nearest (the vertex every vertex joins first), kn, scale (in the units of
+%   X), gapUnit (the far-outlier distance, in the units of P).
+function [V, times] = build_graph (X, opt, say)
+  times = struct ('linkseg_knn', 0, 'linewise_apply', 0, 'rukLowestRanked', 0, 'graph', 0, 'initial', 0, ...
+                  'zelSeedGridNear', 0, 'merging', 0, 'labels', 0, 'total', 0);
+  n = size (X, 1);
+  if opt.graph
+    say ('linkseg_cluster: a graph of %d vertices\n', n);
+    t = tic;
+    V.n = n; V.of = (1:n)'; V.mult = ones (n, 1); V.P = []; V.unit = 1;
+    V.G = X;
+    if issymmetric (X)
+      S = X;
+      V.Gt = [];
+    else
+      V.Gt = X';
+      S = X + V.Gt;
+    end
+    S = S - spdiags (diag (S), 0, n, n);
+    V.S = S;
+    V.nearest = strongest_neighbour (S);
+    V.kn = 0; V.scale = NaN; V.gapUnit = Inf;
+    times.graph = toc (t);
+    if opt.verbose
+      say ('  %-16s %d edges%s\n', 'graph', nnz (triu (S, 1)), stage_time (times.graph));
+    end
+    return;
+  end
+  say ('linkseg_cluster: %d points in %d dimensions\n', n, size (X, 2));
+  t = tic;
+  [~, firstAt, of] = unique (X, 'rows', 'first');
+  [~, order] = sort (firstAt);
+  pos(order) = 1:numel (order);
+  of = pos(of(:))';
+  P = X(firstAt(order), :);
+  nu = size (P, 1);
+  V.n = nu; V.of = of(:); V.mult = accumarray (of(:), 1, [nu 1]);
+  P = bsxfun (@minus, P, mean (P, 1));
+  top = max (abs (P(:)));
+  unit = 1;
+  if top > 0
+    unit = pow2 (nextpow2 (top));
+  end
+  V.P = P / unit; V.unit = unit;
+  kn = min (opt.neighbours, nu - 1);
+  [d2, nbr, spent] = neighbour_search (V.P, kn);
+  for f = fieldnames (spent)'
+    times.(f{1}) = spent.(f{1});
+  end
+  if isfield (spent, 'linkseg_knn')
+    say ('  %-16s %d nearest neighbours of %d distinct points%s\n', 'linkseg_knn', kn, nu, ...
+         stage_time (times.linkseg_knn));
+  else
+    say ('  %-16s squared distances to blocks of points (%d distinct points)%s\n', 'linewise_apply', nu, ...
+         stage_time (times.linewise_apply));
+    say ('  %-16s %d nearest neighbours of every point%s\n', 'rukLowestRanked', kn, ...
+         stage_time (times.rukLowestRanked));
+  end
+  t = tic;
+  V.kn = kn;
+  if isempty (opt.scale)
+    base = 0;
+    if kn > 0
+      base = median (d2(:));                      % robust: far outliers do not move it
+      if ~(base > 0)
+        base = mean (d2(:));
+      end
+    end
+    if ~(base > 0)
+      base = 1;
+    end
+    s = 20 * base;
+  else
+    s = opt.scale / unit ^ 2;
+  end
+  V.scale = s * unit ^ 2;
+  V.gapUnit = 2 * sqrt (sum (V.mult' * (V.P .^ 2)) / n);   % twice the root mean square radius
+  from = repmat (1:nu, kn, 1);
+  w = exp (-d2(:) / s);
+  G = sparse (from(:), nbr(:), w, nu, nu);
+  G = max (G, G');                                % j near i or i near j: both ways
+  V.G = G;
+  V.Gt = [];
+  V.S = G;
+  if kn > 0
+    nearest = nbr(1, :);
+    apart = w(1:kn:end)' <= 0;                    % no edge to the nearest: it stays alone
+    nearest(apart) = find (apart);
+  else
+    nearest = 1:nu;
+  end
+  V.nearest = nearest;
+  times.graph = toc (t);
+  if opt.verbose
+    say ('  %-16s %d edges weighted exp(-d^2/%.3g), sparse%s\n', 'kNN graph', nnz (triu (G, 1)), V.scale, ...
+         stage_time (times.graph));
+  end
+end
+
+% The kn nearest neighbours of every row of P, nearest first (column j: those
+% of row j), their squared distances, and the seconds spent (by stage).
+function [d2, nbr, spent] = neighbour_search (P, kn)
+  [d2, nbr, spent] = blocked_neighbours (P, kn);
+end
+
+% Squared distances to one block of points at a time (linewise_apply), their
+% kn lowest (rukLowestRanked): memory O(n * block).
+function [d2, nbr, spent] = blocked_neighbours (X, kn)
   n = size (X, 1);
   d2 = zeros (kn, n);
   nbr = zeros (kn, n);
-  block = max (1, min (n, floor (4e6 / n)));
-  tDist = 0;
-  tRank = 0;
+  spent = struct ('linewise_apply', 0, 'rukLowestRanked', 0);
   if kn == 0
     return;
   end
+  block = max (1, min (n, floor (4e6 / n)));
   sq = sum (X .^ 2, 2);
   for s = 1:block:n
     t = tic;
@@ -339,10 +399,10 @@ function [d2, nbr, block, tDist, tRank] = nearest_neighbours (X, kn)
     D = linewise_apply (-2 * (X * X(cols, :)'), sq(cols)', sq, 1);   % |xi|^2 + |xj|^2 - 2 xi.xj
     D = max (D, 0);
     D(cols + (0:m-1) * n) = Inf;                    % a point is not its own neighbour
-    tDist = tDist + toc (t);
+    spent.linewise_apply = spent.linewise_apply + toc (t);
     t = tic;
     [d2(:, cols), nbr(:, cols)] = rukLowestRanked (D, kn, 1);
-    tRank = tRank + toc (t);
+    spent.rukLowestRanked = spent.rukLowestRanked + toc (t);
   end
 end
 
@@ -355,91 +415,246 @@ function nearest = strongest_neighbour (S)
   nearest(none) = find (none);
 end
 
+% ---- Initial clusters ------------------------------------------------------
+% Every vertex joins its nearest. While there are more than max(maxInitial,
+% Kmax) groups, groups join the group of their highest mean weight, the
+% strongest such pairs first, stopping at that count; groups without an edge
+% to another group join the nearest by centroid (in a graph: the smallest
+% join the next smallest). With fewer groups than Kmax, the largest group is
+% cut (along its principal axis; in a graph, in breadth-first order) into
+% max(Kmax, min(maxInitial, 20)) pieces in all (at most one per vertex): such
+% data (evenly spaced points, a graph of equal weights) hold no finer
+% structure for more pieces to find, and every piece costs a merge.
+function [group, note] = initial_groups (V, Kmax, opt)
+  note = '';
+  nu = V.n;
+  group = components (nu, 1:nu, V.nearest);
+  most = max (opt.maxInitial, Kmax);
+  while max (group) > most
+    nG = max (group);
+    [partner, key] = best_mean_partner (V.S, group, V.mult);
+    if ~any (partner ~= 1:nG)
+      [partner, key] = fallback_partner (V, group);
+    end
+    group = join_groups (group, partner, key, most);
+  end
+  if max (group) < min (Kmax, nu)
+    note = sprintf (' (%d groups, fewer than K: cut)', max (group));
+    group = split_groups (V, group, min (nu, max (Kmax, min (opt.maxInitial, 20))));
+  end
+end
+
+% Labels 1, 2, ... over the elements 1 ... n of the pieces that the edges
+% u(i) - v(i) make, numbered by their lowest element. Min-label hooking with
+% pointer jumping: every pointer leads to a lower element.
+function labels = components (n, u, v)
+  parent = 1:n;
+  u = u(:)'; v = v(:)';
+  while true
+    pu = parent(u); pv = parent(v);
+    diffr = pu ~= pv;
+    if ~any (diffr)
+      break;
+    end
+    hi = max (pu(diffr), pv(diffr));
+    lo = min (pu(diffr), pv(diffr));
+    [hs, order] = sortrows ([hi(:) lo(:)]);
+    firstOf = [true; diff(hs(:, 1)) ~= 0];
+    hs = hs(firstOf, :);
+    parent(hs(:, 1)) = min (parent(hs(:, 1)), hs(:, 2)');
+    while true
+      up = parent(parent);
+      if isequal (up, parent)
+        break;
+      end
+      parent = up;
+    end
+  end
+  [~, ~, labels] = unique (parent);
+  labels = labels(:)';
+end
+
 % For every group, the group it has the highest mean weight to (itself when
-% it has no edge to another group).
-function partner = best_mean_partner (S, group)
+% it has no edge to another group), and minus that weight (the key that
+% orders the joins).
+function [partner, key] = best_mean_partner (S, group, mult)
   n = numel (group);
   nG = max (group);
-  M = sparse (1:n, group, 1, n, nG);
+  M = sparse (1:n, group, mult, n, nG);
   T = M' * S * M;
   count = full (sum (M, 1));
   [i, j, v] = find (T);
   off = i ~= j;
   i = i(off); j = j(off); v = v(off) ./ (count(i)' .* count(j)');
   partner = 1:nG;
+  key = zeros (1, nG);
   if isempty (v)
-    partner = partner(group);
     return;
   end
   [~, order] = sortrows ([j, -v, i]);
-  j = j(order); i = i(order);
+  j = j(order); i = i(order); v = v(order);
   firstOf = [true; diff(j) ~= 0];
   partner(j(firstOf)) = i(firstOf);
-  partner = partner(group);                         % per point: its group's partner group
-  % union_groups needs a point of the partner group for every point.
-  rep = zeros (1, nG);
-  rep(group(end:-1:1)) = n:-1:1;
-  partner = rep(partner);
+  key(j(firstOf)) = -v(firstOf);
 end
 
-% Labels of the groups that joining every element i to element to(i) makes,
-% starting from the groups `start` (labels over the same elements), numbered
-% 1, 2, ... by their lowest element. Union-find in which every pointer leads
-% to a lower element, so one pass in ascending order resolves every root.
-function labels = union_groups (start, to)
-  n = numel (start);
-  first = zeros (1, max (start));
-  first(start(end:-1:1)) = n:-1:1;
-  parent = first(start);                            % the lowest element of its group
-  for i = 1:n
-    a = i;
+% Groups without a link to another: the group whose centroid is nearest
+% (points), or the next smallest group (a graph).
+function [partner, key] = fallback_partner (V, group)
+  nG = max (group);
+  if isempty (V.P)
+    count = accumarray (group(:), V.mult, [nG 1])';
+    [~, order] = sort (count);
+    partner = 1:nG;
+    key = zeros (1, nG);
+    partner(order(1:end-1)) = order(2:end);
+    key(order) = 1:nG;
+  else
+    M = sparse (group, 1:V.n, V.mult, nG, V.n);
+    centre = bsxfun (@rdivide, M * V.P, full (sum (M, 2)));
+    [d2, nbr] = neighbour_search (centre, 1);
+    partner = nbr(1, :);
+    key = d2(1, :);
+  end
+end
+
+% Joins group g to partner(g), in the order of key (least first, lower group
+% first among equal keys), while more than `most` groups remain.
+function group = join_groups (group, partner, key, most)
+  nG = numel (partner);
+  labels = components (nG, 1:nG, partner);
+  if max (labels) >= most
+    % Every join at once leaves at least `most`: no order needed.
+    group = labels(group);
+    return;
+  end
+  [~, order] = sortrows ([key(:), (1:nG)']);
+  parent = 1:nG;
+  left = nG;
+  for g = order'
+    a = g;
     while parent(a) ~= a
       a = parent(a);
     end
-    b = to(i);
+    b = partner(g);
     while parent(b) ~= b
       b = parent(b);
     end
-    r = min (a, b);
-    parent(max (a, b)) = r;
-    parent(i) = r;
-    parent(to(i)) = r;
+    if a ~= b
+      parent(max (a, b)) = min (a, b);
+      left = left - 1;
+      if left <= most
+        break;
+      end
+    end
   end
-  for i = 1:n
-    parent(i) = parent(parent(i));
+  for g = 1:nG
+    parent(g) = parent(parent(g));
   end
   [~, ~, labels] = unique (parent);
-  labels = labels(:)';
+  group = labels(group)';
 end
 
-function C = groups_to_cells (labels)
-  [sorted, order] = sort (labels);
-  ends = [find(diff (sorted)), numel(sorted)];
-  starts = [1, ends(1:end-1) + 1];
-  C = cell (1, numel (ends));
-  for c = 1:numel (ends)
-    C{c} = order(starts(c):ends(c));
+% Cuts the groups into `target` pieces in all, each into a number of pieces
+% in proportion to its vertices (largest remainders first, lower group first
+% among equal): into runs of equal length along its principal axis (points)
+% or in breadth-first order (a graph).
+function group = split_groups (V, group, target)
+  nG = max (group);
+  sizes = accumarray (group(:), 1, [nG 1])';
+  share = sizes * target / sum (sizes);
+  pieces = max (floor (share), 1);
+  [~, order] = sortrows ([-(share - floor (share)); 1:nG]');
+  for g = order'
+    if sum (pieces) >= target
+      break;
+    end
+    if pieces(g) < sizes(g)
+      pieces(g) = pieces(g) + 1;
+    end
   end
+  pieces = min (pieces, sizes);
+  next = nG;
+  for g = find (pieces > 1)
+    idx = find (group == g);
+    if isempty (V.P)
+      order = breadth_first (V.S(idx, idx));
+    else
+      Y = bsxfun (@minus, V.P(idx, :), mean (V.P(idx, :), 1));
+      [vec, val] = eig (Y' * Y);
+      [~, top] = max (diag (val));
+      [~, order] = sort (Y * vec(:, top));
+    end
+    run = floor ((0:numel (idx) - 1) * pieces(g) / numel (idx));   % 0 ... pieces - 1
+    part = run > 0;
+    group(idx(order(part))) = next + run(part);
+    next = next + pieces(g) - 1;
+  end
+  [~, ~, group] = unique (group);
+  group = group(:)';
 end
 
-function labels = first_appearance (labels)
-  [~, firstAt] = unique (labels, 'first');
+% Breadth-first order of the vertices of S from vertex 1 (vertices of equal
+% depth in index order; unreached vertices last, in index order).
+function order = breadth_first (S)
+  n = size (S, 1);
+  seen = false (n, 1);
+  seen(1) = true;
+  order = 1;
+  frontier = 1;
+  while ~isempty (frontier)
+    next = find (any (S(:, frontier), 2) & ~seen);
+    seen(next) = true;
+    order = [order; next];
+    frontier = next;
+  end
+  order = [order; find(~seen)];
+end
+
+% Numbers the groups (the leaves) by the first point in them: leaf c is
+% cluster c of info.initial. C{c} lists the vertices of leaf c, each as many
+% times as it has copies.
+function [group, leafOf, C] = number_leaves (group, V)
+  pointGroup = reshape (group(V.of), 1, []);
+  [~, firstAt] = unique (pointGroup, 'first');
   [~, order] = sort (firstAt);
-  map = zeros (max (labels), 1);
-  map(labels(firstAt(order))) = 1:numel (order);
-  labels = map(labels);
+  map = zeros (1, max (group));
+  map(pointGroup(firstAt(order))) = 1:numel (order);
+  group = map(group);
+  leafOf = reshape (group(V.of), [], 1);
+  m = max (group);
+  [~, byGroup] = sort (group);
+  members = repelem (byGroup, V.mult(byGroup)');
+  sizes = accumarray (group(:), V.mult, [m 1]);
+  C = mat2cell (members, 1, sizes);
 end
 
 % ---- Merging -------------------------------------------------------------------
-% Agglomerative merging until K clusters remain. T is the negated score
-% table: its least entry is the pair with the highest score, and unscored
-% pairs (-1e10 in the tables, +1e10 here) are never chosen. Column c of near
-% lists the (at most L) clusters with the best scores against c; the search
-% looks at the listed pairs while the lists are short against the number of
-% clusters, and at the whole table after that.
-function [labels, merges, fallbacks] = merge_clusters (G, adjacent, X, C, linkTab, K, L)
-  unscored = 1e10;
+% Agglomerative merging down to one cluster; the history in the linkage
+% format: row r = [a b h] joins clusters a and b (leaves 1 ... m, row r forms
+% cluster m + r) at height h. The pair with the highest score merges first;
+% its height is 1/score, raised where needed so that heights never fall.
+% When no pair with a positive score is left, the two clusters whose
+% centroids lie nearest join (in a graph: the smallest and the next
+% smallest), at twice the height before (fallbackAt(r) marks such rows).
+% T is the negated score table: its least entry is the pair with the highest
+% score, and unscored pairs (-1e10 in the tables, +1e10 here) are never
+% chosen. Column c of near lists the (at most L) clusters with the best
+% scores against c; the search looks at the listed pairs while the lists are
+% short against the number of clusters, and at the whole table after that.
+% After a merge the merged cluster is rescored against every cluster it
+% shares an edge with (the scores of zelOneWayScoreAll and zelOneWayScore,
+% from the sums of the weights between each vertex and each cluster: see
+% link_sums).
+function [tree, fallbackAt] = merge_tree (V, C, group, linkTab, L)
   live = numel (C);
+  m = live;
+  tree = zeros (max (m - 1, 0), 3);
+  fallbackAt = false (1, max (m - 1, 0));
+  if m < 2
+    return;
+  end
+  unscored = 1e10;
   % Whole columns are copied through an index vector: in Octave a plain ':'
   % column shares the table's storage, and the next write would copy the table.
   whole = (1:live)';
@@ -448,60 +663,76 @@ function [labels, merges, fallbacks] = merge_clusters (G, adjacent, X, C, linkTa
   clear linkTab;
   T(T >= 0) = unscored;                             % pairs without any link score 0: not scored
   near = best_partners (T, L);
-  owner = zeros (1, size (G, 1));
-  for c = 1:live
-    owner(C{c}) = c;
+  owner = group;                                    % the live cluster of every vertex
+  node = 1:m;                                       % the tree node of every live cluster
+  count = cellfun (@numel, C);
+  if isempty (V.P)
+    centre = [];
+  else
+    centre = zeros (m, size (V.P, 2));
+    for c = 1:m
+      centre(c, :) = sum (V.P(C{c}, :), 1);
+    end
   end
-  merges = 0;
-  fallbacks = 0;
-  while live > K
+  clear C;
+  sums = link_sums ('start', V, owner, m);
+  height = 0;
+  for r = 1:m - 1
     [best, a, b] = rukLeastNear (T, live, near);
     if best >= unscored
       [best, a, b] = rukLeastNear (T, live);        % pairs that no list holds
     end
     if best >= unscored
-      [a, b] = fallback_pair (C(1:live), X);
-      fallbacks = fallbacks + 1;
+      [a, b] = fallback_pair (count(1:live), centre);
+      fallbackAt(r) = true;
+      height = max (2 * height, 1);
+    else
+      height = max (-1 / best, height + eps (height));
     end
+    tree(r, :) = [sort([node(a) node(b)]), height];
 
     % Merge b into a; the last live cluster takes b's place.
-    C{a} = [C{a}, C{b}];
-    owner(C{b}) = a;
-    near(near == b) = a;
     last = live;
+    owner(owner == b) = a;
+    node(a) = m + r;
+    count(a) = count(a) + count(b);
+    if ~isempty (centre)
+      centre(a, :) = centre(a, :) + centre(b, :);
+    end
+    near(near == b) = a;
     if b ~= last
-      C{b} = C{last};
-      owner(C{b}) = b;
+      owner(owner == last) = b;
+      node(b) = node(last);
+      count(b) = count(last);
+      if ~isempty (centre)
+        centre(b, :) = centre(last, :);
+      end
       T(:, b) = T(whole, last);
       T(b, :) = T(last, :);
       T(b, b) = unscored;
       near(:, b) = near(slots, last);
       near(near == last) = b;
     end
-    C{last} = [];
+    sums = link_sums ('merge', sums, a, b, last);
     T(last, :) = unscored;
     T(:, last) = unscored;
     near(:, last) = NaN;
     live = live - 1;
-    merges = merges + 1;
+    if live == 1
+      break;
+    end
 
     % Rescore the merged cluster against every cluster it shares an edge with;
     % every other pair with it scores 0 and stays unscored.
     T(a, :) = unscored;
     T(:, a) = unscored;
     near(:, a) = NaN;
-    others = unique (owner(any (adjacent(:, C{a}), 2)));
-    others(others == a) = [];
+    [others, out, in] = link_sums ('score', sums, V, owner, a, live, count);
     if isempty (others)
       continue;
     end
-    list = [C(a), C(others)];
-    out = zelOneWayScoreAll (G, list, 1);           % a -> each neighbour
-    in = zeros (1, numel (others));
-    for j = 1:numel (others)
-      in(j) = zelOneWayScore (G, list, j + 1, 1);   % each neighbour -> a
-    end
-    negated = -(out(2:end) + in);
+    negated = -(out + in);
+    negated(negated >= 0) = unscored;
     T(a, others) = negated;
     T(others, a) = negated';
     [~, order] = sort (negated);
@@ -518,29 +749,108 @@ function [labels, merges, fallbacks] = merge_clusters (G, adjacent, X, C, linkTa
     put = ~any (lists == a, 1) & negated < worst;
     near(sub2ind (size (near), at(put), others(put))) = a;
   end
-  labels = zeros (1, numel (owner));
-  for c = 1:live
-    labels(C{c}) = c;
+end
+
+% The directed scores of the merged cluster a. For a vertex x and a cluster
+% Y let in(x, Y) = the sum of G(y, x) and out(x, Y) = the sum of G(x, y) over
+% the members y of Y (each copy counted). Then
+%   D(a -> Y) = sum over the members y of Y of in(y, a) * out(y, a),
+%   D(Y -> a) = sum over the members x of a of in(x, Y) * out(x, Y),
+% each divided by the squared size of its from-cluster: the scores of
+% zelOneWayScore. When the vertex-by-cluster tables fit (at most 1.25e7
+% entries) they are kept and merged column by column, so a rescoring costs
+% O(vertices + |a| * neighbours) even on a dense graph; otherwise the sums of
+% the columns of a come from two sparse products on every merge.
+%   sums = link_sums ('start', V, owner, m)
+%   sums = link_sums ('merge', sums, a, b, last)     b joins a, last takes b's place
+%   [others, out, in] = link_sums ('score', sums, V, owner, a, live, count)
+function [r1, r2, r3] = link_sums (what, varargin)
+  switch what
+    case 'start'
+      [V, owner, m] = varargin{:};
+      sums.kept = V.n * m <= 1.25e7;
+      sums.G = V.G;
+      sums.Gt = V.Gt;                               % [] when G is symmetric
+      if sums.kept
+        Mo = sparse (owner, 1:V.n, V.mult, m, V.n);
+        sums.in = full (V.G' * Mo');                % in(x, Y)
+        if isempty (V.Gt)
+          sums.out = [];                            % symmetric: out = in
+        else
+          sums.out = full (V.G * Mo');
+        end
+      end
+      r1 = sums;
+    case 'merge'
+      [sums, a, b, last] = varargin{:};
+      if sums.kept
+        sums.in(:, a) = sums.in(:, a) + sums.in(:, b);
+        sums.in(:, b) = sums.in(:, last);
+        sums.in(:, last) = [];
+        if ~isempty (sums.out)
+          sums.out(:, a) = sums.out(:, a) + sums.out(:, b);
+          sums.out(:, b) = sums.out(:, last);
+          sums.out(:, last) = [];
+        end
+      end
+      r1 = sums;
+    case 'score'
+      [sums, V, owner, a, live, count] = varargin{:};
+      inA = find (owner == a);
+      mult = V.mult;
+      if sums.kept
+        inAll = sums.in;
+        if isempty (sums.out)
+          outAll = inAll;
+        else
+          outAll = sums.out;
+        end
+        inX = inAll(inA, :);                        % in(x, Y), x in a
+        outX = outAll(inA, :);
+        toA = mult .* inAll(:, a) .* outAll(:, a);  % per vertex y: in(y, a) * out(y, a)
+      else
+        Mo = sparse (owner, 1:V.n, mult, live, V.n);
+        Ga = sums.G(:, inA);
+        inX = (Mo * Ga)';                           % in(x, Y) = sum of G(y, x), y in Y
+        if isempty (sums.Gt)
+          outX = inX;
+          q = Ga * mult(inA);
+          p = q;
+        else
+          Gta = sums.Gt(:, inA);
+          outX = (Mo * Gta)';
+          q = Ga * mult(inA);                       % out(y, a) = sum of G(y, x), x in a
+          p = Gta * mult(inA);                      % in(y, a) = sum of G(x, y), x in a
+        end
+        toA = mult .* full (p .* q);
+      end
+      linked = any (inX ~= 0, 1) | any (outX ~= 0, 1);
+      linked(a) = false;
+      others = find (linked);
+      in = (mult(inA)' * (inX(:, others) .* outX(:, others))) ./ count(others) .^ 2;
+      out = accumarray (owner(:), toA, [live 1])';
+      out = full (out(others)) / count(a) ^ 2;
+      r1 = others; r2 = out; r3 = full (in);
   end
 end
 
-% No scored pair is left: the smallest cluster (lowest number among equal
-% sizes) and the cluster whose centroid is nearest to its centroid (points),
-% or the next smallest cluster (a graph); smaller number first.
-function [a, b] = fallback_pair (C, X)
-  sizes = cellfun (@numel, C);
-  [~, order] = sort (sizes);                        % stable: equal sizes by number
-  a = order(1);
-  if isempty (X)
+% No scored pair is left: the two clusters whose centroids are nearest
+% (points; centre holds the sums of the members; the lowest column, then row,
+% among equal distances), or the smallest cluster and the next smallest (a
+% graph; lowest numbers among equal sizes); smaller number first.
+function [a, b] = fallback_pair (count, centre)
+  live = numel (count);
+  if isempty (centre)
+    [~, order] = sort (count);                      % stable: equal sizes by number
+    a = order(1);
     b = order(2);
   else
-    centre = zeros (numel (C), size (X, 2));
-    for c = 1:numel (C)
-      centre(c, :) = mean (X(C{c}, :), 1);
-    end
-    dist = sum (bsxfun (@minus, centre, centre(a, :)) .^ 2, 2);
-    dist(a) = Inf;
-    [~, b] = min (dist);
+    mid = bsxfun (@rdivide, centre(1:live, :), count(:));
+    sq = sum (mid .^ 2, 2);
+    dist = bsxfun (@plus, sq, sq') - 2 * (mid * mid');
+    dist(1:live+1:end) = Inf;
+    [~, at] = min (dist(:));
+    [a, b] = ind2sub ([live live], at);
   end
   if a > b
     t = a; a = b; b = t;
@@ -558,6 +868,159 @@ function near = best_partners (T, L)
     pick = scored(order(1:min (L, end)));
     near(1:numel (pick), c) = pick;
   end
+end
+
+% ---- Labels ------------------------------------------------------------------
+% The K clusters of every point. The tree cut at K clusters, unless a cluster
+% of the cut is smaller than minSize and not far from every other point: then
+% the cut moves down the tree (to K + 1, K + 2, ... clusters) until K clusters
+% are at least minSize or far, and every smaller cluster joins the one of
+% them it has the most weight to (the nearest by centroid, or in a graph the
+% largest, when it has none). Far: every point outside it lies more than
+% V.gapUnit away (ten times the root mean square nearest-neighbour distance);
+% in a graph, no edge leaves it.
+function [labels, minSize] = labels_for_k (K, tree, fallbackAt, group, leafOf, V, opt)
+  m = size (tree, 1) + 1;
+  n = numel (leafOf);
+  if isempty (opt.minSize)
+    minSize = ceil (0.05 * n / K);
+  else
+    minSize = opt.minSize;
+  end
+  if K >= m
+    labels = split_copies (leafOf, K);
+    return;
+  end
+  if any (fallbackAt(1:m - K))
+    warning ('linkseg:linkseg_cluster:disconnected', ...
+             ['linkseg_cluster: the neighbour graph falls into more pieces than K = %d: ' ...
+              '%d were joined by nearest centroid or size'], K, nnz (fallbackAt(1:m - K)));
+  end
+  points = accumarray (leafOf, 1, [m 1])';
+  size_of = [points, zeros(1, m - 1)];
+  for r = 1:m - 1
+    size_of(m + r) = size_of(tree(r, 1)) + size_of(tree(r, 2));
+  end
+  far = NaN (1, 2 * m - 1);
+  cut = K;
+  found = false;
+  while cut <= m
+    leafNode = cut_tree (tree, m, cut);
+    ids = unique (leafNode);
+    small = ids(size_of(ids) < minSize);
+    for s = small(isnan (far(small)))
+      far(s) = is_far (V, group, leafNode == s);
+    end
+    keep = ids(size_of(ids) >= minSize | far(ids) == 1);
+    if numel (keep) >= K
+      found = true;
+      break;
+    end
+    cut = cut + 1;
+  end
+  if ~found || cut == K
+    if ~found
+      warning ('linkseg:linkseg_cluster:smallClusters', ...
+               'linkseg_cluster: no %d clusters of at least minSize = %g points are found: the tree is cut at %d', ...
+               K, minSize, K);
+    end
+    leafNode = cut_tree (tree, m, K);
+    labels = first_appearance (reshape (leafNode(leafOf), [], 1));
+    return;
+  end
+  % Clusters of the cut on the vertices; the small ones join.
+  [~, vc] = ismember (reshape (leafNode(group), 1, []), ids);
+  nI = numel (ids);
+  M = sparse (1:V.n, vc, V.mult, V.n, nI);
+  strength = full (M' * V.S * M);
+  isKept = ismember (ids, keep);
+  target = 1:nI;
+  for s = find (~isKept)
+    w = strength(s, :);
+    w(~isKept) = -Inf;
+    [best, t] = max (w);
+    if ~(best > 0)
+      if isempty (V.P)
+        sz = size_of(ids);
+        sz(~isKept) = -Inf;
+        [~, t] = max (sz);
+      else
+        mid = bsxfun (@rdivide, M' * V.P, full (sum (M, 1))');
+        dist = sum (bsxfun (@minus, mid, mid(s, :)) .^ 2, 2);
+        dist(~isKept) = Inf;
+        [~, t] = min (dist);
+      end
+    end
+    target(s) = t;
+  end
+  labels = first_appearance (reshape (target(vc(V.of)), [], 1));
+end
+
+% The tree node that every leaf lies in once the first m - cut merges are made.
+function leafNode = cut_tree (tree, m, cut)
+  parent = 1:(2 * m - 1);
+  for r = 1:m - cut
+    parent(tree(r, 1:2)) = m + r;
+  end
+  leafNode = 1:m;
+  while true
+    up = parent(leafNode);
+    if isequal (up, leafNode)
+      break;
+    end
+    leafNode = up;
+  end
+end
+
+% Whether the vertices `inside` lie far from every other vertex.
+function far = is_far (V, group, insideLeaf)
+  inside = reshape (insideLeaf(group), [], 1);
+  if isempty (V.P)
+    far = ~any (any (V.S(~inside, inside)));
+    return;
+  end
+  A = V.P(inside, :);
+  B = V.P(~inside, :);
+  limit = V.gapUnit ^ 2;
+  far = true;
+  step = max (1, floor (4e6 / max (size (A, 1), 1)));
+  for s = 1:step:size (B, 1)
+    part = B(s:min (s + step - 1, end), :);
+    d2 = bsxfun (@plus, sum (A .^ 2, 2), sum (part .^ 2, 2)') - 2 * (A * part');
+    if any (d2(:) <= limit)
+      far = false;
+      return;
+    end
+  end
+end
+
+% Fewer leaves than K (fewer distinct points than K): every leaf is a
+% cluster, and the largest cluster (lowest number among equal) is cut into
+% halves by point order until there are K.
+function labels = split_copies (leafOf, K)
+  labels = leafOf;
+  nL = max (labels);
+  if K > nL
+    warning ('linkseg:linkseg_cluster:tooFewDistinct', ...
+             'linkseg_cluster: the points hold only %d distinct values for K = %d: copies of a point were split among clusters', ...
+             nL, K);
+  end
+  while nL < K
+    sizes = accumarray (labels, 1, [nL 1]);
+    [~, g] = max (sizes);
+    idx = find (labels == g);
+    nL = nL + 1;
+    labels(idx(ceil (numel (idx) / 2) + 1:end)) = nL;
+  end
+  labels = first_appearance (labels);
+end
+
+function labels = first_appearance (labels)
+  [~, firstAt] = unique (labels, 'first');
+  [~, order] = sort (firstAt);
+  map = zeros (max (labels), 1);
+  map(labels(firstAt(order))) = 1:numel (order);
+  labels = map(labels);
 end
 
 % Tests: run them with `test linkseg_cluster` in Octave.

@@ -98,7 +98,7 @@ assert (ismall.neighbours == 119);
 [r, c, w] = find (is.graph);
 assert (is.scale == 2.5 && max (abs (w - exp (-sum ((X(r, :) - X(c, :)) .^ 2, 2) / 2.5))) < 1e-12);
 d2 = sort (sum ((permute (X, [1 3 2]) - permute (X, [3 1 2])) .^ 2, 3) + diag (Inf (120, 1)));
-assert (abs (i10.scale - mean (reshape (d2(1:10, :), [], 1))) < 1e-9 * i10.scale, 'derived scale %g', i10.scale);
+assert (abs (i10.scale - 20 * median (reshape (d2(1:10, :), [], 1))) < 1e-9 * i10.scale, 'derived scale %g', i10.scale);
 [~, im] = linkseg_cluster (X, 3, 'maxInitial', 8);
 assert (i10.initialClusters > 8 && im.initialClusters <= 8 && im.initialClusters >= 3);
 out1 = evalc ('linkseg_cluster (X, 3, ''near'', 1, ''verbose'', true);');
@@ -106,11 +106,11 @@ out10 = evalc ('linkseg_cluster (X, 3, ''verbose'', true);');
 pairs = @(s) str2double (regexp (s, '(\d+) near pairs scored', 'tokens', 'once'){1});
 assert (pairs (out1) < pairs (out10), 'near: %d and %d pairs', pairs (out1), pairs (out10));
 assert (! isempty (strfind (out1, '(Kc = 1)')) && ! isempty (strfind (out10, '(Kc = 10)')));
-for s = {'linewise_apply', 'rukLowestRanked', 'kNN graph', 'initial', 'zelSeedGridNear', 'merging'}
+for s = {'linewise_apply', 'rukLowestRanked', 'kNN graph', 'initial', 'zelSeedGridNear', 'merging', 'total'}
   assert (! isempty (regexp (out10, ['\n  ' s{1} ' .*\[[0-9.]+ s\]'], 'once')), 'stage %s not printed:\n%s', s{1}, out10);
 end
 assert (isempty (evalc ('linkseg_cluster (X, 3);')), 'prints without verbose');
-for f = {'linewise_apply', 'rukLowestRanked', 'graph', 'initial', 'zelSeedGridNear', 'merging', 'total'}
+for f = {'linewise_apply', 'rukLowestRanked', 'graph', 'initial', 'zelSeedGridNear', 'merging', 'labels', 'total'}
   assert (isscalar (i10.times.(f{1})) && i10.times.(f{1}) >= 0, f{1});
 end
 assert (isequal (by_first (i10.initial), i10.initial) && max (i10.initial) == i10.initialClusters);
@@ -127,7 +127,9 @@ errs = {
   @() linkseg_cluster (ones (4, 2), 0),               'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
   @() linkseg_cluster (ones (4, 2), 5),               'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
   @() linkseg_cluster (ones (4, 2), 1.5),             'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
-  @() linkseg_cluster (ones (4, 2), [1 2]),           'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
+  @() linkseg_cluster (ones (4, 2), [1 5]),           'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
+  @() linkseg_cluster (ones (4, 2), zeros (1, 0)),    'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
+  @() linkseg_cluster (ones (4, 2), 1i),              'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
   @() linkseg_cluster (ones (4, 2), '2'),             'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
   @() linkseg_cluster (ones (3, 4), 1, 'graph', true), 'linkseg_cluster: W must be a square matrix', 'notSquare'
   @() linkseg_cluster ([1 -1; 0 1], 1, 'graph', true), 'linkseg_cluster: W must be real numeric, finite and non-negative', 'badW'
@@ -141,6 +143,7 @@ errs = {
   @() linkseg_cluster (ones (3, 2), 1, 'maxInitial', NaN), 'linkseg_cluster: maxInitial must be a whole number of at least 1', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'scale', 0),   'linkseg_cluster: scale must be a positive number', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'scale', Inf), 'linkseg_cluster: scale must be a positive number', 'badOption'
+  @() linkseg_cluster (ones (3, 2), 1, 'minSize', -1), 'linkseg_cluster: minSize must be a number of at least 0', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'graph', 2),   'linkseg_cluster: graph must be true or false', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'verbose', 'yes'), 'linkseg_cluster: verbose must be true or false', 'badOption'
 };
