@@ -891,7 +891,7 @@ function [labels, minSize] = labels_for_k (K, tree, fallbackAt, group, leafOf, V
     labels = split_copies (leafOf, K);
     return;
   end
-  if any (fallbackAt(1:m - K))
+  if K > 1 && any (fallbackAt(1:m - K))
     warning ('linkseg:linkseg_cluster:disconnected', ...
              ['linkseg_cluster: the neighbour graph falls into more pieces than K = %d: ' ...
               '%d were joined by nearest centroid or size'], K, nnz (fallbackAt(1:m - K)));
