@@ -95,6 +95,9 @@ std::vector<ValidCall> validCalls() {
     add("rukLowestRanked", 2, args(assorted(), scalar(2), scalar(1)));
     add("rukLowestRanked", 2, args(assorted(), scalar(3), scalar(2)));
     add("rukLowestRanked", 1, args(weights(), scalar(1), scalar(1)));
+    add("linkseg_knn", 2, args(fullDouble(4, 2, {0, 1, 0, 0, 0, 0, 2, 0}), scalar(2)));  // duplicates
+    add("linkseg_knn", 2, args(assorted(), scalar(3)));
+    add("linkseg_knn", 1, args(fullDouble(5, 1, {3, 1, 4, 1, 5}), scalar(1)));
 
     add("dropsmall", 1, args(fullDouble(2, 2, {0.1, -3, 2, 0.2}), scalar(0.5)));
     add("dropsmall", 1, args(assorted(), scalar(0.5)));

@@ -1,0 +1,52 @@
+// knn.h -- the exact k nearest neighbours of every row of a point matrix.
+// SPDX-License-Identifier: BSD-3-Clause
+//
+// X is n-by-d, column-major (coordinate t of point i at i + t*n). The distance of
+// points i and j is the squared Euclidean distance summed in coordinate order:
+//
+//     s = +0;  for t = 0 ... d-1:  e = X(i,t) - X(j,t);  s = s + e*e
+//
+// every step rounded on its own (no fused multiply-add). It is the same for (i, j)
+// and (j, i), since e only changes sign. Both methods below compute exactly this
+// sum for every pair they compare, so they give the same bits.
+//
+// The neighbours of point i are the k points j != i that come first in the order
+// (distance, j): nearest first, equal distances by the lower index. Duplicates of
+// i are listed like any other point (at distance 0); i itself never is.
+//
+// Two methods, the same answer:
+//   Tree   a kd-tree over the points (leaves of at most kLeafSize points, split at
+//          the median of the widest coordinate, every node keeping the tight box
+//          of its points and its lowest index); a node is skipped only when the
+//          rounded distance to its box, summed in coordinate order like the point
+//          distances, shows that none of its points can come before the k-th
+//          neighbour found so far. Rounding is monotone, so that bound never
+//          exceeds the computed distance of a point in the box: no point that
+//          belongs to the answer is ever skipped.
+//   Brute  every pair, a block of points at a time against every query.
+// Auto picks the faster for the data at hand (measured, see bench/).
+#ifndef LINKSEG_KNN_H
+#define LINKSEG_KNN_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace linkseg {
+
+// Auto builds the tree, answers a sample of queries on it and goes on with the
+// method their work shows to be faster (the answer is the same either way).
+enum class KnnMethod { Auto, Tree, Brute };
+
+// Bytes of scratch findNearestNeighbours needs (aligned as malloc aligns,
+// contents on entry irrelevant). Requires 1 <= k <= n - 1.
+std::size_t knnScratchBytes(std::int32_t n, std::int32_t d, std::int32_t k, KnnMethod method);
+
+// D2 (n-by-k, column-major: neighbour r of point i at i + r*n) receives the
+// distances, IDX the one-based indices of the neighbours as doubles; both are
+// written in full. X is never written. Requires 1 <= k <= n - 1, d >= 0.
+void findNearestNeighbours(const double* X, std::int32_t n, std::int32_t d, std::int32_t k, KnnMethod method,
+                           double* D2, double* IDX, void* scratch);
+
+}  // namespace linkseg
+
+#endif

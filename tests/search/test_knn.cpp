@@ -1,0 +1,241 @@
+// linkseg_knn: the kernel against a literal brute force, bit for bit, for every
+// method and instruction-set level on random, duplicated, collinear and clustered
+// points; then the shipped gateway through the standalone host (outputs, exact
+// messages and identifiers, failing creations).
+// SPDX-License-Identifier: BSD-3-Clause
+#include "mxhost.h"
+#include "search/knn.h"
+#include "support/cpu_levels.h"
+#include "support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace linkseg;
+using namespace mxhost;
+using namespace support;
+
+namespace {
+
+struct Neighbours {
+    std::vector<double> D2, IDX;
+};
+
+// The documented loops: every pair's distance summed in coordinate order, each
+// row's candidates sorted by (distance, index), the first k kept.
+Neighbours literalNeighbours(const std::vector<double>& X, int n, int d, int k) {
+    Neighbours r{std::vector<double>(static_cast<std::size_t>(n) * k), std::vector<double>(static_cast<std::size_t>(n) * k)};
+    std::vector<std::pair<double, int>> c;
+    for (int i = 0; i < n; ++i) {
+        c.clear();
+        for (int j = 0; j < n; ++j) {
+            if (j == i) continue;
+            double s = 0.0;
+            for (int t = 0; t < d; ++t) {
+                const double e = X[i + static_cast<std::size_t>(t) * n] - X[j + static_cast<std::size_t>(t) * n];
+                s = s + e * e;
+            }
+            c.push_back({s, j});
+        }
+        std::sort(c.begin(), c.end());
+        for (int q = 0; q < k; ++q) {
+            r.D2[i + static_cast<std::size_t>(q) * n] = c[q].first;
+            r.IDX[i + static_cast<std::size_t>(q) * n] = c[q].second + 1.0;
+        }
+    }
+    return r;
+}
+
+Neighbours kernelNeighbours(const std::vector<double>& X, int n, int d, int k, KnnMethod method) {
+    Neighbours r{std::vector<double>(static_cast<std::size_t>(n) * k, -1), std::vector<double>(static_cast<std::size_t>(n) * k, -1)};
+    std::vector<unsigned char> scratch(knnScratchBytes(n, d, k, method) + 1);
+    findNearestNeighbours(X.data(), n, d, k, method, r.D2.data(), r.IDX.data(), scratch.data());
+    return r;
+}
+
+// Point sets, column-major n-by-d.
+std::vector<double> randomPoints(int n, int d, unsigned seed) {
+    std::mt19937 g(seed);
+    std::normal_distribution<double> N;
+    std::vector<double> X(static_cast<std::size_t>(n) * d);
+    for (double& v : X) v = N(g);
+    return X;
+}
+std::vector<double> clusteredPoints(int n, int d, unsigned seed) {
+    std::mt19937 g(seed);
+    std::normal_distribution<double> N;
+    std::vector<double> centres(5 * static_cast<std::size_t>(d));
+    for (double& v : centres) v = 8 * N(g);
+    std::vector<double> X(static_cast<std::size_t>(n) * d);
+    for (int i = 0; i < n; ++i) {
+        const int c = static_cast<int>(g() % 5);
+        for (int t = 0; t < d; ++t) X[i + static_cast<std::size_t>(t) * n] = centres[c * d + t] + 0.3 * N(g);
+    }
+    return X;
+}
+// Few distinct points, each many times over, on a coarse grid (many equal distances).
+std::vector<double> duplicatedPoints(int n, int d, unsigned seed) {
+    std::mt19937 g(seed);
+    std::vector<double> X(static_cast<std::size_t>(n) * d);
+    for (int i = 0; i < n; ++i) {
+        const int which = static_cast<int>(g() % 7);
+        for (int t = 0; t < d; ++t) X[i + static_cast<std::size_t>(t) * n] = (which * (t + 3)) % 4;
+    }
+    return X;
+}
+// On one line through the origin, at whole steps: ties between both sides.
+std::vector<double> collinearPoints(int n, int d, unsigned seed) {
+    std::mt19937 g(seed);
+    std::vector<double> X(static_cast<std::size_t>(n) * d);
+    for (int i = 0; i < n; ++i) {
+        const double s = static_cast<double>(g() % 64) * 0.5 - 16;
+        for (int t = 0; t < d; ++t) X[i + static_cast<std::size_t>(t) * n] = s * (t + 1) * 0.1;
+    }
+    return X;
+}
+
+}  // namespace
+
+TEST(KnnKernel, EqualsTheLiteralBruteForceBitForBit) {
+    struct Set {
+        const char* name;
+        std::vector<double> (*make)(int, int, unsigned);
+    } sets[] = {{"random", randomPoints},
+                {"clustered", clusteredPoints},
+                {"duplicated", duplicatedPoints},
+                {"collinear", collinearPoints}};
+    // Shapes around the leaf size (256) and the blocks of 16, one coordinate up to many.
+    struct Shape {
+        int n, d, k;
+    } shapes[] = {{2, 1, 1}, {17, 3, 16}, {300, 2, 5}, {700, 3, 10}, {1100, 1, 7}, {600, 10, 10}, {400, 40, 3}};
+    atEveryLevel([&](cpu::Level) {
+        for (const Set& s : sets) {
+            for (const Shape& sh : shapes) {
+                SCOPED_TRACE(std::string(s.name) + " n " + std::to_string(sh.n) + " d " + std::to_string(sh.d) +
+                             " k " + std::to_string(sh.k));
+                const std::vector<double> X = s.make(sh.n, sh.d, 7u + static_cast<unsigned>(sh.n));
+                const Neighbours want = literalNeighbours(X, sh.n, sh.d, sh.k);
+                for (KnnMethod m : {KnnMethod::Auto, KnnMethod::Tree, KnnMethod::Brute}) {
+                    const Neighbours got = kernelNeighbours(X, sh.n, sh.d, sh.k, m);
+                    EXPECT_TRUE(sameValues(got.D2, want.D2, NaNs::Strict)) << "method " << static_cast<int>(m);
+                    EXPECT_TRUE(sameValues(got.IDX, want.IDX, NaNs::Strict)) << "method " << static_cast<int>(m);
+                }
+            }
+        }
+    });
+}
+
+TEST(KnnKernel, IdenticalPointsListTheLowestOtherIndices) {
+    // All distances 0: every point's neighbours are the k lowest indices but its
+    // own, and the tree does not need to look at every point to find them.
+    const int n = 2000, d = 2, k = 4;
+    const std::vector<double> X(static_cast<std::size_t>(n) * d, 3.5);
+    for (KnnMethod m : {KnnMethod::Auto, KnnMethod::Tree, KnnMethod::Brute}) {
+        const Neighbours got = kernelNeighbours(X, n, d, k, m);
+        for (int i : {0, 1, 2, 3, 4, 1999}) {
+            int q = 0;
+            for (int j = 0; q < k; ++j) {
+                if (j == i) continue;
+                EXPECT_EQ(got.IDX[i + static_cast<std::size_t>(q) * n], j + 1.0) << "point " << i;
+                EXPECT_EQ(bitsOf(got.D2[i + static_cast<std::size_t>(q) * n]), 0u);
+                ++q;
+            }
+        }
+    }
+}
+
+TEST(KnnKernel, ExtremeMagnitudesKeepTheirOrder) {
+    // Tiny coordinates whose squares underflow to 0 tie by index; huge ones
+    // overflow to Inf and still come in index order after every finite distance.
+    std::vector<double> X = {1e-170, 2e-170, 4e-170, 0, 1e200, -1e200, 3e-170, 1.5e-170};
+    const int n = 8, d = 1, k = 7;
+    const Neighbours want = literalNeighbours(X, n, d, k);
+    for (KnnMethod m : {KnnMethod::Tree, KnnMethod::Brute}) {
+        const Neighbours got = kernelNeighbours(X, n, d, k, m);
+        EXPECT_TRUE(sameValues(got.D2, want.D2, NaNs::Strict));
+        EXPECT_TRUE(sameValues(got.IDX, want.IDX, NaNs::Strict));
+    }
+}
+
+// ---------------- the gateway ----------------
+
+TEST(LinksegKnn, ReturnsTheHelpExample) {
+    Module m("linkseg_knn");
+    auto X = fullDouble(4, 2, {0, 1, 0, 0, 0, 0, 2, 0});
+    auto k = scalar(2);
+    CallResult r = m.call(2, {X.get(), k.get()});
+    ASSERT_TRUE(r.ok) << r.message;
+    expectCleanCall(r);
+    EXPECT_EQ(values(r.outputs[0].get()), (std::vector<double>{0, 1, 4, 0, 1, 1, 4, 1}));
+    EXPECT_EQ(values(r.outputs[1].get()), (std::vector<double>{4, 1, 1, 1, 2, 4, 4, 2}));
+    // k of another class; one output only.
+    auto k8 = numeric(mxINT8_CLASS, {1, 1});
+    static_cast<std::int8_t*>(mxGetData(k8.get()))[0] = 1;
+    for (int nlhs : {0, 1}) {
+        CallResult one = m.call(nlhs, {X.get(), k8.get()});
+        ASSERT_TRUE(one.ok) << one.message;
+        expectCleanCall(one);
+        EXPECT_EQ(values(one.outputs[0].get()), (std::vector<double>{0, 1, 4, 0}));
+    }
+}
+
+TEST(LinksegKnn, RefusesWhatItCannotServe) {
+    Module m("linkseg_knn");
+    auto X = fullDouble(3, 2, {0, 1, 2, 0, 0, 0});
+    auto one = scalar(1), three = scalar(3), half = scalar(1.5), zero = scalar(0), nan = scalar(kNaN);
+    auto inf = scalar(kInf), empty = fullDouble(0, 0, {});
+    auto withNaN = fullDouble(2, 2, {1, kNaN, 2, 3}), withInf = fullDouble(2, 2, {1, 2, -kInf, 3});
+    auto single = numeric(mxSINGLE_CLASS, {3, 2}), cube = numeric(mxDOUBLE_CLASS, {2, 2, 2});
+    auto sp = sparseDouble(3, 2, {0, 1, 1}, {0}, {1});
+    auto z = fullDouble(3, 1, {1, 2, 3}, {0, 0, 1});
+    auto text = string("k"), c = cell(0, 0, {});
+    auto lone = fullDouble(1, 2, {1, 2});
+    const std::string badK2 = "k must be a whole number within 1 ... n-1 = 2";
+    expectRefusals(m, {
+        {2, {X.get()}, "wrongInputCount", "Two inputs are needed: X and k"},
+        {2, {X.get(), one.get(), one.get()}, "wrongInputCount", "Two inputs are needed: X and k"},
+        {3, {X.get(), one.get()}, "tooManyOutputs", "Too many output arguments."},
+        {1, {single.get(), one.get()}, "badX", "X must be a full real double n-by-d matrix"},
+        {1, {sp.get(), one.get()}, "badX", "X must be a full real double n-by-d matrix"},
+        {1, {z.get(), one.get()}, "badX", "X must be a full real double n-by-d matrix"},
+        {1, {cube.get(), one.get()}, "badX", "X must be a full real double n-by-d matrix"},
+        {1, {text.get(), one.get()}, "badX", "X must be a full real double n-by-d matrix"},
+        {1, {withNaN.get(), one.get()}, "notFinite", "X must hold finite values only (no NaN or Inf)"},
+        {1, {withInf.get(), one.get()}, "notFinite", "X must hold finite values only (no NaN or Inf)"},
+        {1, {X.get(), c.get()}, "notNumber", "k must be a number"},
+        {1, {X.get(), empty.get()}, "empty", "k must not be empty"},
+        {1, {X.get(), three.get()}, "badK", badK2},
+        {1, {X.get(), half.get()}, "badK", badK2},
+        {1, {X.get(), zero.get()}, "badK", badK2},
+        {1, {X.get(), nan.get()}, "badK", badK2},
+        {1, {X.get(), inf.get()}, "badK", badK2},
+        {1, {lone.get(), one.get()}, "badK", "k must be a whole number within 1 ... n-1 = 0"},
+    });
+}
+
+TEST(LinksegKnn, FailedCreationsEndTheCallCleanly) {
+    Module m("linkseg_knn");
+    auto X = fullDouble(4, 2, {0, 1, 0, 0, 0, 0, 2, 0});
+    auto k = scalar(2);
+    for (long a = 1; a <= 2; ++a) {
+        Faults f;
+        f.failArrayCreation = a;
+        CallResult r = m.call(2, {X.get(), k.get()}, f);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.id, "linkseg:linkseg_knn:outOfMemory");
+        EXPECT_EQ(r.message, "Out of memory: cannot create the output matrix");
+        EXPECT_EQ(r.arraysLeftOver, 0u);
+    }
+    Faults f;
+    f.failCalloc = 1;
+    CallResult r = m.call(2, {X.get(), k.get()}, f);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Out of memory: cannot allocate scratch memory");
+    EXPECT_EQ(r.arraysLeftOver, 0u);
+}
