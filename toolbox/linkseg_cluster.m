@@ -278,8 +278,8 @@ end
 %   nearest (the vertex every vertex joins first), kn, scale (in the units of
 %   X), gapUnit (the far-outlier distance, in the units of P).
 function [V, times] = build_graph (X, opt, say)
-  times = struct ('linkseg_knn', 0, 'linewise_apply', 0, 'rukLowestRanked', 0, 'graph', 0, 'initial', 0, ...
-                  'zelSeedGridNear', 0, 'merging', 0, 'labels', 0, 'total', 0);
+  times = struct ('linkseg_knn', 0, 'graph', 0, 'initial', 0, 'zelSeedGridNear', 0, 'merging', 0, ...
+                  'labels', 0, 'total', 0);
   n = size (X, 1);
   if opt.graph
     say ('linkseg_cluster: a graph of %d vertices\n', n);
@@ -320,19 +320,9 @@ function [V, times] = build_graph (X, opt, say)
   end
   V.P = P / unit; V.unit = unit;
   kn = min (opt.neighbours, nu - 1);
-  [d2, nbr, spent] = neighbour_search (V.P, kn);
-  for f = fieldnames (spent)'
-    times.(f{1}) = spent.(f{1});
-  end
-  if isfield (spent, 'linkseg_knn')
-    say ('  %-16s %d nearest neighbours of %d distinct points%s\n', 'linkseg_knn', kn, nu, ...
-         stage_time (times.linkseg_knn));
-  else
-    say ('  %-16s squared distances to blocks of points (%d distinct points)%s\n', 'linewise_apply', nu, ...
-         stage_time (times.linewise_apply));
-    say ('  %-16s %d nearest neighbours of every point%s\n', 'rukLowestRanked', kn, ...
-         stage_time (times.rukLowestRanked));
-  end
+  [d2, nbr, times.linkseg_knn] = neighbour_search (V.P, kn);
+  say ('  %-16s %d nearest neighbours of %d distinct points%s\n', 'linkseg_knn', kn, nu, ...
+       stage_time (times.linkseg_knn));
   t = tic;
   V.kn = kn;
   if isempty (opt.scale)
@@ -375,35 +365,18 @@ function [V, times] = build_graph (X, opt, say)
 end
 
 % The kn nearest neighbours of every row of P, nearest first (column j: those
-% of row j), their squared distances, and the seconds spent (by stage).
+% of row j), their squared distances, and the seconds spent:
+% linkseg_knn, exact, ties to the lower row number.
 function [d2, nbr, spent] = neighbour_search (P, kn)
-  [d2, nbr, spent] = blocked_neighbours (P, kn);
-end
-
-% Squared distances to one block of points at a time (linewise_apply), their
-% kn lowest (rukLowestRanked): memory O(n * block).
-function [d2, nbr, spent] = blocked_neighbours (X, kn)
-  n = size (X, 1);
-  d2 = zeros (kn, n);
-  nbr = zeros (kn, n);
-  spent = struct ('linewise_apply', 0, 'rukLowestRanked', 0);
+  t = tic;
   if kn == 0
-    return;
+    d2 = zeros (0, size (P, 1));
+    nbr = d2;
+  else
+    [d2, nbr] = linkseg_knn (P, kn);
+    d2 = d2'; nbr = nbr';
   end
-  block = max (1, min (n, floor (4e6 / n)));
-  sq = sum (X .^ 2, 2);
-  for s = 1:block:n
-    t = tic;
-    cols = s:min (s + block - 1, n);
-    m = numel (cols);
-    D = linewise_apply (-2 * (X * X(cols, :)'), sq(cols)', sq, 1);   % |xi|^2 + |xj|^2 - 2 xi.xj
-    D = max (D, 0);
-    D(cols + (0:m-1) * n) = Inf;                    % a point is not its own neighbour
-    spent.linewise_apply = spent.linewise_apply + toc (t);
-    t = tic;
-    [d2(:, cols), nbr(:, cols)] = rukLowestRanked (D, kn, 1);
-    spent.rukLowestRanked = spent.rukLowestRanked + toc (t);
-  end
+  spent = toc (t);
 end
 
 % The vertex of the strongest weight of every vertex (itself when it has none;
