@@ -648,7 +648,8 @@ function [tree, fallbackAt] = merge_tree (V, C, group, linkTab, L)
     end
   end
   clear C;
-  sums = link_sums ('start', V, owner, m);
+  [sums, inTab, outTab] = link_sums ('start', V, owner, m);
+  vertices = (1:V.n)';
   height = 0;
   for r = 1:m - 1
     [best, a, b] = rukLeastNear (T, live, near);
@@ -686,7 +687,16 @@ function [tree, fallbackAt] = merge_tree (V, C, group, linkTab, L)
       near(:, b) = near(slots, last);
       near(near == last) = b;
     end
-    sums = link_sums ('merge', sums, a, b, last);
+    if sums.kept
+      % In place (columns after `last` go unread; whole columns through an
+      % index vector, as for T).
+      inTab(:, a) = inTab(:, a) + inTab(:, b);
+      inTab(:, b) = inTab(vertices, last);
+      if ~isempty (outTab)
+        outTab(:, a) = outTab(:, a) + outTab(:, b);
+        outTab(:, b) = outTab(vertices, last);
+      end
+    end
     T(last, :) = unscored;
     T(:, last) = unscored;
     near(:, last) = NaN;
@@ -700,7 +710,7 @@ function [tree, fallbackAt] = merge_tree (V, C, group, linkTab, L)
     T(a, :) = unscored;
     T(:, a) = unscored;
     near(:, a) = NaN;
-    [others, out, in] = link_sums ('score', sums, V, owner, a, live, count);
+    [others, out, in] = link_sums ('score', sums, inTab, outTab, V, owner, a, live, count);
     if isempty (others)
       continue;
     end
@@ -731,12 +741,12 @@ end
 %   D(Y -> a) = sum over the members x of a of in(x, Y) * out(x, Y),
 % each divided by the squared size of its from-cluster: the scores of
 % zelOneWayScore. When the vertex-by-cluster tables fit (at most 1.25e7
-% entries) they are kept and merged column by column, so a rescoring costs
+% entries) they are kept and merged column by column (in merge_tree), so a
+% rescoring costs
 % O(vertices + |a| * neighbours) even on a dense graph; otherwise the sums of
 % the columns of a come from two sparse products on every merge.
-%   sums = link_sums ('start', V, owner, m)
-%   sums = link_sums ('merge', sums, a, b, last)     b joins a, last takes b's place
-%   [others, out, in] = link_sums ('score', sums, V, owner, a, live, count)
+%   [sums, inTab, outTab] = link_sums ('start', V, owner, m)
+%   [others, out, in] = link_sums ('score', sums, inTab, outTab, V, owner, a, live, count)
 function [r1, r2, r3] = link_sums (what, varargin)
   switch what
     case 'start'
@@ -744,42 +754,26 @@ function [r1, r2, r3] = link_sums (what, varargin)
       sums.kept = V.n * m <= 1.25e7;
       sums.G = V.G;
       sums.Gt = V.Gt;                               % [] when G is symmetric
+      r2 = [];
+      r3 = [];
       if sums.kept
         Mo = sparse (owner, 1:V.n, V.mult, m, V.n);
-        sums.in = full (V.G' * Mo');                % in(x, Y)
-        if isempty (V.Gt)
-          sums.out = [];                            % symmetric: out = in
-        else
-          sums.out = full (V.G * Mo');
-        end
-      end
-      r1 = sums;
-    case 'merge'
-      [sums, a, b, last] = varargin{:};
-      if sums.kept
-        sums.in(:, a) = sums.in(:, a) + sums.in(:, b);
-        sums.in(:, b) = sums.in(:, last);
-        sums.in(:, last) = [];
-        if ~isempty (sums.out)
-          sums.out(:, a) = sums.out(:, a) + sums.out(:, b);
-          sums.out(:, b) = sums.out(:, last);
-          sums.out(:, last) = [];
+        r2 = full (V.G' * Mo');                     % in(x, Y)
+        if ~isempty (V.Gt)                          % else symmetric: out = in
+          r3 = full (V.G * Mo');
         end
       end
       r1 = sums;
     case 'score'
-      [sums, V, owner, a, live, count] = varargin{:};
+      [sums, inAll, outAll, V, owner, a, live, count] = varargin{:};
       inA = find (owner == a);
       mult = V.mult;
       if sums.kept
-        inAll = sums.in;
-        if isempty (sums.out)
+        if isempty (outAll)
           outAll = inAll;
-        else
-          outAll = sums.out;
         end
-        inX = inAll(inA, :);                        % in(x, Y), x in a
-        outX = outAll(inA, :);
+        inX = inAll(inA, 1:live);                   % in(x, Y), x in a
+        outX = outAll(inA, 1:live);
         toA = mult .* inAll(:, a) .* outAll(:, a);  % per vertex y: in(y, a) * out(y, a)
       else
         Mo = sparse (owner, 1:V.n, mult, live, V.n);
