@@ -2,36 +2,55 @@
 %
 %   [LABELS, INFO] = linkseg_cluster(X, K) clusters the rows of X into K
 %   clusters by agglomerative merging on a k-nearest-neighbour graph.
+%   LABELS = linkseg_cluster(X, [K1 K2 ...]) gives one column of labels per
+%   K from one run (the cuts of one merge tree).
 %   [LABELS, INFO] = linkseg_cluster(X, K, NAME, VALUE, ...) sets options.
 %   [LABELS, INFO] = linkseg_cluster(W, K, 'graph', true, ...) clusters the
 %   vertices of the graph whose weight matrix is W.
 %
 %   The steps, timed in INFO.times:
-%     knn      the exact k nearest neighbours of every point (Euclidean,
-%              after centring X): squared distances to a block of points
-%              at a time with linewise_apply, their k lowest with
-%              rukLowestRanked, so memory stays O(n * block) and no n-by-n
-%              distance matrix is formed.
+%     linkseg_knn  the exact 'neighbours' nearest neighbours of every
+%              distinct point (copies of a point are one vertex, counted once
+%              per copy in every score). X is centred and scaled by a power
+%              of two first, so points scaled by 1e-170 or 1e+150 give the
+%              labels they give at scale 1.
 %     graph    the sparse neighbour graph: each neighbour pair weighs
 %              exp(-d^2 / scale), both ways (the larger weight when both
 %              points list each other).
 %     initial  initial clusters: the groups that joining every point to its
-%              nearest neighbour (in a graph: to the vertex of its strongest
-%              weight) makes. While there are more than 'maxInitial' of
-%              them, every group joins the group it has the highest mean
-%              weight to. When there are fewer than K groups, every point
-%              starts as a cluster of its own.
-%     seed     pair scores of the near clusters with zelSeedGridNear
-%              (rukFindKcCluster marks the 'near' nearest of each cluster).
-%     merge    the pair with the highest score (rukLeastNear on the negated
-%              table, over each cluster's listed near clusters) is merged,
-%              and the merged cluster is rescored against every cluster it
-%              shares an edge with (zelOneWayScoreAll from it, zelOneWayScore
-%              into it), until K clusters remain.
-%   Fallback: when no pair with a positive score is left (the graph falls
-%   into more pieces than K), the smallest cluster (the lowest-numbered of equal size) is
-%   joined to the cluster whose centroid lies nearest to its centroid; in
-%   a graph, to the next smallest cluster. INFO.fallbacks counts these.
+%              nearest neighbour makes (when they share an edge; in a graph:
+%              the vertex of its strongest weight). While there are more than
+%              max('maxInitial', K) groups, groups join the group they have the
+%              highest mean weight to, the strongest pairs first, stopping at
+%              that count (groups with no edge to another join the one whose
+%              centroid is nearest; in a graph, the next smallest). When
+%              there are fewer groups than K (evenly spaced points, a graph
+%              of equal weights), they are cut into max(K, 20) pieces along
+%              their principal axis (in a graph, in breadth-first order).
+%     zelSeedGridNear  pair scores of the near clusters (rukFindKcCluster
+%              marks the 'near' nearest of each cluster by mean link).
+%     merging  the pair with the highest score (rukLeastNear on the negated
+%              table, over each cluster's listed near clusters) merges, and
+%              the merged cluster is rescored against every cluster it shares
+%              an edge with (the directed scores of zelOneWayScoreAll and
+%              zelOneWayScore, from the sums of the weights between every
+%              vertex and every cluster), down to one cluster: INFO.tree.
+%              When no pair with a positive score is left (the graph falls
+%              into pieces), the two clusters whose centroids lie nearest
+%              join; in a graph, the smallest and the next smallest.
+%     labels   the tree cut at K clusters, with the minSize rule below.
+%
+%   minSize and far clusters: a cluster smaller than minSize points is never
+%   one of the K while a larger one could be split instead: the cut moves
+%   down the tree (K + 1, K + 2, ... clusters) until K clusters hold at least
+%   minSize points, and every smaller cluster joins the one of those it has
+%   the most weight to (the nearest by centroid, in a graph the largest, when
+%   it has none). A small cluster that lies far from every other point stands
+%   as one of the K: far is more than twice the root mean square distance of
+%   the points from their mean (in a graph: no edge leaves it). So a single
+%   point 150 standard deviations away from three blobs is the fourth of
+%   K = 4 clusters, and a blob is not split for it; at K = 3 it still stands,
+%   and the two nearest blobs share a cluster.
 %
 %   Inputs
 %     X  n-by-d points, one per row, of any real numeric or logical class
@@ -40,43 +59,91 @@
 %        and non-negative; it need not be symmetric (it is scored as given;
 %        the neighbour relation and the initial groups use both directions).
 %        The diagonal is ignored when forming the initial groups.
-%     K  the number of clusters, a whole number, 1 <= K <= n.
+%     K  the number of clusters: a whole number 1 <= K <= n of any real
+%        numeric or logical class (true is 1), or a vector of them.
 %
-%   Options (name, value pairs; the defaults were chosen on the evaluation
-%   in bench/octave/eval_quality.m)
-%     'neighbours'  the number of nearest neighbours of every point
-%                   (default 10; at most n - 1 are used).
-%     'near'        Kc, the near clusters of every cluster that
-%                   zelSeedGridNear scores (default 10); the merge lists
-%                   keep 2*Kc of them.
-%     'scale'       the weight scale s of exp(-d^2/s), a positive number
-%                   (default: the mean squared distance of all neighbour
-%                   pairs, or 1 when that is 0).
+%   Options (name, value pairs). The defaults were chosen on the evaluation
+%   of make quality-cluster (bench/quality: iris, wine, breast cancer and
+%   digits from python3-sklearn, raw and standardised, and 12 drawn sets:
+%   moons, rings, anisotropic, unequal and varied blobs, an overlapping 10-D
+%   mixture, sizes 1:10, outliers, copies, 1-D chains, a far point), NMI at
+%   the true K; what each does there is said with it.
+%     'neighbours'  (alias 'neighbors') the nearest neighbours of every
+%                   point (default 10; at most n - 1 are used). More joins
+%                   more of the graph: 20 helped iris std and the 10-D
+%                   mixture but split unequal blobs wrongly (mean 0.81
+%                   against 0.83).
+%     'scale'       the weight scale s of exp(-d^2/s), a positive number in
+%                   the units of X squared (default: 20 times the median
+%                   squared distance of all neighbour pairs, robust against
+%                   far outliers; 1 when every distance is 0). Smaller makes
+%                   weights fall off faster and keeps small groups apart
+%                   (x0.25: breast cancer std from 0.67 to 0.01); larger
+%                   blurs nearby clusters together (x4: unequal blobs from
+%                   0.95 to 0.66).
 %     'maxInitial'  the most initial clusters (default 200): the score
-%                   tables are nC-by-nC, so this, not n, bounds the memory;
-%                   fewer, larger initial clusters (joined by mean weight)
-%                   also scored better in the evaluation.
+%                   tables are nC-by-nC, so this and K, not n, bound their
+%                   memory. Fewer initial clusters join more by mean weight
+%                   before the scores decide: 20 lowered the mean from 0.83
+%                   to 0.81 (breast cancer std 0.67 to 0.47).
+%     'minSize'     the fewest points of a cluster among the K, as above
+%                   (default ceil(0.05 * n / K); 0 or 1 turns the rule off).
+%                   Without it outliers take clusters of their own: outliers
+%                   4% from 0.97 to 0.01, breast cancer from 0.41 to 0.015.
+%                   Raise it when small clusters of outliers remain; lower it
+%                   to keep a small true cluster (unequal blobs: 10 of 620).
+%     'near'        Kc, the near clusters of every cluster that
+%                   zelSeedGridNear scores (default 10, at most nC - 1); the
+%                   merge lists keep 2*Kc of them. It changes the labels
+%                   little (3: the same mean up to 0.01): fewer is faster on
+%                   many initial clusters.
 %     'graph'       true: the first input is W (default false).
 %     'verbose'     true: print every stage with its time (default false).
 %
 %   Outputs
-%     LABELS  n-by-1 double, cluster numbers 1 ... K, numbered in the order
-%             the clusters first appear (LABELS(1) is 1).
-%     INFO    struct: initialClusters (count after the initial stage),
-%             merges, fallbacks, neighbours and scale (the values used; 0
-%             and NaN for a graph), near, initial (n-by-1, the initial
-%             cluster of every point, numbered like LABELS), graph (the
-%             sparse n-by-n weights that were scored), and times (seconds
-%             per stage: linewise_apply, rukLowestRanked, graph, initial,
-%             zelSeedGridNear, merging, total).
+%     LABELS  n-by-numel(K) double: column j holds cluster numbers 1 ... K(j),
+%             numbered in the order the clusters first appear (LABELS(1, j)
+%             is 1).
+%     INFO    struct:
+%             initialClusters  m, the leaves of the tree
+%             merges, fallbacks  merges made to reach min(K), and how many
+%                       of them joined clusters without a scored pair
+%             neighbours, scale  the values used (0 and NaN for a graph)
+%             near      Kc used
+%             minSize   the minSize used for each K (1-by-numel(K))
+%             initial   n-by-1, the leaf (initial cluster) of every point,
+%                       numbered by first appearance
+%             tree      (m-1)-by-3 merge history in the linkage format of
+%                       Octave's statistics package and MATLAB: row r joins
+%                       nodes tree(r,1) < tree(r,2) into node m + r (nodes
+%                       1 ... m are the leaves) at height tree(r,3), heights
+%                       rising (1/score, or twice the last height for a join
+%                       without a score). cluster(tree, 'maxclust', k) of the
+%                       statistics package gives the leaves' clusters at k:
+%                       T(INFO.initial) are the labels for K = k with minSize
+%                       0; dendrogram(tree) draws it.
+%             distinct  n-by-1, the graph vertex (distinct point) of every
+%                       point, numbered by first appearance
+%             graph     the sparse weights that were scored, over the
+%                       distinct points (the vertices of W for a graph)
+%             times     seconds per stage: linkseg_knn, graph, initial,
+%                       zelSeedGridNear, merging, labels, total
+%
+%   Warnings (identifiers linkseg:linkseg_cluster:<reason>), where the data
+%   cannot support K clusters; the labels are still K clusters:
+%     tooFewDistinct  fewer distinct points than K: copies of a point are
+%                     split (the largest cluster halved, by point order)
+%     disconnected    the graph falls into more pieces than K: some were
+%                     joined by nearest centroid (in a graph: by size)
+%     smallClusters   no cut of the tree gives K clusters of minSize points:
+%                     the plain cut at K is returned
 %
 %   The result is deterministic: no random numbers are drawn. Memory: the
-%   graph stays sparse throughout (about 2*n*neighbours stored weights), the
-%   distances take n-by-block doubles at a time (about 32 MB), and the score
-%   tables nC-by-nC for nC initial clusters (at most 'maxInitial'). 20,000
-%   points in 10 dimensions cluster in about a minute on one core with
-%   reference BLAS (most of it in the distance products), peak memory
-%   about 200 MB.
+%   graph stays sparse (about 2*n*neighbours stored weights), linkseg_knn
+%   takes about n*(d + 1) doubles, the score tables nC-by-nC for nC initial
+%   clusters (at most max(maxInitial, K)), and the merging keeps the weight
+%   sums of every vertex to every cluster (n-by-nC doubles) while they take
+%   at most 1.25e7 entries (100 MB), else it forms them anew on each merge.
 %
 %   Errors (identifiers linkseg:linkseg_cluster:<reason>)
 %     wrongInputCount "linkseg_cluster: two inputs are needed: X and K"
@@ -91,6 +158,7 @@
 %     badOption       "linkseg_cluster: <name> must be a whole number of at least 1"
 %                     (neighbours, near, maxInitial)
 %     badOption       "linkseg_cluster: scale must be a positive number"
+%     badOption       "linkseg_cluster: minSize must be a number of at least 0"
 %     badOption       "linkseg_cluster: <name> must be true or false" (graph, verbose)
 %   Errors of the modules come through unchanged.
 %
@@ -100,7 +168,10 @@
 %     labels'                 % 1 1 1 2 2 2
 %     info.initialClusters    % 2
 %
-%   See also linkseg_segment, zelSeedGridNear, rukLeastNear, rukLowestRanked.
+%   See also linkseg_segment, linkseg_knn, zelSeedGridNear, rukLeastNear.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 function [labels, info] = linkseg_cluster (X, K, varargin)
   started = tic;
   if nargin < 2
@@ -989,6 +1060,17 @@ function labels = first_appearance (labels)
   map(labels(firstAt(order))) = 1:numel (order);
   labels = map(labels);
 end
+
+%!demo
+%! % Three blobs, one point far from everything, K = 2 ... 5 from one run.
+%! randn ('state', 3);
+%! X = [randn(200, 2); randn(200, 2) + 6; randn(200, 2) + [6 -6]; 1000 1000];
+%! [labels, info] = linkseg_cluster (X, [3 4 5]);
+%! for j = 1:3
+%!   printf ('K = %d: sizes %s\n', j + 2, mat2str (accumarray (labels(:, j), 1)'));
+%! end
+%! printf ('%d initial clusters; the last three merges of the tree:\n', info.initialClusters);
+%! disp (info.tree(end-2:end, :));
 
 % Tests: run them with `test linkseg_cluster` in Octave.
 %!test
