@@ -64,6 +64,14 @@ inline void requireGraphColumns(const Gateway& g, const Graph& W) {
     if (W.sparse) requireSparseColumns(g, W.sp);
 }
 
+// The row indices of the columns of every listed cluster (nothing when full): all
+// that a kernel reading only the listed clusters' columns relies on.
+inline void requireClusterColumns(const Gateway& g, const Graph& W, const ClusterMembers* clusters,
+                                  std::int32_t count) {
+    if (!W.sparse) return;
+    for (std::int32_t k = 0; k < count; ++k) requireSparseColumns(g, W.sp, clusters[k]);
+}
+
 // The nC-by-nC tables are addressed with 32-bit offsets: nC*nC stays below 2^31.
 inline void requireTableSize(const Gateway& g, std::int32_t nC) {
     g.requireProductFits(nC, nC, "Too many clusters: nC*nC must stay below 2^31");
@@ -227,6 +235,21 @@ private:
     HostScratch<unsigned char> scratch_;
 };
 
+// The scratch of the mean-link table on a sparse graph (none on a full one): where
+// every vertex occurs, and the cross-cluster terms, whose count the first fixes.
+class MeanLinkWork {
+public:
+    MeanLinkWork(const Gateway& g, const Graph& W, const CheckedClusters& c)
+        : index_(g, W.sparse ? sparseMeanLinkIndexBytes(W.n, c.get(), c.count()) : 0),
+          terms_(g, W.sparse ? prepareMeanLinkSparse(W.sp, c.get(), c.count(), index_.get()) : 0) {}
+    const void* index() const { return index_.get(); }
+    void* terms() const { return terms_.get(); }
+
+private:
+    HostScratch<unsigned char> index_;  // declared before terms_: its contents size terms_
+    HostScratch<unsigned char> terms_;
+};
+
 // The two nC-by-nC seed tables for output slots 1 and 2; the second only when the
 // host provides its slot (then oneWayTab() is null).
 class SeedTables {
@@ -287,8 +310,9 @@ inline void seedTables(const Graph& W, const CheckedClusters& c, bool normalise,
     else fillSeedTables(W.full.pr, W.n, c.get(), c.count(), flag, t.linkTab(), t.oneWayTab(), w.block(), w.scratch());
 }
 
-inline void meanLinkTable(const Graph& W, const CheckedClusters& c, const SeedTables& t, const TableWork& w) {
-    if (W.sparse) fillMeanLinkTableSparse(W.sp, c.get(), c.count(), t.linkTab(), w.scratch());
+inline void meanLinkTable(const Graph& W, const CheckedClusters& c, const SeedTables& t, const TableWork& w,
+                          const MeanLinkWork& m) {
+    if (W.sparse) fillMeanLinkTableByTerms(W.sp, c.get(), c.count(), t.linkTab(), m.index(), m.terms());
     else fillMeanLinkTable(W.full.pr, W.n, c.get(), c.count(), t.linkTab(), w.scratch());
 }
 

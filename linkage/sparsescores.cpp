@@ -398,6 +398,138 @@ void fillMeanLinkTableSparse(const SparseMatrix& W, const ClusterMembers* cluste
     for (std::int32_t k = 0; k < nC; ++k) table[cell(k, k, nC)] = kUnscored;
 }
 
+// ---- the mean-link table by terms ----
+
+namespace {
+
+// One occurrence of a vertex: the cluster that lists it and its position there.
+struct Occurrence {
+    std::int32_t cluster;
+    std::int32_t pos;
+};
+
+// One stored entry as a term of the mean link of clusters other < owner (A =
+// other, B = owner): sum 0 is s1 (W(B[b], A[a])), sum 1 is s2 (W(A[a], B[b])).
+struct MeanTerm {
+    std::int32_t other;
+    std::int32_t sum;
+    std::int32_t b;
+    std::int32_t a;
+    double w;
+};
+
+struct MeanIndex {
+    std::size_t* start;  // n+1: vertex v's occurrences at occ[start[v]] ... occ[start[v+1]-1]
+    Occurrence* occ;     // by vertex, each vertex's in (cluster, position) order
+};
+
+std::size_t memberTotal(const ClusterMembers* clusters, std::int32_t nC) {
+    std::size_t t = 0;
+    for (std::int32_t k = 0; k < nC; ++k) t += static_cast<std::size_t>(clusters[k].count);
+    return t;
+}
+
+MeanIndex meanIndexOf(std::int32_t n, void* index) {
+    unsigned char* base = static_cast<unsigned char*>(index);
+    MeanIndex x;
+    x.start = reinterpret_cast<std::size_t*>(base);
+    x.occ = reinterpret_cast<Occurrence*>(base + roundUp((static_cast<std::size_t>(n) + 1) * sizeof(std::size_t)));
+    return x;
+}
+
+// Calls f(owner, term) for every term: every stored entry of the columns of every
+// cluster z, met from each occurrence of its row in another cluster q.
+template <class F>
+void forEachMeanTerm(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC, const MeanIndex& x,
+                     F f) {
+    for (std::int32_t z = 0; z < nC; ++z) {
+        const ClusterMembers Z = clusters[z];
+        for (std::int32_t at = 0; at < Z.count; ++at) {
+            const std::int32_t v = Z.vertex[at];
+            for (std::size_t k = W.jc[v]; k < W.jc[v + 1]; ++k) {
+                const std::size_t u = W.ir[k];
+                for (std::size_t h = x.start[u]; h < x.start[u + 1]; ++h) {
+                    const Occurrence o = x.occ[h];
+                    // W(u, v): u at o.pos of cluster o.cluster, v at `at` of cluster z.
+                    if (o.cluster > z) f(o.cluster, MeanTerm{z, 0, o.pos, at, W.pr[k]});
+                    else if (o.cluster < z) f(z, MeanTerm{o.cluster, 1, at, o.pos, W.pr[k]});
+                }
+            }
+        }
+    }
+}
+
+inline bool termBefore(const MeanTerm& l, const MeanTerm& r) {
+    if (l.other != r.other) return l.other < r.other;
+    if (l.sum != r.sum) return l.sum < r.sum;
+    if (l.b != r.b) return l.b < r.b;
+    return l.a < r.a;
+}
+
+}  // namespace
+
+std::size_t sparseMeanLinkIndexBytes(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC) {
+    return roundUp((static_cast<std::size_t>(n) + 1) * sizeof(std::size_t)) +
+           roundUp(std::max<std::size_t>(memberTotal(clusters, nC), 1) * sizeof(Occurrence));
+}
+
+std::size_t prepareMeanLinkSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                                  void* index) {
+    const std::int32_t n = W.n;
+    const MeanIndex x = meanIndexOf(n, index);
+    // Counting sort of the occurrences by vertex, clusters and positions in order.
+    std::fill(x.start, x.start + n + 1, std::size_t{0});
+    for (std::int32_t k = 0; k < nC; ++k)
+        for (std::int32_t a = 0; a < clusters[k].count; ++a) ++x.start[clusters[k].vertex[a] + 1];
+    for (std::int32_t v = 0; v < n; ++v) x.start[v + 1] += x.start[v];
+    for (std::int32_t k = 0; k < nC; ++k)
+        for (std::int32_t a = 0; a < clusters[k].count; ++a) x.occ[x.start[clusters[k].vertex[a]]++] = Occurrence{k, a};
+    for (std::int32_t v = n; v > 0; --v) x.start[v] = x.start[v - 1];
+    x.start[0] = 0;
+    std::size_t terms = 0;
+    forEachMeanTerm(W, clusters, nC, x, [&terms](std::int32_t, const MeanTerm&) { ++terms; });
+    return roundUp((static_cast<std::size_t>(nC) + 1) * sizeof(std::size_t)) +
+           roundUp(std::max<std::size_t>(terms, 1) * sizeof(MeanTerm));
+}
+
+void fillMeanLinkTableByTerms(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                              double* table, const void* index, void* terms) {
+    const MeanIndex x = meanIndexOf(W.n, const_cast<void*>(index));
+    unsigned char* base = static_cast<unsigned char*>(terms);
+    std::size_t* start = reinterpret_cast<std::size_t*>(base);
+    MeanTerm* term = reinterpret_cast<MeanTerm*>(base + roundUp((static_cast<std::size_t>(nC) + 1) * sizeof(std::size_t)));
+    // The terms by owner (the higher cluster of the pair), then each owner's in
+    // member order; start[i] ... start[i+1]-1 are cluster i's.
+    std::fill(start, start + nC + 1, std::size_t{0});
+    forEachMeanTerm(W, clusters, nC, x, [start](std::int32_t owner, const MeanTerm&) { ++start[owner + 1]; });
+    for (std::int32_t i = 0; i < nC; ++i) start[i + 1] += start[i];
+    forEachMeanTerm(W, clusters, nC, x, [start, term](std::int32_t owner, const MeanTerm& t) { term[start[owner]++] = t; });
+    for (std::int32_t i = nC; i > 0; --i) start[i] = start[i - 1];
+    start[0] = 0;
+    // Every pair first as unlinked: both sums +0.
+    for (std::int32_t i = 0; i < nC; ++i) {
+        for (std::int32_t j = 0; j < i; ++j) {
+            const double mean = (0.0 + 0.0) / productOf(clusters[j].count, clusters[i].count);
+            table[cell(j, i, nC)] = -mean;
+            table[cell(i, j, nC)] = -mean;
+        }
+        table[cell(i, i, nC)] = kUnscored;
+    }
+    for (std::int32_t i = 0; i < nC; ++i) {
+        MeanTerm* first = term + start[i];
+        MeanTerm* last = term + start[i + 1];
+        std::sort(first, last, termBefore);
+        for (MeanTerm* t = first; t < last;) {
+            const std::int32_t j = t->other;
+            double s[2] = {0.0, 0.0};
+            for (; t < last && t->other == j; ++t) s[t->sum] += t->w;
+            const double mean = (s[0] + s[1]) / productOf(clusters[j].count, clusters[i].count);
+            table[cell(j, i, nC)] = -mean;
+            table[cell(i, j, nC)] = -mean;
+        }
+    }
+}
+
 void fillNearTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
                           const unsigned char* nearMask, double* linkTab, double* oneWayTab, void* scratch) {
     TableWork w = prepareTables(W, clusters, nC, scratch);

@@ -70,9 +70,25 @@ void scoreOneWayRowSparse(const SparseMatrix& W, const ClusterMembers* clusters,
 void fillSeedTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
                           unsigned char normalise, double* linkTab, double* oneWayTab, void* scratch);
 
-// The negated mean-link table, as fillMeanLinkTable gives it.
+// The negated mean-link table, as fillMeanLinkTable gives it, by lookups: every
+// member pair of every linked pair of clusters looked up (O(members^2) a pair).
 void fillMeanLinkTableSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
                              double* table, void* scratch);
+
+// The same table in time linear in the graph: every stored entry W(u, v) with u
+// and v in different clusters becomes a term of its pair's sums, tagged with the
+// pair, the sum it belongs to and the member positions of v and u; each pair's
+// terms, put in the documented member order, are added one at a time, so every
+// sum is the one of the literal loops (absent entries add +0, which changes no
+// sum that starts at +0). Two scratch blocks:
+//   index  sparseMeanLinkIndexBytes(n, ...) bytes: where every vertex occurs
+//   terms  the bytes prepareMeanLinkSparse returns (O(the cross-cluster entries))
+// prepareMeanLinkSparse fills index and returns the bytes terms needs.
+std::size_t sparseMeanLinkIndexBytes(std::int32_t n, const ClusterMembers* clusters, std::int32_t nC);
+std::size_t prepareMeanLinkSparse(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                                  void* index);
+void fillMeanLinkTableByTerms(const SparseMatrix& W, const ClusterMembers* clusters, std::int32_t nC,
+                              double* table, const void* index, void* terms);
 
 // The seed tables over the marked pairs, as fillNearTables gives them: linkTab
 // holds the mean-link table (kUnscored on the diagonal) on entry and the

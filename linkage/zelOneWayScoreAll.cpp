@@ -10,9 +10,10 @@
 //
 // Checks, in order: input count; fromCluster readable; initClusters a cell;
 // fromCluster within 1 ... nC (any number when the list is empty: the row is then
-// 1-by-0); graphW square and double, full or sparse (a sparse one's row indices
-// checked after the clusters); every cluster double with members in 1 ... n. Nothing
-// is created before they pass.
+// 1-by-0); graphW square and double, full or sparse; every cluster double with
+// members in 1 ... n; then the row indices of a sparse graphW in the columns of
+// the listed clusters, the only columns the row reads. Nothing is created before
+// they pass.
 #include "host/gateway.h"
 #include "linkage/linkage_gateway.h"
 
@@ -34,7 +35,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         // With no clusters there is no score to take, so no from-cluster is read.
         const std::int32_t p = nC > 0 ? clusterIndex(g, fromNumber, nC, "fromCluster") : 0;
         const CheckedClusters clusters(g, list, W.n);
-        requireGraphColumns(g, W);
+        // The row reads the listed clusters' columns only, so only they are checked:
+        // a merge loop's call costs its list, not the whole graph.
+        requireClusterColumns(g, W, clusters.get(), clusters.count());
         g.requireOutputsAtMost(nlhs, OUT_END);
 
         const TableWork work(g, W, clusters, 1);

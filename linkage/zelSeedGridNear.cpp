@@ -59,8 +59,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         requireTableSize(g, nC);
 
         const TableWork work(g, W, clusters, 0);
+        const MeanLinkWork meanWork(g, W, clusters);
         SeedTables t(g, out, nC);
-        meanLinkTable(W, clusters, t, work);
+        meanLinkTable(W, clusters, t, work, meanWork);
         const Output mask = callHostFunction(g, "rukFindKcCluster", t.linkArray(), prhs[IN_NEARPARAM]);
         nearTables(W, clusters, checkedMask(g, mask, nC), t, work);
         t.deliver(out);

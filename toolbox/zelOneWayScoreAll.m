@@ -10,8 +10,11 @@
 %
 %   Inputs
 %     GRAPHW        n-by-n double, full or sparse (its real part is read);
-%                   sparse gives the same results in time of its stored
-%                   weights, with O(n + members) scratch besides.
+%                   sparse gives the same results in time of the stored
+%                   weights in the listed clusters' columns, with O(n +
+%                   members) scratch besides; only those columns are checked
+%                   for a malformed sparse matrix, so a merge loop's call
+%                   costs its list, not the whole graph.
 %     INITCLUSTERS  cell array of nC clusters; element k holds the one-based
 %                   vertex numbers of cluster k, a double array of any shape; a
 %                   member x addresses vertex fix(x - 0.5) + 1.

@@ -217,6 +217,22 @@ TEST(SparseScores, MeanLinkAndNearTablesMatchLiteralLoops) {
     });
 }
 
+// The mean-link table by terms (what zelSeedGridNear runs on a sparse graph)
+// against the literal loops: overlapping clusters, repeated members, NaN and
+// +-Inf weights, signed zeros, empty clusters, and large clusters whose pairs
+// hold many terms each.
+TEST(SparseScores, MeanLinkTableByTermsMatchesLiteralLoops) {
+    forRandomProblems(9, [](const Problem& p, std::mt19937&, int trial) {
+        Scratch index(sparseMeanLinkIndexBytes(p.n, p.lists.data(), p.nC()));
+        Scratch terms(prepareMeanLinkSparse(p.W(), p.lists.data(), p.nC(), index.p));
+        const std::size_t cells = static_cast<std::size_t>(p.nC()) * p.nC();
+        std::vector<double> got(cells, 7.0), want(cells);
+        fillMeanLinkTableByTerms(p.W(), p.lists.data(), p.nC(), got.data(), index.p, terms.p);
+        reference::fillMeanLinkTable(p.dense.data(), p.n, p.views.data(), p.nC(), want.data());
+        ASSERT_TRUE(sameValues(got, want, NaNs::AnyMatches)) << "trial " << trial;
+    });
+}
+
 // The cases where skipping absent entries would go wrong if an order or a sign
 // were lost: a stored -0 as the only term, -0 products, and a single Inf meeting
 // an absent entry (Inf * 0 = NaN, which the sparse sums must produce too).
@@ -428,6 +444,15 @@ TEST_F(SparseGateways, PairModulesCheckOnlyTheColumnsTheyRead) {
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(mxhost::values(r.out(0)), std::vector<double>{5.25});
     EXPECT_EQ(r.callocsLeftOver, 0u);
+    auto C2 = mxhost::cell(1, 2, [] {
+        std::vector<Array> e;
+        e.push_back(mxhost::rowVector({1, 2}));
+        e.push_back(mxhost::rowVector({3}));
+        return e;
+    }());
+    r = Module("zelOneWayScoreAll").call(1, {W.get(), C2.get(), one.get()});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(mxhost::values(r.out(0)), (std::vector<double>{-1e10, 5.25}));
     EXPECT_EQ(Module("zelLinkScore").call(3, {W.get(), A.get(), D.get()}).id, "linkseg:zelLinkScore:unsortedRows");
     EXPECT_EQ(Module("zelOneWayScore").call(1, {W.get(), C.get(), three.get(), one.get()}).id,
               "linkseg:zelOneWayScore:unsortedRows");
