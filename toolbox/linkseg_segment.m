@@ -99,6 +99,9 @@
 %     numel(info.eigenvalues)                             % 3
 %
 %   See also linkseg_cluster, gridlinks, edgecrossweight, mirrormatvec.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 function [segments, info] = linkseg_segment (img, K, varargin)
   started = tic;
   if nargin < 2

@@ -2,6 +2,9 @@
 % exactly (small images solved directly, larger ones over coarser grids), every
 % image class, every error with its identifier, determinism, and the effect of
 % every option.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 id = @(reason) ['linkseg:linkseg_segment:' reason];
 
 function truth = by_first (labels)
