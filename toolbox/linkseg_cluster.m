@@ -62,7 +62,8 @@
 %     K  the number of clusters: a whole number 1 <= K <= n of any real
 %        numeric or logical class (true is 1), or a vector of them.
 %
-%   Options (name, value pairs). The defaults were chosen on the evaluation
+%   Options (name, value pairs or structs of them, in any mix; names in any
+%   case, a unique prefix is enough). The defaults were chosen on the evaluation
 %   of make quality-cluster (bench/quality: iris, wine, breast cancer and
 %   digits from python3-sklearn, raw and standardised, and 12 drawn sets:
 %   moons, rings, anisotropic, unequal and varied blobs, an overlapping 10-D
@@ -154,7 +155,8 @@
 %     notSquare       "linkseg_cluster: W must be a square matrix"
 %     badW            "linkseg_cluster: W must be real numeric, finite and non-negative"
 %     badOption       "linkseg_cluster: options come as name, value pairs"
-%     unknownOption   "linkseg_cluster: unknown option <name>"
+%     unknownOption   "linkseg_cluster: unknown option '<name>'; the options are: <a, b>"
+%     unknownOption   "linkseg_cluster: option '<name>' is ambiguous: <a, b>"
 %     badOption       "linkseg_cluster: <name> must be a whole number of at least 1"
 %                     (neighbours, near, maxInitial)
 %     badOption       "linkseg_cluster: scale must be a positive number"
@@ -231,21 +233,15 @@ end
 
 % ---- Inputs and options ----------------------------------------------------
 function opt = parse_options (args)
-  opt = struct ('neighbours', 10, 'near', 10, 'scale', [], 'maxInitial', 200, 'minSize', [], ...
-                'graph', false, 'verbose', false);
-  aliases = struct ('neighbors', 'neighbours');
-  if mod (numel (args), 2) ~= 0
-    error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: options come as name, value pairs');
-  end
-  for i = 1:2:numel (args)
-    name = args{i};
-    value = args{i+1};
-    if ischar (name) && isfield (aliases, name)
-      name = aliases.(name);
+  defaults = struct ('neighbours', 10, 'near', 10, 'scale', [], 'maxInitial', 200, 'minSize', [], ...
+                     'graph', false, 'verbose', false);
+  [opt, given] = linkseg_options ('linkseg_cluster', defaults, args, struct ('neighbors', 'neighbours'));
+  for name = fieldnames (given)'
+    name = name{1};
+    if ~given.(name)
+      continue;
     end
-    if ~ischar (name) || ~isfield (opt, name)
-      error ('linkseg:linkseg_cluster:unknownOption', 'linkseg_cluster: unknown option %s', to_text (name));
-    end
+    value = opt.(name);
     switch name
       case {'graph', 'verbose'}
         if ~(isscalar (value) && (islogical (value) || isnumeric (value)) && isreal (value) ...
@@ -272,14 +268,6 @@ function opt = parse_options (args)
         value = double (value);
     end
     opt.(name) = value;
-  end
-end
-
-function s = to_text (x)
-  if ischar (x)
-    s = x;
-  else
-    s = ['of class ' class(x)];
   end
 end
 

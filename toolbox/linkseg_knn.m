@@ -45,6 +45,14 @@
 %
 %   See also rukLowestRanked, linkseg_cluster.
 
+% SPDX-License-Identifier: BSD-3-Clause
+% The compiled module beside this file answers every call. This body runs
+% only when this file comes first on the path (toolbox/ before the folder of
+% the modules): it finds the module, puts its folder first, and calls it.
+function varargout = linkseg_knn (varargin)
+  [varargout{1:max(nargout, 1)}] = linkseg_module_call ('linkseg_knn', max (nargout, 1), varargin{:});
+end
+
 %!test
 %! X = [0 0; 1 0; 0 2; 0 0];
 %! [D2, IDX] = linkseg_knn(X, 2);   % D2 = [0 1; 1 1; 4 4; 0 1], IDX = [4 2; 1 4; 1 4; 1 2]

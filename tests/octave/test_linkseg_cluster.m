@@ -96,6 +96,8 @@ X = blobs ([0 0; 6 0; 0 6], [40 40 40], 0.7, 13);
 assert (i10.neighbours == 10 && i4.neighbours == 4 && nnz (i4.graph) < nnz (i10.graph));
 assert (all (sum (i4.graph != 0, 1) >= 4) && all (sum (i10.graph != 0, 1) >= 10));
 [~, ismall] = linkseg_cluster (X, 3, 'neighbours', 500);   % at most n - 1 are used
+[~, ialias] = linkseg_cluster (X, 3, struct ('Neighbors', 4), 'minS', 0);   % alias, any case, a prefix
+assert (ialias.neighbours == 4 && ialias.minSize == 0 && isequal (rmfield (ialias, 'times'), rmfield (setfield (i4, 'minSize', 0), 'times')));
 assert (ismall.neighbours == 119);
 [~, is] = linkseg_cluster (X, 3, 'scale', 2.5);
 [r, c, w] = find (is.graph);
@@ -270,8 +272,9 @@ errs = {
   @() linkseg_cluster (sparse ([1 NaN; 0 1]), 1, 'graph', true), 'linkseg_cluster: W must be real numeric, finite and non-negative', 'badW'
   @() linkseg_cluster ([1 1i; 0 1], 1, 'graph', true), 'linkseg_cluster: W must be real numeric, finite and non-negative', 'badW'
   @() linkseg_cluster (ones (3, 2), 1, 'near'),       'linkseg_cluster: options come as name, value pairs', 'badOption'
-  @() linkseg_cluster (ones (3, 2), 1, 'bogus', 1),   'linkseg_cluster: unknown option bogus', 'unknownOption'
-  @() linkseg_cluster (ones (3, 2), 1, 7, 1),         'linkseg_cluster: unknown option of class double', 'unknownOption'
+  @() linkseg_cluster (ones (3, 2), 1, 'bogus', 1),   'linkseg_cluster: unknown option ''bogus''; the options are: neighbours, near, scale, maxInitial, minSize, graph, verbose', 'unknownOption'
+  @() linkseg_cluster (ones (3, 2), 1, 'm', 1),       'linkseg_cluster: option ''m'' is ambiguous: maxInitial, minSize', 'unknownOption'
+  @() linkseg_cluster (ones (3, 2), 1, 7, 1),         'linkseg_cluster: options come as name, value pairs', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'neighbours', 0), 'linkseg_cluster: neighbours must be a whole number of at least 1', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'near', 2.5),  'linkseg_cluster: near must be a whole number of at least 1', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'maxInitial', NaN), 'linkseg_cluster: maxInitial must be a whole number of at least 1', 'badOption'
