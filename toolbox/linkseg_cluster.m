@@ -143,8 +143,10 @@
 %   graph stays sparse (about 2*n*neighbours stored weights), linkseg_knn
 %   takes about n*(d + 1) doubles, the score tables nC-by-nC for nC initial
 %   clusters (at most max(maxInitial, K)), and the merging keeps the weight
-%   sums of every vertex to every cluster (n-by-nC doubles) while they take
-%   at most 1.25e7 entries (100 MB), else it forms them anew on each merge.
+%   sums of every vertex to every cluster (n-by-nC doubles, twice that for
+%   a graph W that is not symmetric) while they take at most 2.5e8 entries
+%   (2 GB), else it forms them anew on each merge. A million points in 10
+%   dimensions take about 2.5 GB in all.
 %
 %   Errors (identifiers linkseg:linkseg_cluster:<reason>)
 %     wrongInputCount "linkseg_cluster: two inputs are needed: X and K"
@@ -560,31 +562,23 @@ function group = join_groups (group, partner, key, most)
     group = labels(group);
     return;
   end
+  % The joins in key order, as many as leave `most` groups: each join leaves
+  % one group fewer or the same, so the fewest joins that reach `most` are
+  % found by bisection over their number.
   [~, order] = sortrows ([key(:), (1:nG)']);
-  parent = 1:nG;
-  left = nG;
-  for g = order'
-    a = g;
-    while parent(a) ~= a
-      a = parent(a);
-    end
-    b = partner(g);
-    while parent(b) ~= b
-      b = parent(b);
-    end
-    if a ~= b
-      parent(max (a, b)) = min (a, b);
-      left = left - 1;
-      if left <= most
-        break;
-      end
+  order = order';
+  lo = 0;                                           % leaves more than `most`
+  hi = nG;                                          % leaves at most `most`
+  while hi - lo > 1
+    mid = floor ((lo + hi) / 2);
+    if max (components (nG, order(1:mid), partner(order(1:mid)))) > most
+      lo = mid;
+    else
+      hi = mid;
     end
   end
-  for g = 1:nG
-    parent(g) = parent(parent(g));
-  end
-  [~, ~, labels] = unique (parent);
-  group = labels(group)';
+  labels = components (nG, order(1:hi), partner(order(1:hi)));
+  group = labels(group);
 end
 
 % Cuts the groups into `target` pieces in all, each into a number of pieces
@@ -799,18 +793,18 @@ end
 %   D(a -> Y) = sum over the members y of Y of in(y, a) * out(y, a),
 %   D(Y -> a) = sum over the members x of a of in(x, Y) * out(x, Y),
 % each divided by the squared size of its from-cluster: the scores of
-% zelOneWayScore. When the vertex-by-cluster tables fit (at most 1.25e7
-% entries) they are kept and merged column by column (in merge_tree), so a
-% rescoring costs
-% O(vertices + |a| * neighbours) even on a dense graph; otherwise the sums of
-% the columns of a come from two sparse products on every merge.
+% zelOneWayScore. When the vertex-by-cluster tables fit (at most 2.5e8
+% entries, 2 GB: a million points and 200 initial clusters) they are kept
+% and merged column by column (in merge_tree), so a rescoring costs
+% O(vertices + |a| * neighbours) even on a dense graph; otherwise the sums
+% of the columns of a come from two sparse products on every merge.
 %   [sums, inTab, outTab] = link_sums ('start', V, owner, m)
 %   [others, out, in] = link_sums ('score', sums, inTab, outTab, V, owner, a, live, count)
 function [r1, r2, r3] = link_sums (what, varargin)
   switch what
     case 'start'
       [V, owner, m] = varargin{:};
-      sums.kept = V.n * m <= 1.25e7;
+      sums.kept = V.n * m * (1 + ~isempty (V.Gt)) <= 2.5e8;
       sums.G = V.G;
       sums.Gt = V.Gt;                               % [] when G is symmetric
       r2 = [];
@@ -831,9 +825,27 @@ function [r1, r2, r3] = link_sums (what, varargin)
         if isempty (outAll)
           outAll = inAll;
         end
-        inX = inAll(inA, 1:live);                   % in(x, Y), x in a
-        outX = outAll(inA, 1:live);
+        % The clusters that share an edge with a: from the rows of a in the
+        % tables while they are small, else from the graph's columns of a.
+        if numel (inA) * live <= 4e6
+          linked = any (inAll(inA, 1:live) ~= 0, 1) | any (outAll(inA, 1:live) ~= 0, 1);
+          linked(a) = false;
+          others = find (linked);
+        else
+          touched = any (sums.G(:, inA), 2);
+          if ~isempty (sums.Gt)
+            touched = touched | any (sums.Gt(:, inA), 2);
+          end
+          others = unique (owner(touched));
+          others(others == a) = [];
+        end
+        inX = inAll(inA, others);                   % in(x, Y), x in a
+        outX = outAll(inA, others);
         toA = mult .* inAll(:, a) .* outAll(:, a);  % per vertex y: in(y, a) * out(y, a)
+        in = (mult(inA)' * (inX .* outX)) ./ count(others) .^ 2;
+        out = accumarray (owner(:), toA, [live 1])';
+        r1 = others; r2 = out(others) / count(a) ^ 2; r3 = in;
+        return;
       else
         Mo = sparse (owner, 1:V.n, mult, live, V.n);
         Ga = sums.G(:, inA);
