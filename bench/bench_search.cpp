@@ -4,6 +4,7 @@
 // nearest-neighbour ranking meet: score tables of a few thousand clusters, near
 // tables of a few dozen candidates per cluster, matrices of a few million entries
 // ranked for a handful of lowest entries per line.
+#include "search/knn.h"
 #include "search/leastnear.h"
 #include "search/leastupper.h"
 #include "search/lowestranked.h"
@@ -147,6 +148,45 @@ void registerRanking(std::int32_t M, std::int32_t N, std::int32_t k) {
 
 }  // namespace
 
+// The k nearest neighbours of every point of a mixture of 10 Gaussian clusters
+// (centres 4 apart in every coordinate on average, unit spread), or of points
+// spread uniformly (no structure: the tree cannot prune, all pairs are compared).
+std::vector<double> knnPoints(std::int32_t n, std::int32_t d, bool clustered, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> N;
+    std::uniform_real_distribution<double> U(0.0, 16.0);
+    std::vector<double> centres(10 * static_cast<std::size_t>(d));
+    for (double& c : centres) c = 4.0 * N(rng);
+    std::vector<double> X(static_cast<std::size_t>(n) * d);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::size_t z = rng() % 10;
+        for (std::int32_t t = 0; t < d; ++t)
+            X[i + static_cast<std::size_t>(t) * n] = clustered ? centres[z * d + t] + N(rng) : U(rng);
+    }
+    return X;
+}
+
+void registerNeighbours(std::int32_t n, std::int32_t d, std::int32_t k, bool clustered) {
+    auto X = std::make_shared<std::vector<double>>(knnPoints(n, d, clustered, 6));
+    const std::string base = std::string("findNearestNeighbours/") + std::to_string(n) + "x" + std::to_string(d) +
+                             "_k" + std::to_string(k) + (clustered ? "_mixture/" : "_uniform/");
+    auto out = std::make_shared<std::vector<double>>(2 * static_cast<std::size_t>(n) * k);
+    benchmark::RegisterBenchmark((base + "reference").c_str(), [X, out, n, d, k](benchmark::State& s) {
+        for (auto _ : s) {
+            reference::nearestNeighbours(X->data(), n, d, k, out->data(), out->data() + static_cast<std::size_t>(n) * k);
+            benchmark::DoNotOptimize(out->data());
+        }
+    })->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "production").c_str(), [X, out, n, d, k](benchmark::State& s) {
+        std::vector<unsigned char> scratch(linkseg::knnScratchBytes(n, d, k, linkseg::KnnMethod::Auto));
+        for (auto _ : s) {
+            linkseg::findNearestNeighbours(X->data(), n, d, k, linkseg::KnnMethod::Auto, out->data(),
+                                           out->data() + static_cast<std::size_t>(n) * k, scratch.data());
+            benchmark::DoNotOptimize(out->data());
+        }
+    })->Unit(benchmark::kMillisecond);
+}
+
 int main(int argc, char** argv) {
     // A table in cache, and one of 2000 clusters (32 MB) that is not.
     registerLeast("findLeastUpper", reference::findLeastUpper, linkseg::findLeastUpper, 500, true, false);
@@ -159,6 +199,11 @@ int main(int argc, char** argv) {
     // Ten nearest of each of 2000 points, and five lowest of 20 scores per row of a tall matrix.
     registerRanking(2000, 2000, 10);
     registerRanking(100000, 20, 5);
+    // Nearest neighbours: the clustering workload, and digit-sized data in 64 coordinates.
+    registerNeighbours(20000, 10, 10, true);
+    registerNeighbours(5000, 3, 10, true);
+    registerNeighbours(1797, 64, 10, true);
+    registerNeighbours(1797, 64, 10, false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -248,9 +248,16 @@ void seedGridNear(benchmark::State& state, int n, Variant v) {
             linkseg::fillNearTables(g.dense.data(), n, lists.members.data(), nC, g.nearMask.data(), link.data(),
                                     oneWay.data());
         } else {
+            // As zelSeedGridNear runs it: the mean-link table by terms.
+            const std::size_t indexBytes = linkseg::sparseMeanLinkIndexBytes(n, lists.members.data(), nC);
+            Buffer index(indexBytes);
+            const std::size_t termBytes = linkseg::prepareMeanLinkSparse(g.view(), lists.members.data(), nC, index.get());
+            Buffer terms(termBytes);
             work = linkseg::sparseTableScratchBytes(n, lists.members.data(), nC);
             Buffer s(work);
-            linkseg::fillMeanLinkTableSparse(g.view(), lists.members.data(), nC, link.data(), s.get());
+            work += indexBytes + termBytes;
+            linkseg::fillMeanLinkTableByTerms(g.view(), lists.members.data(), nC, link.data(), index.get(),
+                                              terms.get());
             linkseg::fillNearTablesSparse(g.view(), lists.members.data(), nC, g.nearMask.data(), link.data(),
                                           oneWay.data(), s.get());
         }

@@ -24,7 +24,11 @@ namespace linkseg {
 
 namespace {
 
-constexpr std::int32_t kLeafSize = 256;  // most points of a kd-tree leaf
+constexpr std::int32_t kLeafSize = 256;  // most points of a kd-tree leaf, in many coordinates
+// The leaf size for d coordinates (measured: with few coordinates the boxes
+// prune well and smaller leaves pay; with many, blocks of distances are cheaper
+// than more boxes).
+inline std::int32_t leafSizeFor(std::int32_t d) { return d <= 3 ? 64 : d <= 8 ? 128 : kLeafSize; }
 constexpr std::int32_t kBruteBlock = 256;  // points of one brute-force block
 constexpr std::size_t kAlign = 64;
 // The trial of the tree: how many queries it answers first, the cost of a node
@@ -193,9 +197,9 @@ struct Node {
     std::int32_t lowestIndex;   // the lowest point index below it
 };
 
-// Every split leaves at least (kLeafSize + 1) / 2 points a side.
-std::size_t maxLeaves(std::int32_t n) { return sz(n) / sz((kLeafSize + 1) / 2) + 1; }
-std::size_t maxNodes(std::int32_t n) { return 2 * maxLeaves(n) + 1; }
+// Every split leaves at least (leaf + 1) / 2 points a side.
+std::size_t maxLeaves(std::int32_t n, std::int32_t leaf) { return sz(n) / sz((leaf + 1) / 2) + 1; }
+std::size_t maxNodes(std::int32_t n, std::int32_t leaf) { return 2 * maxLeaves(n, leaf) + 1; }
 // A leaf's points padded to whole blocks of kLanes.
 inline std::int32_t padded(std::int32_t m) { return (m + kLanes - 1) / kLanes * kLanes; }
 
@@ -219,10 +223,11 @@ struct TreeLayout {
 
 TreeLayout treeLayout(std::int32_t n, std::int32_t d, std::int32_t k) {
     TreeLayout l;
-    const std::size_t nodes = maxNodes(n);
+    const std::int32_t leaf = leafSizeFor(d);
+    const std::size_t nodes = maxNodes(n, leaf);
     l.perm = 0;
     l.points = l.perm + roundUp(sz(n) * sizeof(std::int32_t));
-    l.nodes = l.points + roundUp((sz(n) + sz(kLanes - 1) * maxLeaves(n)) * sz(d) * sizeof(double));
+    l.nodes = l.points + roundUp((sz(n) + sz(kLanes - 1) * maxLeaves(n, leaf)) * sz(d) * sizeof(double));
     l.boxes = l.nodes + roundUp(nodes * sizeof(Node));
     l.bestDist = l.boxes + roundUp(nodes * 2 * sz(d) * sizeof(double));
     l.bestIndex = l.bestDist + roundUp(sz(k) * sizeof(double));
@@ -235,7 +240,7 @@ class Tree {
 public:
     Tree(const double* X, std::int32_t n, std::int32_t d, std::int32_t* perm, double* points, Node* nodes,
          double* boxes)
-        : X_(X), n_(n), d_(d), perm_(perm), points_(points), nodes_(nodes), boxes_(boxes) {
+        : X_(X), n_(n), d_(d), leaf_(leafSizeFor(d)), perm_(perm), points_(points), nodes_(nodes), boxes_(boxes) {
         for (std::int32_t i = 0; i < n; ++i) perm_[i] = i;
         build(0, n);
     }
@@ -286,7 +291,7 @@ private:
             }
         }
         const std::int32_t m = end - begin;
-        if (m <= kLeafSize) {
+        if (m <= leaf_) {
             // The leaf's coordinates, coordinate by coordinate and padded to whole
             // blocks: coordinate t of its point p at points_[slot + t*padded(m) + p];
             // the padding is never listed.
@@ -302,11 +307,14 @@ private:
         }
         // Median of the widest coordinate, equal coordinates by index: points that
         // coincide split by index, so lower indices sit in the left child.
+        // Without coordinates every point coincides: the range is in index order already.
         const std::int32_t mid = begin + m / 2;
-        const double* x = X_ + sz(widest) * sz(n_);
-        std::nth_element(perm_ + begin, perm_ + mid, perm_ + end, [x](std::int32_t a, std::int32_t b) {
-            return x[a] < x[b] || (x[a] == x[b] && a < b);
-        });
+        if (d_ > 0) {
+            const double* x = X_ + sz(widest) * sz(n_);
+            std::nth_element(perm_ + begin, perm_ + mid, perm_ + end, [x](std::int32_t a, std::int32_t b) {
+                return x[a] < x[b] || (x[a] == x[b] && a < b);
+            });
+        }
         const std::int32_t left = build(begin, mid);
         const std::int32_t right = build(mid, end);
         nodes_[id].left = left;
@@ -379,7 +387,7 @@ private:
     }
 
     const double* X_;
-    std::int32_t n_, d_;
+    std::int32_t n_, d_, leaf_;
     std::int32_t* perm_;
     double* points_;
     Node* nodes_;

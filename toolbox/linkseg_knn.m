@@ -11,11 +11,15 @@
 %   on its own: s = 0; for t = 1:d, e = X(i,t) - X(j,t); s = s + e*e; end.
 %   So D2(i, r) equals sum((X(i,:) - X(IDX(i,r),:)).^2) computed by that loop,
 %   bit for bit, and the result is the same on every machine and every call.
-%   For a few columns (up to 16) the module searches a kd-tree; for more it
-%   compares all pairs, a block of rows at a time. Both give the same bits.
-%   The call runs on the calling thread and takes scratch memory of about
-%   n*(d + 1) doubles (tree) or n*K*1.5 doubles (all pairs) beside the
-%   outputs. 20,000 points in 10 dimensions, K = 10, take about 0.2 s.
+%   The module builds a kd-tree over the rows, answers a sample of 64 rows
+%   on it and goes on with the tree unless that sample shows the search
+%   would look at most of the points (data without structure in many
+%   columns): then it compares all pairs, a block of rows at a time. Both
+%   give the same bits. The call runs on the calling thread and takes
+%   scratch memory of about n*(d + 2) doubles, or 1.5*n*K doubles when that
+%   is more, beside the outputs. 20,000 points of a 10-cluster mixture in 10
+%   dimensions, K = 10, take about 0.2 s (the blocked distance product of
+%   linkseg_cluster took 15 s); 1,000,000 points about 90 s.
 %
 %   Inputs
 %     X   n-by-d full real double matrix, one point a row, finite values.
@@ -58,20 +62,26 @@ end
 %! [D2, IDX] = linkseg_knn(X, 2);   % D2 = [0 1; 1 1; 4 4; 0 1], IDX = [4 2; 1 4; 1 4; 1 2]
 %! assert (D2, [0 1; 1 1; 4 4; 0 1]); assert (IDX, [4 2; 1 4; 1 4; 1 2]);   % D2 = [0 1; 1 1; 4 4; 0 1], IDX = [4 2; 1 4; 1 4; 1 2]
 %!test
-%! % the same as sorting every row of the full distance matrix, row numbers breaking ties
-%! X = [round(3 * randn(150, 3)); zeros(20, 3)];
-%! for k = [1 7 169]
-%!   [D2, IDX] = linkseg_knn (X, k);
+%! % the same as sorting every row of the distance matrix summed column by
+%! % column, row numbers breaking ties: points with duplicates on a coarse grid
+%! % (the tree), and points without structure in 64 columns (all pairs)
+%! sets = {[round(3 * randn(150, 3)); zeros(20, 3)], [1 7 169]; rand(300, 64), [1 10]};
+%! for c = 1:rows (sets)
+%!   X = sets{c, 1};
 %!   n = rows (X);
 %!   D = zeros (n);
 %!   for t = 1:columns (X)
-%!     D = D + (X(:, t) - X(:, t)') .^ 2;
+%!     e = X(:, t) - X(:, t)';
+%!     D = D + e .* e;
 %!   end
 %!   D(1:n+1:end) = Inf;
-%!   for i = [1 60 151 170]
-%!     [v, o] = sortrows ([D(i, :)', (1:n)']);
-%!     assert (D2(i, :), v(1:k, 1)');
-%!     assert (IDX(i, :), o(1:k)');
+%!   for k = sets{c, 2}
+%!     [D2, IDX] = linkseg_knn (X, k);
+%!     for i = [1 60 n-1 n]
+%!       [v, o] = sortrows ([D(i, :)', (1:n)']);
+%!       assert (D2(i, :), v(1:k, 1)');
+%!       assert (IDX(i, :), o(1:k)');
+%!     end
 %!   end
 %! end
 %!test

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace reference {
@@ -126,6 +127,32 @@ inline void selectLowestByRow(const double* X, double* Y, std::int32_t k, std::i
         for (std::int32_t j = 0; j < N; ++j) scratch[j] = X[t + static_cast<std::size_t>(j) * M];
         std::partial_sort(scratch.begin(), scratch.begin() + k, scratch.end(), valueBefore);
         for (std::int32_t j = 0; j < k; ++j) Y[t + static_cast<std::size_t>(j) * M] = scratch[j];
+    }
+}
+
+// The k nearest neighbours of every row of the n-by-d X, literally: every pair's
+// distance summed in coordinate order (e = X(i,t) - X(j,t); s = s + e*e), each
+// row's other points sorted by (distance, index), the first k kept. D2 and IDX
+// are n-by-k, IDX one-based.
+inline void nearestNeighbours(const double* X, std::int32_t n, std::int32_t d, std::int32_t k, double* D2,
+                              double* IDX) {
+    std::vector<std::pair<double, std::int32_t>> c;
+    for (std::int32_t i = 0; i < n; ++i) {
+        c.clear();
+        for (std::int32_t j = 0; j < n; ++j) {
+            if (j == i) continue;
+            double s = 0.0;
+            for (std::int32_t t = 0; t < d; ++t) {
+                const double e = X[i + static_cast<std::size_t>(t) * n] - X[j + static_cast<std::size_t>(t) * n];
+                s = s + e * e;
+            }
+            c.push_back({s, j});
+        }
+        std::partial_sort(c.begin(), c.begin() + k, c.end());
+        for (std::int32_t q = 0; q < k; ++q) {
+            D2[i + static_cast<std::size_t>(q) * n] = c[q].first;
+            IDX[i + static_cast<std::size_t>(q) * n] = c[q].second + 1.0;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "mxhost.h"
 #include "search/knn.h"
+#include "search/reference.h"
 #include "support/cpu_levels.h"
 #include "support/support.h"
 
@@ -27,28 +28,10 @@ struct Neighbours {
     std::vector<double> D2, IDX;
 };
 
-// The documented loops: every pair's distance summed in coordinate order, each
-// row's candidates sorted by (distance, index), the first k kept.
+// The documented loops (reference.h).
 Neighbours literalNeighbours(const std::vector<double>& X, int n, int d, int k) {
     Neighbours r{std::vector<double>(static_cast<std::size_t>(n) * k), std::vector<double>(static_cast<std::size_t>(n) * k)};
-    std::vector<std::pair<double, int>> c;
-    for (int i = 0; i < n; ++i) {
-        c.clear();
-        for (int j = 0; j < n; ++j) {
-            if (j == i) continue;
-            double s = 0.0;
-            for (int t = 0; t < d; ++t) {
-                const double e = X[i + static_cast<std::size_t>(t) * n] - X[j + static_cast<std::size_t>(t) * n];
-                s = s + e * e;
-            }
-            c.push_back({s, j});
-        }
-        std::sort(c.begin(), c.end());
-        for (int q = 0; q < k; ++q) {
-            r.D2[i + static_cast<std::size_t>(q) * n] = c[q].first;
-            r.IDX[i + static_cast<std::size_t>(q) * n] = c[q].second + 1.0;
-        }
-    }
+    reference::nearestNeighbours(X.data(), n, d, k, r.D2.data(), r.IDX.data());
     return r;
 }
 
@@ -110,10 +93,11 @@ TEST(KnnKernel, EqualsTheLiteralBruteForceBitForBit) {
                 {"clustered", clusteredPoints},
                 {"duplicated", duplicatedPoints},
                 {"collinear", collinearPoints}};
-    // Shapes around the leaf size (256) and the blocks of 16, one coordinate up to many.
+    // Shapes around the leaf sizes (64, 128, 256) and the blocks of 16, no coordinate up to many.
     struct Shape {
         int n, d, k;
-    } shapes[] = {{2, 1, 1}, {17, 3, 16}, {300, 2, 5}, {700, 3, 10}, {1100, 1, 7}, {600, 10, 10}, {400, 40, 3}};
+    } shapes[] = {{2, 1, 1}, {17, 3, 16}, {300, 2, 5}, {700, 3, 10}, {1100, 1, 7}, {600, 10, 10}, {400, 40, 3},
+                  {300, 0, 4}};
     atEveryLevel([&](cpu::Level) {
         for (const Set& s : sets) {
             for (const Shape& sh : shapes) {
