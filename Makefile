@@ -85,9 +85,10 @@ test-asan: build-asan
 	@cd $(call q,$(B)/cmake-asan) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(CTEST)
 
-# Benchmarks: single thread, ratios in one run (needs Google Benchmark).
+# Benchmarks: single thread, ratios in one run (needs Google Benchmark; the
+# clustering peers need the statistics package and scikit-learn).
 bench: build
-	@LINKSEG_EXTRA_PACKAGES=libbenchmark-dev bash scripts/install-deps test
+	@LINKSEG_EXTRA_PACKAGES="libbenchmark-dev octave-statistics python3-sklearn" bash scripts/install-deps test
 	@cmake -S . -B $(call q,$(B)/cmake) >/dev/null
 	@cmake --build $(call q,$(B)/cmake) -j $(JOBS) --target linkseg_bench
 	@bash scripts/run-bench $(call q,$(B))

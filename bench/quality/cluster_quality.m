@@ -7,8 +7,8 @@ function cluster_quality ()
   %
   %   Sets (cluster_quality_sets): iris, wine, breast cancer and digits raw
   %   and standardised, and twelve drawn sets. Methods:
-  %     linkseg_cluster with its defaults, and with 'minSize' 1 (no least
-  %     size: the sizes before that option; n/a while the option is missing)
+  %     linkseg_cluster with its defaults, and with 'minSize' 0 (no least
+  %     size: NMI before that option; n/a while the option is missing)
   %     scikit-learn (Debian's python3-sklearn, cluster_peers.py): Gaussian
   %     mixture, spectral clustering on the 10-nearest-neighbour affinity,
   %     ward with 10-nearest-neighbour connectivity, KMeans (10 starts)
@@ -16,9 +16,12 @@ function cluster_quality ()
   %     ward with cluster (..., 'maxclust', K)
   %   Prints the table (means over the real and the drawn sets, then a row
   %   per set) and linkseg's cluster sizes; a markdown copy goes to
-  %   <out>/cluster.md. LINKSEG_QUALITY_QUICK=1: the quick selection of
-  %   cluster_quality_sets (about a minute). Peers that are not installed
-  %   are left out with a note.
+  %   <out>/cluster.md, with the goal of the defaults checked. Then
+  %   cluster_quality_sensitivity sweeps one option at a time
+  %   (<out>/cluster_sensitivity.md; LINKSEG_QUALITY_SENSITIVITY=0 skips it).
+  %   LINKSEG_QUALITY_QUICK=1: the quick selection of cluster_quality_sets
+  %   (about a minute in all). Peers that are not installed are left out
+  %   with a note.
   started = tic;
   [out, data, here] = cluster_quality_dirs ();
   quick = strcmp (getenv ('LINKSEG_QUALITY_QUICK'), '1');
@@ -27,12 +30,12 @@ function cluster_quality ()
   notes = {};
 
   % linkseg_cluster: the variants of its own table.
-  variants = {'linkseg defaults', {}; 'linkseg minSize 1', {'minSize', 1}};
+  variants = {'linkseg defaults', {}; 'linkseg minSize 0', {'minSize', 0}};
   lk = cluster_quality_sweep (variants, sets, true);
-  names = lk.names;
-  nmi = lk.nmi;
-  times = lk.times;
-  avail = lk.available;
+  names = [{['linkseg at ' lk.commit]}, lk.names];
+  nmi = [lk.baseline, lk.nmi];
+  times = [NaN(S, 1), lk.times];
+  avail = [any(! isnan (lk.baseline)), lk.available];
   notes = [notes, lk.errors];
 
   % scikit-learn, on the CSV copies of the same sets.
@@ -102,16 +105,29 @@ function cluster_quality ()
   lines{end+1} = row (sprintf ('**mean, %d drawn sets**', sum (! isreal)), mean (nmi(! isreal, :), 1));
   lines{end+1} = row (sprintf ('mean, all %d sets', S), mean (nmi, 1));
   lines{end+1} = sprintf ('| time, all sets (s) | %s |', strjoin (arrayfun (@(v) ...
-                   ifelse_text (avail(v), sprintf ('%.1f', sum (times(! isnan (times(:, v)), v))), 'n/a'), ...
+                   ifelse_text (avail(v) && any (! isnan (times(:, v))), ...
+                                sprintf ('%.1f', sum (times(! isnan (times(:, v)), v))), 'n/a'), ...
                    1:V, 'UniformOutput', false), ' | '));
   for s = 1:S
     lines{end+1} = row (sprintf ('%s (%d, K=%d)', sets(s).name, rows (sets(s).X), sets(s).K), nmi(s, :));
   end
-  lines = [lines, {'', 'Cluster sizes of linkseg_cluster (defaults; with minSize 1 where it differs):', ''}];
+  % The goal of the defaults, for each linkseg variant.
+  gmm = mean (P(isreal, 1));
+  lines = [lines, {'', sprintf(['Goal of the defaults: mean over the real sets at least the Gaussian mixture''s ' ...
+                                '(%.3f), over the drawn sets at least 0.90, no set more than 0.02 below %s:'], gmm, lk.commit), ''}];
+  yes = {'no', 'yes'};
+  for v = find (lk.available)
+    [~, at] = min (lk.nmi(:, v) - lk.baseline);
+    lines{end+1} = sprintf ('- %s: real %.3f (%s), drawn %.3f (%s), worst set %+.3f, %s (%s)', lk.names{v}, ...
+                            lk.mean_real(v), yes{1 + (lk.mean_real(v) >= gmm)}, lk.mean_drawn(v), ...
+                            yes{1 + (lk.mean_drawn(v) >= 0.90)}, round (1000 * lk.worst(v)) / 1000 + 0, ...
+                            sets(at).name, yes{1 + (lk.worst(v) >= -0.02)});
+  end
+  lines = [lines, {'', 'Cluster sizes of linkseg_cluster (defaults; with minSize 0 where it differs):', ''}];
   for s = 1:S
     t = sizes_text (lk.sizes{s, 1}, lk.warnings{s, 1});
     if (lk.available(2) && ! isequal (lk.sizes{s, 1}, lk.sizes{s, 2}))
-      t = [t '; minSize 1: ' sizes_text(lk.sizes{s, 2}, lk.warnings{s, 2})];
+      t = [t '; minSize 0: ' sizes_text(lk.sizes{s, 2}, lk.warnings{s, 2})];
     end
     lines{end+1} = sprintf ('- %s: %s', sets(s).name, t);
   end
@@ -127,6 +143,10 @@ function cluster_quality ()
   fputs (fid, txt);
   fclose (fid);
   printf ('\n(markdown copy: %s)\n', fullfile (out, 'cluster.md'));
+
+  if (! strcmp (getenv ('LINKSEG_QUALITY_SENSITIVITY'), '0'))
+    cluster_quality_sensitivity (sets);
+  end
 end
 
 function [v, t] = scored (f, y)

@@ -2,7 +2,8 @@
 function sets = cluster_quality_sets (quick)
   % CLUSTER_QUALITY_SETS  The labelled data sets of the clustering evaluation,
   %   as a struct array with fields name, file (the CSV base name), kind
-  %   ('real' or 'drawn'), X (n-by-d), y (true classes 1 ... K) and K.
+  %   ('real' or 'drawn'), X (n-by-d), y (true classes 1 ... K), K and
+  %   selection ('full' or 'quick').
   %
   %   Real: iris, wine, breast cancer and digits from Debian's python3-sklearn
   %   (written once to CSV by cluster_data.py, no network), each raw and
@@ -105,6 +106,7 @@ function sets = cluster_quality_sets (quick)
   B = [randn(n, 2); randn(n, 2) + 6; randn(n, 2) + [6 -6]];
   sets(end+1) = make_set ('far outlier', 'far_outlier', 'drawn', [B; 1000 1000], [repelem((1:3)', n); 4]);
 
+  [sets.selection] = deal (ifelse_text (quick, 'quick', 'full'));
   for s = 1:numel (sets)
     dlmwrite (fullfile (data, [sets(s).file '.csv']), [sets(s).y sets(s).X], 'precision', '%.17g');
   end
@@ -113,6 +115,14 @@ end
 function s = make_set (name, file, kind, X, y)
   [~, ~, y] = unique (y(:));
   s = struct ('name', name, 'file', file, 'kind', kind, 'X', double (X), 'y', y, 'K', max (y));
+end
+
+function t = ifelse_text (c, a, b)
+  if (c)
+    t = a;
+  else
+    t = b;
+  end
 end
 
 function seed (s)

@@ -74,3 +74,10 @@ assert (r.names, {'plain', 'bad near'});
 assert (r.available, [true true]);                  % a bad value is an error of that call, not a skip
 assert (isnan (r.nmi(1, 2)) && r.nmi(1, 1) == 1);
 assert (! isempty (strfind (r.errors{1}, 'bad near on three')));
+% a setting from n and K
+r = cluster_quality_sweep ({{}, {'neighbours', @(info, n, K) n - K - 4}}, sets(1), true);
+assert (r.names{2}, 'neighbours n - K - 4');
+assert (r.nmi, [1 1], 1e-12);
+% a setting that cannot be derived is an error of that set, not of the sweep
+r = cluster_quality_sweep ({{}, {'scale', @(info) info.noSuchField}}, sets(1), true);
+assert (isnan (r.nmi(2)) && r.nmi(1) == 1 && numel (r.errors) == 1);
