@@ -25,8 +25,9 @@
 %              that count (groups with no edge to another join the one whose
 %              centroid is nearest; in a graph, the next smallest). When
 %              there are fewer groups than K (evenly spaced points, a graph
-%              of equal weights), they are cut into max(K, 20) pieces along
-%              their principal axis (in a graph, in breadth-first order).
+%              of equal weights), they are cut into max(K, min(maxInitial,
+%              20)) pieces along their principal axis (in a graph, in
+%              breadth-first order).
 %     zelSeedGridNear  pair scores of the near clusters (rukFindKcCluster
 %              marks the 'near' nearest of each cluster by mean link).
 %     merging  the pair with the highest score (rukLeastNear on the negated
