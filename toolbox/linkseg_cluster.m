@@ -95,10 +95,13 @@
 %                   Raise it when small clusters of outliers remain; lower it
 %                   to keep a small true cluster (unequal blobs: 10 of 620).
 %     'near'        Kc, the near clusters of every cluster that
-%                   zelSeedGridNear scores (default 10, at most nC - 1); the
+%                   zelSeedGridNear scores (default 3, at most nC - 1); the
 %                   merge lists keep 2*Kc of them. It changes the labels
-%                   little (3: the same mean up to 0.01): fewer is faster on
-%                   many initial clusters.
+%                   little: 2, 3, 5 and 10 give the same labels on every set
+%                   but the evenly spaced chain (0.81 with 2 and 3, 0.64
+%                   with 5 and 10) and digits std (0.001). Fewer is faster
+%                   on many initial clusters; more scores more pairs at the
+%                   start (the merging rescores every linked pair anyway).
 %     'graph'       true: the first input is W (default false).
 %     'verbose'     true: print every stage with its time (default false).
 %
@@ -236,7 +239,7 @@ end
 
 % ---- Inputs and options ----------------------------------------------------
 function opt = parse_options (args)
-  defaults = struct ('neighbours', 10, 'near', 10, 'scale', [], 'maxInitial', 200, 'minSize', [], ...
+  defaults = struct ('neighbours', 10, 'near', 3, 'scale', [], 'maxInitial', 200, 'minSize', [], ...
                      'graph', false, 'verbose', false);
   [opt, given] = linkseg_options ('linkseg_cluster', defaults, args, struct ('neighbors', 'neighbours'));
   for name = fieldnames (given)'

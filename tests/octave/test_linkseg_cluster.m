@@ -107,7 +107,8 @@ assert (abs (i10.scale - 20 * median (reshape (d2(1:10, :), [], 1))) < 1e-9 * i1
 [~, im] = linkseg_cluster (X, 3, 'maxInitial', 8);
 assert (i10.initialClusters > 8 && im.initialClusters <= 8 && im.initialClusters >= 3);
 out1 = evalc ('linkseg_cluster (X, 3, ''near'', 1, ''verbose'', true);');
-out10 = evalc ('linkseg_cluster (X, 3, ''verbose'', true);');
+out10 = evalc ('linkseg_cluster (X, 3, ''near'', 10, ''verbose'', true);');
+assert (! isempty (strfind (evalc ('linkseg_cluster (X, 3, ''verbose'', true);'), '(Kc = 3)')), 'default near');
 pairs = @(s) str2double (regexp (s, '(\d+) near pairs scored', 'tokens', 'once'){1});
 assert (pairs (out1) < pairs (out10), 'near: %d and %d pairs', pairs (out1), pairs (out10));
 assert (! isempty (strfind (out1, '(Kc = 1)')) && ! isempty (strfind (out10, '(Kc = 10)')));
@@ -156,13 +157,13 @@ for k = 1:30
     W(k, j) = 0.1 + state / 2147483647;             % one way: W is not symmetric
   end
 end
-[~, tinfo] = linkseg_cluster (W, 1, 'graph', true, 'maxInitial', 8);
+[~, tinfo] = linkseg_cluster (W, 1, 'graph', true, 'maxInitial', 8, 'near', 7);   % every pair seeded
 ref = reference_tree (W, tinfo.initial);
 assert (tinfo.initialClusters == 8 && isequal (tinfo.tree(:, 1:2), ref(:, 1:2)), 'graph tree:\n%s\n%s', ...
         mat2str (tinfo.tree(:, 1:2)), mat2str (ref(:, 1:2)));
 assert (max (abs (tinfo.tree(:, 3) - ref(:, 3)) ./ ref(:, 3)) < 1e-12, 'graph tree heights');
 X = blobs ([0 0; 5 0; 0 5; 5 5], [15 15 15 15], 1.2, 21);
-[~, tinfo] = linkseg_cluster (X, 1, 'maxInitial', 9);
+[~, tinfo] = linkseg_cluster (X, 1, 'maxInitial', 9, 'near', 8);
 ref = reference_tree (tinfo.graph, tinfo.initial);
 assert (isequal (tinfo.tree(:, 1:2), ref(:, 1:2)) && max (abs (tinfo.tree(:, 3) - ref(:, 3)) ./ ref(:, 3)) < 1e-12, ...
         'point tree:\n%s\n%s', mat2str (tinfo.tree), mat2str (ref));
