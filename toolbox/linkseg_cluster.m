@@ -73,8 +73,8 @@
 %     'neighbours'  (alias 'neighbors') the nearest neighbours of every
 %                   point (default 10; at most n - 1 are used). More joins
 %                   more of the graph: 20 helped iris std and the 10-D
-%                   mixture but split unequal blobs wrongly (mean 0.81
-%                   against 0.83).
+%                   mixture but split unequal blobs wrongly (mean 0.82
+%                   against 0.84).
 %     'scale'       the weight scale s of exp(-d^2/s), a positive number in
 %                   the units of X squared (default: 20 times the median
 %                   squared distance of all neighbour pairs, robust against
@@ -86,8 +86,8 @@
 %     'maxInitial'  the most initial clusters (default 200): the score
 %                   tables are nC-by-nC, so this and K, not n, bound their
 %                   memory. Fewer initial clusters join more by mean weight
-%                   before the scores decide: 20 lowered the mean from 0.83
-%                   to 0.81 (breast cancer std 0.67 to 0.47).
+%                   before the scores decide: 20 lowered the mean from 0.84
+%                   to 0.82 (breast cancer std 0.67 to 0.47).
 %     'minSize'     the fewest points of a cluster among the K, as above
 %                   (default ceil(0.05 * n / K); 0 or 1 turns the rule off).
 %                   Without it outliers take clusters of their own: outliers
