@@ -2,36 +2,56 @@
 %
 %   [LABELS, INFO] = linkseg_cluster(X, K) clusters the rows of X into K
 %   clusters by agglomerative merging on a k-nearest-neighbour graph.
+%   LABELS = linkseg_cluster(X, [K1 K2 ...]) gives one column of labels per
+%   K from one run (the cuts of one merge tree).
 %   [LABELS, INFO] = linkseg_cluster(X, K, NAME, VALUE, ...) sets options.
 %   [LABELS, INFO] = linkseg_cluster(W, K, 'graph', true, ...) clusters the
 %   vertices of the graph whose weight matrix is W.
 %
 %   The steps, timed in INFO.times:
-%     knn      the exact k nearest neighbours of every point (Euclidean,
-%              after centring X): squared distances to a block of points
-%              at a time with linewise_apply, their k lowest with
-%              rukLowestRanked, so memory stays O(n * block) and no n-by-n
-%              distance matrix is formed.
+%     linkseg_knn  the exact 'neighbours' nearest neighbours of every
+%              distinct point (copies of a point are one vertex, counted once
+%              per copy in every score). X is centred and scaled by a power
+%              of two first, so points scaled by 1e-170 or 1e+150 give the
+%              labels they give at scale 1.
 %     graph    the sparse neighbour graph: each neighbour pair weighs
 %              exp(-d^2 / scale), both ways (the larger weight when both
 %              points list each other).
 %     initial  initial clusters: the groups that joining every point to its
-%              nearest neighbour (in a graph: to the vertex of its strongest
-%              weight) makes. While there are more than 'maxInitial' of
-%              them, every group joins the group it has the highest mean
-%              weight to. When there are fewer than K groups, every point
-%              starts as a cluster of its own.
-%     seed     pair scores of the near clusters with zelSeedGridNear
-%              (rukFindKcCluster marks the 'near' nearest of each cluster).
-%     merge    the pair with the highest score (rukLeastNear on the negated
-%              table, over each cluster's listed near clusters) is merged,
-%              and the merged cluster is rescored against every cluster it
-%              shares an edge with (zelOneWayScoreAll from it, zelOneWayScore
-%              into it), until K clusters remain.
-%   Fallback: when no pair with a positive score is left (the graph falls
-%   into more pieces than K), the smallest cluster (the lowest-numbered of equal size) is
-%   joined to the cluster whose centroid lies nearest to its centroid; in
-%   a graph, to the next smallest cluster. INFO.fallbacks counts these.
+%              nearest neighbour makes (when they share an edge; in a graph:
+%              the vertex of its strongest weight). While there are more than
+%              max('maxInitial', K) groups, groups join the group they have the
+%              highest mean weight to, the strongest pairs first, stopping at
+%              that count (groups with no edge to another join the one whose
+%              centroid is nearest; in a graph, the next smallest). When
+%              there are fewer groups than K (evenly spaced points, a graph
+%              of equal weights), they are cut into max(K, min(maxInitial,
+%              20)) pieces along their principal axis (in a graph, in
+%              breadth-first order).
+%     zelSeedGridNear  pair scores of the near clusters (rukFindKcCluster
+%              marks the 'near' nearest of each cluster by mean link).
+%     merging  the pair with the highest score (rukLeastNear on the negated
+%              table, over each cluster's listed near clusters) merges, and
+%              the merged cluster is rescored against every cluster it shares
+%              an edge with (the directed scores of zelOneWayScoreAll and
+%              zelOneWayScore, from the sums of the weights between every
+%              vertex and every cluster), down to one cluster: INFO.tree.
+%              When no pair with a positive score is left (the graph falls
+%              into pieces), the two clusters whose centroids lie nearest
+%              join; in a graph, the smallest and the next smallest.
+%     labels   the tree cut at K clusters, with the minSize rule below.
+%
+%   minSize and far clusters: a cluster smaller than minSize points is never
+%   one of the K while a larger one could be split instead: the cut moves
+%   down the tree (K + 1, K + 2, ... clusters) until K clusters hold at least
+%   minSize points, and every smaller cluster joins the one of those it has
+%   the most weight to (the nearest by centroid, in a graph the largest, when
+%   it has none). A small cluster that lies far from every other point stands
+%   as one of the K: far is more than twice the root mean square distance of
+%   the points from their mean (in a graph: no edge leaves it). So a single
+%   point 150 standard deviations away from three blobs is the fourth of
+%   K = 4 clusters, and a blob is not split for it; at K = 3 it still stands,
+%   and the two nearest blobs share a cluster.
 %
 %   Inputs
 %     X  n-by-d points, one per row, of any real numeric or logical class
@@ -40,43 +60,97 @@
 %        and non-negative; it need not be symmetric (it is scored as given;
 %        the neighbour relation and the initial groups use both directions).
 %        The diagonal is ignored when forming the initial groups.
-%     K  the number of clusters, a whole number, 1 <= K <= n.
+%     K  the number of clusters: a whole number 1 <= K <= n of any real
+%        numeric or logical class (true is 1), or a vector of them.
 %
-%   Options (name, value pairs; the defaults were chosen on the evaluation
-%   in bench/octave/eval_quality.m)
-%     'neighbours'  the number of nearest neighbours of every point
-%                   (default 10; at most n - 1 are used).
-%     'near'        Kc, the near clusters of every cluster that
-%                   zelSeedGridNear scores (default 10); the merge lists
-%                   keep 2*Kc of them.
-%     'scale'       the weight scale s of exp(-d^2/s), a positive number
-%                   (default: the mean squared distance of all neighbour
-%                   pairs, or 1 when that is 0).
+%   Options (name, value pairs or structs of them, in any mix; names in any
+%   case, a unique prefix is enough). The defaults were chosen on the evaluation
+%   of make quality-cluster (bench/quality: iris, wine, breast cancer and
+%   digits from python3-sklearn, raw and standardised, and 12 drawn sets:
+%   moons, rings, anisotropic, unequal and varied blobs, an overlapping 10-D
+%   mixture, sizes 1:10, outliers, copies, 1-D chains, a far point), NMI at
+%   the true K; what each does there is said with it.
+%     'neighbours'  (alias 'neighbors') the nearest neighbours of every
+%                   point (default 10; at most n - 1 are used). More joins
+%                   more of the graph: 20 helped iris std and the 10-D
+%                   mixture but split unequal blobs wrongly (mean 0.82
+%                   against 0.84).
+%     'scale'       the weight scale s of exp(-d^2/s), a positive number in
+%                   the units of X squared (default: 20 times the median
+%                   squared distance of all neighbour pairs, robust against
+%                   far outliers; 1 when every distance is 0). Smaller makes
+%                   weights fall off faster and keeps small groups apart
+%                   (x0.25: breast cancer std from 0.67 to 0.01); larger
+%                   blurs nearby clusters together (x4: unequal blobs from
+%                   0.95 to 0.66).
 %     'maxInitial'  the most initial clusters (default 200): the score
-%                   tables are nC-by-nC, so this, not n, bounds the memory;
-%                   fewer, larger initial clusters (joined by mean weight)
-%                   also scored better in the evaluation.
+%                   tables are nC-by-nC, so this and K, not n, bound their
+%                   memory. Fewer initial clusters join more by mean weight
+%                   before the scores decide: 20 lowered the mean from 0.84
+%                   to 0.82 (breast cancer std 0.67 to 0.47).
+%     'minSize'     the fewest points of a cluster among the K, as above
+%                   (default ceil(0.05 * n / K); 0 or 1 turns the rule off).
+%                   Without it outliers take clusters of their own: outliers
+%                   4% from 0.97 to 0.01, breast cancer from 0.41 to 0.015.
+%                   Raise it when small clusters of outliers remain; lower it
+%                   to keep a small true cluster (unequal blobs: 10 of 620).
+%     'near'        Kc, the near clusters of every cluster that
+%                   zelSeedGridNear scores (default 3, at most nC - 1); the
+%                   merge lists keep 2*Kc of them. It changes the labels
+%                   little: 2, 3, 5 and 10 give the same labels on every set
+%                   but the evenly spaced chain (0.81 with 2 and 3, 0.64
+%                   with 5 and 10) and digits std (0.001). Fewer is faster
+%                   on many initial clusters; more scores more pairs at the
+%                   start (the merging rescores every linked pair anyway).
 %     'graph'       true: the first input is W (default false).
 %     'verbose'     true: print every stage with its time (default false).
 %
 %   Outputs
-%     LABELS  n-by-1 double, cluster numbers 1 ... K, numbered in the order
-%             the clusters first appear (LABELS(1) is 1).
-%     INFO    struct: initialClusters (count after the initial stage),
-%             merges, fallbacks, neighbours and scale (the values used; 0
-%             and NaN for a graph), near, initial (n-by-1, the initial
-%             cluster of every point, numbered like LABELS), graph (the
-%             sparse n-by-n weights that were scored), and times (seconds
-%             per stage: linewise_apply, rukLowestRanked, graph, initial,
-%             zelSeedGridNear, merging, total).
+%     LABELS  n-by-numel(K) double: column j holds cluster numbers 1 ... K(j),
+%             numbered in the order the clusters first appear (LABELS(1, j)
+%             is 1).
+%     INFO    struct:
+%             initialClusters  m, the leaves of the tree
+%             merges, fallbacks  merges made to reach min(K), and how many
+%                       of them joined clusters without a scored pair
+%             neighbours, scale  the values used (0 and NaN for a graph)
+%             near      Kc used
+%             minSize   the minSize used for each K (1-by-numel(K))
+%             initial   n-by-1, the leaf (initial cluster) of every point,
+%                       numbered by first appearance
+%             tree      (m-1)-by-3 merge history in the linkage format of
+%                       Octave's statistics package and MATLAB: row r joins
+%                       nodes tree(r,1) < tree(r,2) into node m + r (nodes
+%                       1 ... m are the leaves) at height tree(r,3), heights
+%                       rising (1/score, or twice the last height for a join
+%                       without a score). cluster(tree, 'maxclust', k) of the
+%                       statistics package gives the leaves' clusters at k:
+%                       T(INFO.initial) are the labels for K = k with minSize
+%                       0; dendrogram(tree) draws it.
+%             distinct  n-by-1, the graph vertex (distinct point) of every
+%                       point, numbered by first appearance
+%             graph     the sparse weights that were scored, over the
+%                       distinct points (the vertices of W for a graph)
+%             times     seconds per stage: linkseg_knn, graph, initial,
+%                       zelSeedGridNear, merging, labels, total
+%
+%   Warnings (identifiers linkseg:linkseg_cluster:<reason>), where the data
+%   cannot support K clusters; the labels are still K clusters:
+%     tooFewDistinct  fewer distinct points than K: copies of a point are
+%                     split (the largest cluster halved, by point order)
+%     disconnected    the graph falls into more pieces than K: some were
+%                     joined by nearest centroid (in a graph: by size)
+%     smallClusters   no cut of the tree gives K clusters of minSize points:
+%                     the plain cut at K is returned
 %
 %   The result is deterministic: no random numbers are drawn. Memory: the
-%   graph stays sparse throughout (about 2*n*neighbours stored weights), the
-%   distances take n-by-block doubles at a time (about 32 MB), and the score
-%   tables nC-by-nC for nC initial clusters (at most 'maxInitial'). 20,000
-%   points in 10 dimensions cluster in about a minute on one core with
-%   reference BLAS (most of it in the distance products), peak memory
-%   about 200 MB.
+%   graph stays sparse (about 2*n*neighbours stored weights), linkseg_knn
+%   takes about n*(d + 1) doubles, the score tables nC-by-nC for nC initial
+%   clusters (at most max(maxInitial, K)), and the merging keeps the weight
+%   sums of every vertex to every cluster (n-by-nC doubles, twice that for
+%   a graph W that is not symmetric) while they take at most 2.5e8 entries
+%   (2 GB), else it forms them anew on each merge. A million points in 10
+%   dimensions take about 2.5 GB in all.
 %
 %   Errors (identifiers linkseg:linkseg_cluster:<reason>)
 %     wrongInputCount "linkseg_cluster: two inputs are needed: X and K"
@@ -87,10 +161,12 @@
 %     notSquare       "linkseg_cluster: W must be a square matrix"
 %     badW            "linkseg_cluster: W must be real numeric, finite and non-negative"
 %     badOption       "linkseg_cluster: options come as name, value pairs"
-%     unknownOption   "linkseg_cluster: unknown option <name>"
+%     unknownOption   "linkseg_cluster: unknown option '<name>'; the options are: <a, b>"
+%     unknownOption   "linkseg_cluster: option '<name>' is ambiguous: <a, b>"
 %     badOption       "linkseg_cluster: <name> must be a whole number of at least 1"
 %                     (neighbours, near, maxInitial)
 %     badOption       "linkseg_cluster: scale must be a positive number"
+%     badOption       "linkseg_cluster: minSize must be a number of at least 0"
 %     badOption       "linkseg_cluster: <name> must be true or false" (graph, verbose)
 %   Errors of the modules come through unchanged.
 %
@@ -100,7 +176,7 @@
 %     labels'                 % 1 1 1 2 2 2
 %     info.initialClusters    % 2
 %
-%   See also linkseg_segment, zelSeedGridNear, rukLeastNear, rukLowestRanked.
+%   See also linkseg_segment, linkseg_knn, zelSeedGridNear, rukLeastNear.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
@@ -111,130 +187,67 @@ function [labels, info] = linkseg_cluster (X, K, varargin)
   end
   opt = parse_options (varargin);
   say = @(varargin) say_if (opt.verbose, varargin{:});
-  times = struct ('linewise_apply', 0, 'rukLowestRanked', 0, 'graph', 0, 'initial', 0, ...
-                  'zelSeedGridNear', 0, 'merging', 0, 'total', 0);
-
   if opt.graph
-    G = check_graph (X);
+    X = check_graph (X);
   else
     X = check_points (X);
   end
-  if opt.graph
-    n = size (G, 1);
-  else
-    n = size (X, 1);
-  end
-  if ~(isnumeric (K) && isscalar (K) && isreal (K) && K == fix (K) && K >= 1 && K <= n)
-    error ('linkseg:linkseg_cluster:badK', 'linkseg_cluster: K must be a whole number within 1 ... %d', n);
-  end
-  K = double (K);
+  n = size (X, 1);
+  Ks = check_k (K, n);
 
-  if opt.graph
-    kn = 0;
-    scale = NaN;
-    say ('linkseg_cluster: a graph of %d vertices, %d clusters\n', n, K);
-    t = tic;
-    S = G + G';
-    S(1:n+1:end) = 0;
-    adjacent = S ~= 0;
-    nearest = strongest_neighbour (S);
-    times.graph = toc (t);
-    say ('  %-16s %d edges%s\n', 'graph', nnz (triu (adjacent, 1)), stage_time (times.graph));
-  else
-    kn = min (opt.neighbours, n - 1);
-    say ('linkseg_cluster: %d points in %d dimensions, %d clusters\n', n, size (X, 2), K);
-    [d2, nbr, block, times.linewise_apply, times.rukLowestRanked] = nearest_neighbours (X, kn);
-    say ('  %-16s squared distances to %d points at a time (%d x %d)%s\n', 'linewise_apply', ...
-         block, n, block, stage_time (times.linewise_apply));
-    say ('  %-16s %d nearest neighbours of every point%s\n', 'rukLowestRanked', kn, ...
-         stage_time (times.rukLowestRanked));
-    t = tic;
-    scale = opt.scale;
-    if isempty (scale)
-      scale = mean (d2(:));
-      if ~(scale > 0)
-        scale = 1;
-      end
-    end
-    from = repmat (1:n, kn, 1);
-    G = sparse (from(:), nbr(:), exp (-d2(:) / scale), n, n);
-    G = max (G, G');                                % j near i or i near j: both ways
-    S = G;
-    adjacent = G ~= 0;
-    if kn > 0
-      nearest = nbr(1, :);
-    else
-      nearest = 1:n;
-    end
-    times.graph = toc (t);
-    say ('  %-16s %d edges weighted exp(-d^2/%.3g), sparse%s\n', 'kNN graph', nnz (triu (adjacent, 1)), ...
-         scale, stage_time (times.graph));
-  end
-
-  % Initial clusters.
+  [V, times] = build_graph (X, opt, say);
   t = tic;
-  group = union_groups (1:n, nearest);
-  while max (group) > opt.maxInitial
-    joined = union_groups (group, best_mean_partner (S, group));
-    if max (joined) == max (group) || max (joined) < K
-      break;
-    end
-    group = joined;
-  end
-  if max (group) < K
-    group = 1:n;
-  end
-  clusters = groups_to_cells (group);
-  group0 = first_appearance (group(:));
-  nC = numel (clusters);
+  [group, splitNote] = initial_groups (V, max (Ks), opt);
+  [group, leafOf, C] = number_leaves (group, V);
+  m = numel (C);
   times.initial = toc (t);
-  say ('  %-16s %d initial clusters from nearest neighbours%s\n', 'initial', nC, stage_time (times.initial));
-
-  % The linkage modules read the sparse graph as it is: no n-by-n array.
-  graphW = G;
+  say ('  %-16s %d initial clusters from nearest neighbours%s%s\n', 'initial', m, splitNote, ...
+       stage_time (times.initial));
 
   t = tic;
-  merges = 0;
-  fallbacks = 0;
-  if nC > K
-    linkTab = zelSeedGridNear (graphW, clusters, opt.near);
+  near = min (opt.near, max (m - 1, 1));
+  linkTab = [];
+  if m > 1
+    linkTab = zelSeedGridNear (V.G, C, near);
   end
   times.zelSeedGridNear = toc (t);
-  if nC > K
+  if m > 1
     say ('  %-16s %d x %d score table, %d near pairs scored (Kc = %d)%s\n', 'zelSeedGridNear', ...
-         nC, nC, nnz (triu (linkTab > -1e10, 1)), opt.near, stage_time (times.zelSeedGridNear));
-    t = tic;
-    [group, merges, fallbacks] = merge_clusters (graphW, adjacent, points_of (X, opt.graph), clusters, ...
-                                                 linkTab, K, 2 * opt.near);
-    times.merging = toc (t);
-    note = '';
-    if fallbacks > 0
-      note = sprintf (' (%d without a scored pair: joined by size or centroid)', fallbacks);
-    end
-    say ('  %-16s %d merges with rukLeastNear, zelOneWayScoreAll, zelOneWayScore%s%s\n', ...
-         'merging', merges, note, stage_time (times.merging));
+         m, m, nnz (triu (linkTab > -1e10, 1)), near, stage_time (times.zelSeedGridNear));
   end
-  labels = first_appearance (group(:));
+  t = tic;
+  [tree, fallbackAt] = merge_tree (V, C, group, linkTab, 2 * near);
+  clear linkTab;
+  times.merging = toc (t);
+  say ('  %-16s %d merges to one cluster, the best pair by rukLeastNear (%d without a scored pair: joined by centroid or size)%s\n', ...
+       'merging', max (m - 1, 0), nnz (fallbackAt), stage_time (times.merging));
+
+  t = tic;
+  labels = zeros (n, numel (Ks));
+  minSizes = zeros (1, numel (Ks));
+  for k = 1:numel (Ks)
+    [labels(:, k), minSizes(k)] = labels_for_k (Ks(k), tree, fallbackAt, group, leafOf, V, opt);
+  end
+  times.labels = toc (t);
   times.total = toc (started);
-  say ('  %-16s %d clusters%s\n', 'total', K, stage_time (times.total));
-  info = struct ('initialClusters', nC, 'merges', merges, 'fallbacks', fallbacks, ...
-                 'neighbours', kn, 'near', opt.near, 'scale', scale, ...
-                 'initial', group0(:), 'graph', G, 'times', times);
+  say ('  %-16s %s clusters%s\n', 'total', num2str (Ks), stage_time (times.total));
+  fallbacks = nnz (fallbackAt(1:max (m - min (Ks), 0)));
+  info = struct ('initialClusters', m, 'merges', max (m - min (Ks), 0), 'fallbacks', fallbacks, ...
+                 'neighbours', V.kn, 'near', near, 'scale', V.scale, 'minSize', minSizes, ...
+                 'initial', leafOf, 'tree', tree, 'distinct', V.of, 'graph', V.G, 'times', times);
 end
 
 % ---- Inputs and options ----------------------------------------------------
 function opt = parse_options (args)
-  opt = struct ('neighbours', 10, 'near', 10, 'scale', [], 'maxInitial', 200, ...
-                'graph', false, 'verbose', false);
-  if mod (numel (args), 2) ~= 0
-    error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: options come as name, value pairs');
-  end
-  for i = 1:2:numel (args)
-    name = args{i};
-    value = args{i+1};
-    if ~ischar (name) || ~isfield (opt, name)
-      error ('linkseg:linkseg_cluster:unknownOption', 'linkseg_cluster: unknown option %s', to_text (name));
+  defaults = struct ('neighbours', 10, 'near', 3, 'scale', [], 'maxInitial', 200, 'minSize', [], ...
+                     'graph', false, 'verbose', false);
+  [opt, given] = linkseg_options ('linkseg_cluster', defaults, args, struct ('neighbors', 'neighbours'));
+  for name = fieldnames (given)'
+    name = name{1};
+    if ~given.(name)
+      continue;
     end
+    value = opt.(name);
     switch name
       case {'graph', 'verbose'}
         if ~(isscalar (value) && (islogical (value) || isnumeric (value)) && isreal (value) ...
@@ -245,6 +258,11 @@ function opt = parse_options (args)
       case 'scale'
         if ~(isnumeric (value) && isscalar (value) && isreal (value) && value > 0 && value < Inf)
           error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: scale must be a positive number');
+        end
+        value = double (value);
+      case 'minSize'
+        if ~(isnumeric (value) && isscalar (value) && isreal (value) && value >= 0 && value < Inf)
+          error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: minSize must be a number of at least 0');
         end
         value = double (value);
       otherwise
@@ -259,11 +277,14 @@ function opt = parse_options (args)
   end
 end
 
-function s = to_text (x)
-  if ischar (x)
-    s = x;
-  else
-    s = ['of class ' class(x)];
+function Ks = check_k (K, n)
+  ok = (isnumeric (K) || islogical (K)) && isreal (K) && ~isempty (K) && isvector (K) && ~issparse (K);
+  if ok
+    Ks = double (K(:)');
+    ok = all (Ks == fix (Ks) & Ks >= 1 & Ks <= n);
+  end
+  if ~ok
+    error ('linkseg:linkseg_cluster:badK', 'linkseg_cluster: K must be a whole number within 1 ... %d', n);
   end
 end
 
@@ -282,9 +303,6 @@ function X = check_points (X)
     end
     error ('linkseg:linkseg_cluster:notFinite', 'linkseg_cluster: row %d of X holds %s', row, what);
   end
-  % Centred: the squared distances come from |xi|^2 + |xj|^2 - 2 xi.xj,
-  % which loses digits far from the origin.
-  X = bsxfun (@minus, X, mean (X, 1));
 end
 
 function G = check_graph (W)
@@ -302,14 +320,6 @@ function G = check_graph (W)
   end
 end
 
-function P = points_of (X, isGraph)
-  if isGraph
-    P = [];
-  else
-    P = X;
-  end
-end
-
 function say_if (on, varargin)
   if on
     fprintf (varargin{:});
@@ -321,32 +331,117 @@ function s = stage_time (seconds)
 end
 
 % ---- Graph -------------------------------------------------------------------
-% The kn nearest neighbours of every point, nearest first (column j: those of
-% point j), and their squared distances. Squared distances to one block of
-% points at a time: memory O(n * block).
-function [d2, nbr, block, tDist, tRank] = nearest_neighbours (X, kn)
+% The vertices and the weighted graph. For points, the vertices are the
+% distinct rows of X in the order they first appear (copies of a point are one
+% vertex, listed once per copy in the member lists, so every copy counts in the
+% scores), centred and scaled by a power of two so that squared distances
+% neither underflow nor overflow. V holds:
+%   n, of (vertex of every point), mult (copies per vertex), P (the scaled
+%   points, [] for a graph), unit (their scale factor), G (the graph that is
+%   scored), Gt (its transpose, [] when it is symmetric), S (G + G', or G
+%   when symmetric, without its diagonal: adjacency and link strength),
+%   nearest (the vertex every vertex joins first), kn, scale (in the units of
+%   X), gapUnit (the far-outlier distance, in the units of P).
+function [V, times] = build_graph (X, opt, say)
+  times = struct ('linkseg_knn', 0, 'graph', 0, 'initial', 0, 'zelSeedGridNear', 0, 'merging', 0, ...
+                  'labels', 0, 'total', 0);
   n = size (X, 1);
-  d2 = zeros (kn, n);
-  nbr = zeros (kn, n);
-  block = max (1, min (n, floor (4e6 / n)));
-  tDist = 0;
-  tRank = 0;
-  if kn == 0
+  if opt.graph
+    say ('linkseg_cluster: a graph of %d vertices\n', n);
+    t = tic;
+    V.n = n; V.of = (1:n)'; V.mult = ones (n, 1); V.P = []; V.unit = 1;
+    V.G = X;
+    if issymmetric (X)
+      S = X;
+      V.Gt = [];
+    else
+      V.Gt = X';
+      S = X + V.Gt;
+    end
+    S = S - spdiags (diag (S), 0, n, n);
+    V.S = S;
+    V.nearest = strongest_neighbour (S);
+    V.kn = 0; V.scale = NaN; V.gapUnit = Inf;
+    times.graph = toc (t);
+    if opt.verbose
+      say ('  %-16s %d edges%s\n', 'graph', nnz (triu (S, 1)), stage_time (times.graph));
+    end
     return;
   end
-  sq = sum (X .^ 2, 2);
-  for s = 1:block:n
-    t = tic;
-    cols = s:min (s + block - 1, n);
-    m = numel (cols);
-    D = linewise_apply (-2 * (X * X(cols, :)'), sq(cols)', sq, 1);   % |xi|^2 + |xj|^2 - 2 xi.xj
-    D = max (D, 0);
-    D(cols + (0:m-1) * n) = Inf;                    % a point is not its own neighbour
-    tDist = tDist + toc (t);
-    t = tic;
-    [d2(:, cols), nbr(:, cols)] = rukLowestRanked (D, kn, 1);
-    tRank = tRank + toc (t);
+  say ('linkseg_cluster: %d points in %d dimensions\n', n, size (X, 2));
+  t = tic;
+  [~, firstAt, of] = unique (X, 'rows', 'first');
+  [~, order] = sort (firstAt);
+  pos(order) = 1:numel (order);
+  of = pos(of(:))';
+  P = X(firstAt(order), :);
+  nu = size (P, 1);
+  V.n = nu; V.of = of(:); V.mult = accumarray (of(:), 1, [nu 1]);
+  P = bsxfun (@minus, P, mean (P, 1));
+  top = max (abs (P(:)));
+  unit = 1;
+  if top > 0
+    unit = pow2 (nextpow2 (top));
   end
+  V.P = P / unit; V.unit = unit;
+  kn = min (opt.neighbours, nu - 1);
+  [d2, nbr, times.linkseg_knn] = neighbour_search (V.P, kn);
+  say ('  %-16s %d nearest neighbours of %d distinct points%s\n', 'linkseg_knn', kn, nu, ...
+       stage_time (times.linkseg_knn));
+  t = tic;
+  V.kn = kn;
+  if isempty (opt.scale)
+    base = 0;
+    if kn > 0
+      base = median (d2(:));                      % robust: far outliers do not move it
+      if ~(base > 0)
+        base = mean (d2(:));
+      end
+    end
+    if ~(base > 0)
+      base = 1;
+    end
+    s = 20 * base;
+  else
+    s = opt.scale / unit ^ 2;
+  end
+  V.scale = s * unit ^ 2;
+  V.gapUnit = 2 * sqrt (sum (V.mult' * (V.P .^ 2)) / n);   % twice the root mean square radius
+  from = repmat (1:nu, kn, 1);
+  w = exp (-d2(:) / s);
+  G = sparse (from(:), nbr(:), w, nu, nu);
+  G = max (G, G');                                % j near i or i near j: both ways
+  V.G = G;
+  V.Gt = [];
+  V.S = G;
+  if kn > 0
+    nearest = nbr(1, :);
+    apart = w(1:kn:end)' <= 0;                    % no edge to the nearest: it stays alone
+    nearest(apart) = find (apart);
+  else
+    nearest = 1:nu;
+  end
+  V.nearest = nearest;
+  times.graph = toc (t);
+  if opt.verbose
+    say ('  %-16s %d edges weighted exp(-d^2/%.3g), sparse%s\n', 'kNN graph', nnz (triu (G, 1)), V.scale, ...
+         stage_time (times.graph));
+  end
+end
+
+% The kn nearest neighbours of every row of P, nearest first (column j: those
+% of row j), their squared distances, and the seconds spent:
+% linkseg_knn, exact, ties to the lower row number.
+function [d2, nbr, spent] = neighbour_search (P, kn)
+  t = tic;
+  if kn == 0
+    d2 = zeros (0, size (P, 1));
+    nbr = d2;
+  else
+    [d2, nbr] = linkseg_knn (P, kn);
+    d2 = d2'; nbr = nbr';
+  end
+  spent = toc (t);
 end
 
 % The vertex of the strongest weight of every vertex (itself when it has none;
@@ -358,91 +453,238 @@ function nearest = strongest_neighbour (S)
   nearest(none) = find (none);
 end
 
+% ---- Initial clusters ------------------------------------------------------
+% Every vertex joins its nearest. While there are more than max(maxInitial,
+% Kmax) groups, groups join the group of their highest mean weight, the
+% strongest such pairs first, stopping at that count; groups without an edge
+% to another group join the nearest by centroid (in a graph: the smallest
+% join the next smallest). With fewer groups than Kmax, the largest group is
+% cut (along its principal axis; in a graph, in breadth-first order) into
+% max(Kmax, min(maxInitial, 20)) pieces in all (at most one per vertex): such
+% data (evenly spaced points, a graph of equal weights) hold no finer
+% structure for more pieces to find, and every piece costs a merge.
+function [group, note] = initial_groups (V, Kmax, opt)
+  note = '';
+  nu = V.n;
+  group = components (nu, 1:nu, V.nearest);
+  most = max (opt.maxInitial, Kmax);
+  while max (group) > most
+    nG = max (group);
+    [partner, key] = best_mean_partner (V.S, group, V.mult);
+    if ~any (partner ~= 1:nG)
+      [partner, key] = fallback_partner (V, group);
+    end
+    group = join_groups (group, partner, key, most);
+  end
+  if max (group) < min (Kmax, nu)
+    note = sprintf (' (%d groups, fewer than K: cut)', max (group));
+    group = split_groups (V, group, min (nu, max (Kmax, min (opt.maxInitial, 20))));
+  end
+end
+
+% Labels 1, 2, ... over the elements 1 ... n of the pieces that the edges
+% u(i) - v(i) make, numbered by their lowest element. Min-label hooking with
+% pointer jumping: every pointer leads to a lower element.
+function labels = components (n, u, v)
+  parent = 1:n;
+  u = u(:)'; v = v(:)';
+  while true
+    pu = parent(u); pv = parent(v);
+    diffr = pu ~= pv;
+    if ~any (diffr)
+      break;
+    end
+    hi = max (pu(diffr), pv(diffr));
+    lo = min (pu(diffr), pv(diffr));
+    [hs, order] = sortrows ([hi(:) lo(:)]);
+    firstOf = [true; diff(hs(:, 1)) ~= 0];
+    hs = hs(firstOf, :);
+    parent(hs(:, 1)) = min (parent(hs(:, 1)), hs(:, 2)');
+    while true
+      up = parent(parent);
+      if isequal (up, parent)
+        break;
+      end
+      parent = up;
+    end
+  end
+  [~, ~, labels] = unique (parent);
+  labels = labels(:)';
+end
+
 % For every group, the group it has the highest mean weight to (itself when
-% it has no edge to another group).
-function partner = best_mean_partner (S, group)
+% it has no edge to another group), and minus that weight (the key that
+% orders the joins).
+function [partner, key] = best_mean_partner (S, group, mult)
   n = numel (group);
   nG = max (group);
-  M = sparse (1:n, group, 1, n, nG);
+  M = sparse (1:n, group, mult, n, nG);
   T = M' * S * M;
   count = full (sum (M, 1));
   [i, j, v] = find (T);
   off = i ~= j;
   i = i(off); j = j(off); v = v(off) ./ (count(i)' .* count(j)');
   partner = 1:nG;
+  key = zeros (1, nG);
   if isempty (v)
-    partner = partner(group);
     return;
   end
   [~, order] = sortrows ([j, -v, i]);
-  j = j(order); i = i(order);
+  j = j(order); i = i(order); v = v(order);
   firstOf = [true; diff(j) ~= 0];
   partner(j(firstOf)) = i(firstOf);
-  partner = partner(group);                         % per point: its group's partner group
-  % union_groups needs a point of the partner group for every point.
-  rep = zeros (1, nG);
-  rep(group(end:-1:1)) = n:-1:1;
-  partner = rep(partner);
+  key(j(firstOf)) = -v(firstOf);
 end
 
-% Labels of the groups that joining every element i to element to(i) makes,
-% starting from the groups `start` (labels over the same elements), numbered
-% 1, 2, ... by their lowest element. Union-find in which every pointer leads
-% to a lower element, so one pass in ascending order resolves every root.
-function labels = union_groups (start, to)
-  n = numel (start);
-  first = zeros (1, max (start));
-  first(start(end:-1:1)) = n:-1:1;
-  parent = first(start);                            % the lowest element of its group
-  for i = 1:n
-    a = i;
-    while parent(a) ~= a
-      a = parent(a);
+% Groups without a link to another: the group whose centroid is nearest
+% (points), or the next smallest group (a graph).
+function [partner, key] = fallback_partner (V, group)
+  nG = max (group);
+  if isempty (V.P)
+    count = accumarray (group(:), V.mult, [nG 1])';
+    [~, order] = sort (count);
+    partner = 1:nG;
+    key = zeros (1, nG);
+    partner(order(1:end-1)) = order(2:end);
+    key(order) = 1:nG;
+  else
+    M = sparse (group, 1:V.n, V.mult, nG, V.n);
+    centre = bsxfun (@rdivide, M * V.P, full (sum (M, 2)));
+    [d2, nbr] = neighbour_search (centre, 1);
+    partner = nbr(1, :);
+    key = d2(1, :);
+  end
+end
+
+% Joins group g to partner(g), in the order of key (least first, lower group
+% first among equal keys), while more than `most` groups remain.
+function group = join_groups (group, partner, key, most)
+  nG = numel (partner);
+  labels = components (nG, 1:nG, partner);
+  if max (labels) >= most
+    % Every join at once leaves at least `most`: no order needed.
+    group = labels(group);
+    return;
+  end
+  % The joins in key order, as many as leave `most` groups: each join leaves
+  % one group fewer or the same, so the fewest joins that reach `most` are
+  % found by bisection over their number.
+  [~, order] = sortrows ([key(:), (1:nG)']);
+  order = order';
+  lo = 0;                                           % leaves more than `most`
+  hi = nG;                                          % leaves at most `most`
+  while hi - lo > 1
+    mid = floor ((lo + hi) / 2);
+    if max (components (nG, order(1:mid), partner(order(1:mid)))) > most
+      lo = mid;
+    else
+      hi = mid;
     end
-    b = to(i);
-    while parent(b) ~= b
-      b = parent(b);
+  end
+  labels = components (nG, order(1:hi), partner(order(1:hi)));
+  group = labels(group);
+end
+
+% Cuts the groups into `target` pieces in all, each into a number of pieces
+% in proportion to its vertices (largest remainders first, lower group first
+% among equal): into runs of equal length along its principal axis (points)
+% or in breadth-first order (a graph).
+function group = split_groups (V, group, target)
+  nG = max (group);
+  sizes = accumarray (group(:), 1, [nG 1])';
+  share = sizes * target / sum (sizes);
+  pieces = max (floor (share), 1);
+  [~, order] = sortrows ([-(share - floor (share)); 1:nG]');
+  for g = order'
+    if sum (pieces) >= target
+      break;
     end
-    r = min (a, b);
-    parent(max (a, b)) = r;
-    parent(i) = r;
-    parent(to(i)) = r;
+    if pieces(g) < sizes(g)
+      pieces(g) = pieces(g) + 1;
+    end
   end
-  for i = 1:n
-    parent(i) = parent(parent(i));
+  pieces = min (pieces, sizes);
+  next = nG;
+  for g = find (pieces > 1)
+    idx = find (group == g);
+    if isempty (V.P)
+      order = breadth_first (V.S(idx, idx));
+    else
+      Y = bsxfun (@minus, V.P(idx, :), mean (V.P(idx, :), 1));
+      [vec, val] = eig (Y' * Y);
+      [~, top] = max (diag (val));
+      [~, order] = sort (Y * vec(:, top));
+    end
+    run = floor ((0:numel (idx) - 1) * pieces(g) / numel (idx));   % 0 ... pieces - 1
+    part = run > 0;
+    group(idx(order(part))) = next + run(part);
+    next = next + pieces(g) - 1;
   end
-  [~, ~, labels] = unique (parent);
-  labels = labels(:)';
+  [~, ~, group] = unique (group);
+  group = group(:)';
 end
 
-function C = groups_to_cells (labels)
-  [sorted, order] = sort (labels);
-  ends = [find(diff (sorted)), numel(sorted)];
-  starts = [1, ends(1:end-1) + 1];
-  C = cell (1, numel (ends));
-  for c = 1:numel (ends)
-    C{c} = order(starts(c):ends(c));
+% Breadth-first order of the vertices of S from vertex 1 (vertices of equal
+% depth in index order; unreached vertices last, in index order).
+function order = breadth_first (S)
+  n = size (S, 1);
+  seen = false (n, 1);
+  seen(1) = true;
+  order = 1;
+  frontier = 1;
+  while ~isempty (frontier)
+    next = find (any (S(:, frontier), 2) & ~seen);
+    seen(next) = true;
+    order = [order; next];
+    frontier = next;
   end
+  order = [order; find(~seen)];
 end
 
-function labels = first_appearance (labels)
-  [~, firstAt] = unique (labels, 'first');
+% Numbers the groups (the leaves) by the first point in them: leaf c is
+% cluster c of info.initial. C{c} lists the vertices of leaf c, each as many
+% times as it has copies.
+function [group, leafOf, C] = number_leaves (group, V)
+  pointGroup = reshape (group(V.of), 1, []);
+  [~, firstAt] = unique (pointGroup, 'first');
   [~, order] = sort (firstAt);
-  map = zeros (max (labels), 1);
-  map(labels(firstAt(order))) = 1:numel (order);
-  labels = map(labels);
+  map = zeros (1, max (group));
+  map(pointGroup(firstAt(order))) = 1:numel (order);
+  group = map(group);
+  leafOf = reshape (group(V.of), [], 1);
+  m = max (group);
+  [~, byGroup] = sort (group);
+  members = repelem (byGroup, V.mult(byGroup)');
+  sizes = accumarray (group(:), V.mult, [m 1]);
+  C = mat2cell (members, 1, sizes);
 end
 
 % ---- Merging -------------------------------------------------------------------
-% Agglomerative merging until K clusters remain. T is the negated score
-% table: its least entry is the pair with the highest score, and unscored
-% pairs (-1e10 in the tables, +1e10 here) are never chosen. Column c of near
-% lists the (at most L) clusters with the best scores against c; the search
-% looks at the listed pairs while the lists are short against the number of
-% clusters, and at the whole table after that.
-function [labels, merges, fallbacks] = merge_clusters (G, adjacent, X, C, linkTab, K, L)
-  unscored = 1e10;
+% Agglomerative merging down to one cluster; the history in the linkage
+% format: row r = [a b h] joins clusters a and b (leaves 1 ... m, row r forms
+% cluster m + r) at height h. The pair with the highest score merges first;
+% its height is 1/score, raised where needed so that heights never fall.
+% When no pair with a positive score is left, the two clusters whose
+% centroids lie nearest join (in a graph: the smallest and the next
+% smallest), at twice the height before (fallbackAt(r) marks such rows).
+% T is the negated score table: its least entry is the pair with the highest
+% score, and unscored pairs (-1e10 in the tables, +1e10 here) are never
+% chosen. Column c of near lists the (at most L) clusters with the best
+% scores against c; the search looks at the listed pairs while the lists are
+% short against the number of clusters, and at the whole table after that.
+% After a merge the merged cluster is rescored against every cluster it
+% shares an edge with (the scores of zelOneWayScoreAll and zelOneWayScore,
+% from the sums of the weights between each vertex and each cluster: see
+% link_sums).
+function [tree, fallbackAt] = merge_tree (V, C, group, linkTab, L)
   live = numel (C);
+  m = live;
+  tree = zeros (max (m - 1, 0), 3);
+  fallbackAt = false (1, max (m - 1, 0));
+  if m < 2
+    return;
+  end
+  unscored = 1e10;
   % Whole columns are copied through an index vector: in Octave a plain ':'
   % column shares the table's storage, and the next write would copy the table.
   whole = (1:live)';
@@ -451,60 +693,86 @@ function [labels, merges, fallbacks] = merge_clusters (G, adjacent, X, C, linkTa
   clear linkTab;
   T(T >= 0) = unscored;                             % pairs without any link score 0: not scored
   near = best_partners (T, L);
-  owner = zeros (1, size (G, 1));
-  for c = 1:live
-    owner(C{c}) = c;
+  owner = group;                                    % the live cluster of every vertex
+  node = 1:m;                                       % the tree node of every live cluster
+  count = cellfun (@numel, C);
+  if isempty (V.P)
+    centre = [];
+  else
+    centre = zeros (m, size (V.P, 2));
+    for c = 1:m
+      centre(c, :) = sum (V.P(C{c}, :), 1);
+    end
   end
-  merges = 0;
-  fallbacks = 0;
-  while live > K
+  clear C;
+  [sums, inTab, outTab] = link_sums ('start', V, owner, m);
+  vertices = (1:V.n)';
+  height = 0;
+  for r = 1:m - 1
     [best, a, b] = rukLeastNear (T, live, near);
     if best >= unscored
       [best, a, b] = rukLeastNear (T, live);        % pairs that no list holds
     end
     if best >= unscored
-      [a, b] = fallback_pair (C(1:live), X);
-      fallbacks = fallbacks + 1;
+      [a, b] = fallback_pair (count(1:live), centre);
+      fallbackAt(r) = true;
+      height = max (2 * height, 1);
+    else
+      height = max (-1 / best, height + eps (height));
     end
+    tree(r, :) = [sort([node(a) node(b)]), height];
 
     % Merge b into a; the last live cluster takes b's place.
-    C{a} = [C{a}, C{b}];
-    owner(C{b}) = a;
-    near(near == b) = a;
     last = live;
+    owner(owner == b) = a;
+    node(a) = m + r;
+    count(a) = count(a) + count(b);
+    if ~isempty (centre)
+      centre(a, :) = centre(a, :) + centre(b, :);
+    end
+    near(near == b) = a;
     if b ~= last
-      C{b} = C{last};
-      owner(C{b}) = b;
+      owner(owner == last) = b;
+      node(b) = node(last);
+      count(b) = count(last);
+      if ~isempty (centre)
+        centre(b, :) = centre(last, :);
+      end
       T(:, b) = T(whole, last);
       T(b, :) = T(last, :);
       T(b, b) = unscored;
       near(:, b) = near(slots, last);
       near(near == last) = b;
     end
-    C{last} = [];
+    if sums.kept
+      % In place (columns after `last` go unread; whole columns through an
+      % index vector, as for T).
+      inTab(:, a) = inTab(:, a) + inTab(:, b);
+      inTab(:, b) = inTab(vertices, last);
+      if ~isempty (outTab)
+        outTab(:, a) = outTab(:, a) + outTab(:, b);
+        outTab(:, b) = outTab(vertices, last);
+      end
+    end
     T(last, :) = unscored;
     T(:, last) = unscored;
     near(:, last) = NaN;
     live = live - 1;
-    merges = merges + 1;
+    if live == 1
+      break;
+    end
 
     % Rescore the merged cluster against every cluster it shares an edge with;
     % every other pair with it scores 0 and stays unscored.
     T(a, :) = unscored;
     T(:, a) = unscored;
     near(:, a) = NaN;
-    others = unique (owner(any (adjacent(:, C{a}), 2)));
-    others(others == a) = [];
+    [others, out, in] = link_sums ('score', sums, inTab, outTab, V, owner, a, live, count);
     if isempty (others)
       continue;
     end
-    list = [C(a), C(others)];
-    out = zelOneWayScoreAll (G, list, 1);           % a -> each neighbour
-    in = zeros (1, numel (others));
-    for j = 1:numel (others)
-      in(j) = zelOneWayScore (G, list, j + 1, 1);   % each neighbour -> a
-    end
-    negated = -(out(2:end) + in);
+    negated = -(out + in);
+    negated(negated >= 0) = unscored;
     T(a, others) = negated;
     T(others, a) = negated';
     [~, order] = sort (negated);
@@ -521,29 +789,110 @@ function [labels, merges, fallbacks] = merge_clusters (G, adjacent, X, C, linkTa
     put = ~any (lists == a, 1) & negated < worst;
     near(sub2ind (size (near), at(put), others(put))) = a;
   end
-  labels = zeros (1, numel (owner));
-  for c = 1:live
-    labels(C{c}) = c;
+end
+
+% The directed scores of the merged cluster a. For a vertex x and a cluster
+% Y let in(x, Y) = the sum of G(y, x) and out(x, Y) = the sum of G(x, y) over
+% the members y of Y (each copy counted). Then
+%   D(a -> Y) = sum over the members y of Y of in(y, a) * out(y, a),
+%   D(Y -> a) = sum over the members x of a of in(x, Y) * out(x, Y),
+% each divided by the squared size of its from-cluster: the scores of
+% zelOneWayScore. When the vertex-by-cluster tables fit (at most 2.5e8
+% entries, 2 GB: a million points and 200 initial clusters) they are kept
+% and merged column by column (in merge_tree), so a rescoring costs
+% O(vertices + |a| * neighbours) even on a dense graph; otherwise the sums
+% of the columns of a come from two sparse products on every merge.
+%   [sums, inTab, outTab] = link_sums ('start', V, owner, m)
+%   [others, out, in] = link_sums ('score', sums, inTab, outTab, V, owner, a, live, count)
+function [r1, r2, r3] = link_sums (what, varargin)
+  switch what
+    case 'start'
+      [V, owner, m] = varargin{:};
+      sums.kept = V.n * m * (1 + ~isempty (V.Gt)) <= 2.5e8;
+      sums.G = V.G;
+      sums.Gt = V.Gt;                               % [] when G is symmetric
+      r2 = [];
+      r3 = [];
+      if sums.kept
+        Mo = sparse (owner, 1:V.n, V.mult, m, V.n);
+        r2 = full (V.G' * Mo');                     % in(x, Y)
+        if ~isempty (V.Gt)                          % else symmetric: out = in
+          r3 = full (V.G * Mo');
+        end
+      end
+      r1 = sums;
+    case 'score'
+      [sums, inAll, outAll, V, owner, a, live, count] = varargin{:};
+      inA = find (owner == a);
+      mult = V.mult;
+      if sums.kept
+        if isempty (outAll)
+          outAll = inAll;
+        end
+        % The clusters that share an edge with a: from the rows of a in the
+        % tables while they are small, else from the graph's columns of a.
+        if numel (inA) * live <= 4e6
+          linked = any (inAll(inA, 1:live) ~= 0, 1) | any (outAll(inA, 1:live) ~= 0, 1);
+          linked(a) = false;
+          others = find (linked);
+        else
+          touched = any (sums.G(:, inA), 2);
+          if ~isempty (sums.Gt)
+            touched = touched | any (sums.Gt(:, inA), 2);
+          end
+          others = unique (owner(touched));
+          others(others == a) = [];
+        end
+        inX = inAll(inA, others);                   % in(x, Y), x in a
+        outX = outAll(inA, others);
+        toA = mult .* inAll(:, a) .* outAll(:, a);  % per vertex y: in(y, a) * out(y, a)
+        in = (mult(inA)' * (inX .* outX)) ./ count(others) .^ 2;
+        out = accumarray (owner(:), toA, [live 1])';
+        r1 = others; r2 = out(others) / count(a) ^ 2; r3 = in;
+        return;
+      else
+        Mo = sparse (owner, 1:V.n, mult, live, V.n);
+        Ga = sums.G(:, inA);
+        inX = (Mo * Ga)';                           % in(x, Y) = sum of G(y, x), y in Y
+        if isempty (sums.Gt)
+          outX = inX;
+          q = Ga * mult(inA);
+          p = q;
+        else
+          Gta = sums.Gt(:, inA);
+          outX = (Mo * Gta)';
+          q = Ga * mult(inA);                       % out(y, a) = sum of G(y, x), x in a
+          p = Gta * mult(inA);                      % in(y, a) = sum of G(x, y), x in a
+        end
+        toA = mult .* full (p .* q);
+      end
+      linked = any (inX ~= 0, 1) | any (outX ~= 0, 1);
+      linked(a) = false;
+      others = find (linked);
+      in = (mult(inA)' * (inX(:, others) .* outX(:, others))) ./ count(others) .^ 2;
+      out = accumarray (owner(:), toA, [live 1])';
+      out = full (out(others)) / count(a) ^ 2;
+      r1 = others; r2 = out; r3 = full (in);
   end
 end
 
-% No scored pair is left: the smallest cluster (lowest number among equal
-% sizes) and the cluster whose centroid is nearest to its centroid (points),
-% or the next smallest cluster (a graph); smaller number first.
-function [a, b] = fallback_pair (C, X)
-  sizes = cellfun (@numel, C);
-  [~, order] = sort (sizes);                        % stable: equal sizes by number
-  a = order(1);
-  if isempty (X)
+% No scored pair is left: the two clusters whose centroids are nearest
+% (points; centre holds the sums of the members; the lowest column, then row,
+% among equal distances), or the smallest cluster and the next smallest (a
+% graph; lowest numbers among equal sizes); smaller number first.
+function [a, b] = fallback_pair (count, centre)
+  live = numel (count);
+  if isempty (centre)
+    [~, order] = sort (count);                      % stable: equal sizes by number
+    a = order(1);
     b = order(2);
   else
-    centre = zeros (numel (C), size (X, 2));
-    for c = 1:numel (C)
-      centre(c, :) = mean (X(C{c}, :), 1);
-    end
-    dist = sum (bsxfun (@minus, centre, centre(a, :)) .^ 2, 2);
-    dist(a) = Inf;
-    [~, b] = min (dist);
+    mid = bsxfun (@rdivide, centre(1:live, :), count(:));
+    sq = sum (mid .^ 2, 2);
+    dist = bsxfun (@plus, sq, sq') - 2 * (mid * mid');
+    dist(1:live+1:end) = Inf;
+    [~, at] = min (dist(:));
+    [a, b] = ind2sub ([live live], at);
   end
   if a > b
     t = a; a = b; b = t;
@@ -562,6 +911,170 @@ function near = best_partners (T, L)
     near(1:numel (pick), c) = pick;
   end
 end
+
+% ---- Labels ------------------------------------------------------------------
+% The K clusters of every point. The tree cut at K clusters, unless a cluster
+% of the cut is smaller than minSize and not far from every other point: then
+% the cut moves down the tree (to K + 1, K + 2, ... clusters) until K clusters
+% are at least minSize or far, and every smaller cluster joins the one of
+% them it has the most weight to (the nearest by centroid, or in a graph the
+% largest, when it has none). Far: every point outside it lies more than
+% V.gapUnit away (ten times the root mean square nearest-neighbour distance);
+% in a graph, no edge leaves it.
+function [labels, minSize] = labels_for_k (K, tree, fallbackAt, group, leafOf, V, opt)
+  m = size (tree, 1) + 1;
+  n = numel (leafOf);
+  if isempty (opt.minSize)
+    minSize = ceil (0.05 * n / K);
+  else
+    minSize = opt.minSize;
+  end
+  if K >= m
+    labels = split_copies (leafOf, K);
+    return;
+  end
+  if K > 1 && any (fallbackAt(1:m - K))
+    warning ('linkseg:linkseg_cluster:disconnected', ...
+             ['linkseg_cluster: the neighbour graph falls into more pieces than K = %d: ' ...
+              '%d were joined by nearest centroid or size'], K, nnz (fallbackAt(1:m - K)));
+  end
+  points = accumarray (leafOf, 1, [m 1])';
+  size_of = [points, zeros(1, m - 1)];
+  for r = 1:m - 1
+    size_of(m + r) = size_of(tree(r, 1)) + size_of(tree(r, 2));
+  end
+  far = NaN (1, 2 * m - 1);
+  cut = K;
+  found = false;
+  while cut <= m
+    leafNode = cut_tree (tree, m, cut);
+    ids = unique (leafNode);
+    small = ids(size_of(ids) < minSize);
+    for s = small(isnan (far(small)))
+      far(s) = is_far (V, group, leafNode == s);
+    end
+    keep = ids(size_of(ids) >= minSize | far(ids) == 1);
+    if numel (keep) >= K
+      found = true;
+      break;
+    end
+    cut = cut + 1;
+  end
+  if ~found || cut == K
+    if ~found
+      warning ('linkseg:linkseg_cluster:smallClusters', ...
+               'linkseg_cluster: no %d clusters of at least minSize = %g points are found: the tree is cut at %d', ...
+               K, minSize, K);
+    end
+    leafNode = cut_tree (tree, m, K);
+    labels = first_appearance (reshape (leafNode(leafOf), [], 1));
+    return;
+  end
+  % Clusters of the cut on the vertices; the small ones join.
+  [~, vc] = ismember (reshape (leafNode(group), 1, []), ids);
+  nI = numel (ids);
+  M = sparse (1:V.n, vc, V.mult, V.n, nI);
+  strength = full (M' * V.S * M);
+  isKept = ismember (ids, keep);
+  target = 1:nI;
+  for s = find (~isKept)
+    w = strength(s, :);
+    w(~isKept) = -Inf;
+    [best, t] = max (w);
+    if ~(best > 0)
+      if isempty (V.P)
+        sz = size_of(ids);
+        sz(~isKept) = -Inf;
+        [~, t] = max (sz);
+      else
+        mid = bsxfun (@rdivide, M' * V.P, full (sum (M, 1))');
+        dist = sum (bsxfun (@minus, mid, mid(s, :)) .^ 2, 2);
+        dist(~isKept) = Inf;
+        [~, t] = min (dist);
+      end
+    end
+    target(s) = t;
+  end
+  labels = first_appearance (reshape (target(vc(V.of)), [], 1));
+end
+
+% The tree node that every leaf lies in once the first m - cut merges are made.
+function leafNode = cut_tree (tree, m, cut)
+  parent = 1:(2 * m - 1);
+  for r = 1:m - cut
+    parent(tree(r, 1:2)) = m + r;
+  end
+  leafNode = 1:m;
+  while true
+    up = parent(leafNode);
+    if isequal (up, leafNode)
+      break;
+    end
+    leafNode = up;
+  end
+end
+
+% Whether the vertices `inside` lie far from every other vertex.
+function far = is_far (V, group, insideLeaf)
+  inside = reshape (insideLeaf(group), [], 1);
+  if isempty (V.P)
+    far = ~any (any (V.S(~inside, inside)));
+    return;
+  end
+  A = V.P(inside, :);
+  B = V.P(~inside, :);
+  limit = V.gapUnit ^ 2;
+  far = true;
+  step = max (1, floor (4e6 / max (size (A, 1), 1)));
+  for s = 1:step:size (B, 1)
+    part = B(s:min (s + step - 1, end), :);
+    d2 = bsxfun (@plus, sum (A .^ 2, 2), sum (part .^ 2, 2)') - 2 * (A * part');
+    if any (d2(:) <= limit)
+      far = false;
+      return;
+    end
+  end
+end
+
+% Fewer leaves than K (fewer distinct points than K): every leaf is a
+% cluster, and the largest cluster (lowest number among equal) is cut into
+% halves by point order until there are K.
+function labels = split_copies (leafOf, K)
+  labels = leafOf;
+  nL = max (labels);
+  if K > nL
+    warning ('linkseg:linkseg_cluster:tooFewDistinct', ...
+             'linkseg_cluster: the points hold only %d distinct values for K = %d: copies of a point were split among clusters', ...
+             nL, K);
+  end
+  while nL < K
+    sizes = accumarray (labels, 1, [nL 1]);
+    [~, g] = max (sizes);
+    idx = find (labels == g);
+    nL = nL + 1;
+    labels(idx(ceil (numel (idx) / 2) + 1:end)) = nL;
+  end
+  labels = first_appearance (labels);
+end
+
+function labels = first_appearance (labels)
+  [~, firstAt] = unique (labels, 'first');
+  [~, order] = sort (firstAt);
+  map = zeros (max (labels), 1);
+  map(labels(firstAt(order))) = 1:numel (order);
+  labels = map(labels);
+end
+
+%!demo
+%! % Three blobs, one point far from everything, K = 2 ... 5 from one run.
+%! randn ('state', 3);
+%! X = [randn(200, 2); randn(200, 2) + 6; randn(200, 2) + [6 -6]; 1000 1000];
+%! [labels, info] = linkseg_cluster (X, [3 4 5]);
+%! for j = 1:3
+%!   printf ('K = %d: sizes %s\n', j + 2, mat2str (accumarray (labels(:, j), 1)'));
+%! end
+%! printf ('%d initial clusters; the last three merges of the tree:\n', info.initialClusters);
+%! disp (info.tree(end-2:end, :));
 
 % Tests: run them with `test linkseg_cluster` in Octave.
 %!test

@@ -131,7 +131,7 @@ function r = linkseg_demo (varargin)
   n = size (X, 1);
   say ('\nGraph clustering: %d points on %d noisy concentric rings\n', n, numel (radii));
   [final, cluInfo] = linkseg_cluster (X, numel (radii), 'verbose', ~opt.quiet);
-  times = copy_times (times, cluInfo.times, {'linewise_apply', 'rukLowestRanked', 'graph', ...
+  times = copy_times (times, cluInfo.times, {'linkseg_knn', 'graph', ...
                                              'initial', 'zelSeedGridNear', 'merging'});
   final = final';
   score = nmi (final, rings);

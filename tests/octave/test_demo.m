@@ -10,7 +10,7 @@ out = tempname ();
 printed = evalc ('r = linkseg_demo (''outdir'', out, ''imageSize'', 48, ''points'', 600);');
 
 stages = {'gridlinks', 'edgecrossweight', 'dropsmall', 'sidescale', 'eigs', 'k-means', ...
-          'linewise_apply', 'rukLowestRanked', 'kNN graph', 'zelSeedGridNear', 'merging'};
+          'linkseg_knn', 'kNN graph', 'zelSeedGridNear', 'merging'};
 for s = stages
   assert (! isempty (regexp (printed, ['\n  ' regexptranslate('escape', s{1}) ' .*\[[0-9.]+ s\]'], 'once')), ...
           'stage %s is not printed with its time:\n%s', s{1}, printed);

@@ -96,27 +96,161 @@ X = blobs ([0 0; 6 0; 0 6], [40 40 40], 0.7, 13);
 assert (i10.neighbours == 10 && i4.neighbours == 4 && nnz (i4.graph) < nnz (i10.graph));
 assert (all (sum (i4.graph != 0, 1) >= 4) && all (sum (i10.graph != 0, 1) >= 10));
 [~, ismall] = linkseg_cluster (X, 3, 'neighbours', 500);   % at most n - 1 are used
+[~, ialias] = linkseg_cluster (X, 3, struct ('Neighbors', 4), 'minS', 0);   % alias, any case, a prefix
+assert (ialias.neighbours == 4 && ialias.minSize == 0 && isequal (rmfield (ialias, 'times'), rmfield (setfield (i4, 'minSize', 0), 'times')));
 assert (ismall.neighbours == 119);
 [~, is] = linkseg_cluster (X, 3, 'scale', 2.5);
 [r, c, w] = find (is.graph);
 assert (is.scale == 2.5 && max (abs (w - exp (-sum ((X(r, :) - X(c, :)) .^ 2, 2) / 2.5))) < 1e-12);
 d2 = sort (sum ((permute (X, [1 3 2]) - permute (X, [3 1 2])) .^ 2, 3) + diag (Inf (120, 1)));
-assert (abs (i10.scale - mean (reshape (d2(1:10, :), [], 1))) < 1e-9 * i10.scale, 'derived scale %g', i10.scale);
+assert (abs (i10.scale - 20 * median (reshape (d2(1:10, :), [], 1))) < 1e-9 * i10.scale, 'derived scale %g', i10.scale);
 [~, im] = linkseg_cluster (X, 3, 'maxInitial', 8);
 assert (i10.initialClusters > 8 && im.initialClusters <= 8 && im.initialClusters >= 3);
 out1 = evalc ('linkseg_cluster (X, 3, ''near'', 1, ''verbose'', true);');
-out10 = evalc ('linkseg_cluster (X, 3, ''verbose'', true);');
+out10 = evalc ('linkseg_cluster (X, 3, ''near'', 10, ''verbose'', true);');
+assert (! isempty (strfind (evalc ('linkseg_cluster (X, 3, ''verbose'', true);'), '(Kc = 3)')), 'default near');
 pairs = @(s) str2double (regexp (s, '(\d+) near pairs scored', 'tokens', 'once'){1});
 assert (pairs (out1) < pairs (out10), 'near: %d and %d pairs', pairs (out1), pairs (out10));
 assert (! isempty (strfind (out1, '(Kc = 1)')) && ! isempty (strfind (out10, '(Kc = 10)')));
-for s = {'linewise_apply', 'rukLowestRanked', 'kNN graph', 'initial', 'zelSeedGridNear', 'merging'}
+for s = {'linkseg_knn', 'kNN graph', 'initial', 'zelSeedGridNear', 'merging', 'total'}
   assert (! isempty (regexp (out10, ['\n  ' s{1} ' .*\[[0-9.]+ s\]'], 'once')), 'stage %s not printed:\n%s', s{1}, out10);
 end
 assert (isempty (evalc ('linkseg_cluster (X, 3);')), 'prints without verbose');
-for f = {'linewise_apply', 'rukLowestRanked', 'graph', 'initial', 'zelSeedGridNear', 'merging', 'total'}
+for f = {'linkseg_knn', 'graph', 'initial', 'zelSeedGridNear', 'merging', 'labels', 'total'}
   assert (isscalar (i10.times.(f{1})) && i10.times.(f{1}) >= 0, f{1});
 end
 assert (isequal (by_first (i10.initial), i10.initial) && max (i10.initial) == i10.initialClusters);
+
+% ---- The merge tree: against a literal agglomeration over zelLinkScore.
+% From the initial clusters, the linked pair with the highest zelLinkScore
+% merges, at height 1/score (never below the height before); for a graph
+% read as given (not symmetric) and for points (the symmetric kNN graph).
+function ref = reference_tree (W, initial)
+  m = max (initial);
+  members = arrayfun (@(c) find (initial == c)', 1:m, 'UniformOutput', false);
+  ids = 1:m;
+  ref = zeros (m - 1, 3);
+  h = 0;
+  for r = 1:m - 1
+    best = 0;
+    for i = 1:numel (members)
+      for j = i + 1:numel (members)
+        s = zelLinkScore (full (W), members{i}, members{j});
+        if s > best
+          best = s; bi = i; bj = j;
+        end
+      end
+    end
+    assert (best > 0, 'reference: no linked pair left');
+    h = max (1 / best, h + eps (h));
+    ref(r, :) = [sort([ids(bi) ids(bj)]), h];
+    members{bi} = [members{bi}, members{bj}];
+    ids(bi) = m + r;
+    members(bj) = []; ids(bj) = [];
+  end
+end
+state = 11;
+W = zeros (30);
+for k = 1:30
+  for j = [mod(k, 30) + 1, mod(k + 6, 30) + 1, mod(3 * k, 30) + 1]
+    state = mod (16807 * state, 2147483647);
+    W(k, j) = 0.1 + state / 2147483647;             % one way: W is not symmetric
+  end
+end
+[~, tinfo] = linkseg_cluster (W, 1, 'graph', true, 'maxInitial', 8, 'near', 7);   % every pair seeded
+ref = reference_tree (W, tinfo.initial);
+assert (tinfo.initialClusters == 8 && isequal (tinfo.tree(:, 1:2), ref(:, 1:2)), 'graph tree:\n%s\n%s', ...
+        mat2str (tinfo.tree(:, 1:2)), mat2str (ref(:, 1:2)));
+assert (max (abs (tinfo.tree(:, 3) - ref(:, 3)) ./ ref(:, 3)) < 1e-12, 'graph tree heights');
+X = blobs ([0 0; 5 0; 0 5; 5 5], [15 15 15 15], 1.2, 21);
+[~, tinfo] = linkseg_cluster (X, 1, 'maxInitial', 9, 'near', 8);
+ref = reference_tree (tinfo.graph, tinfo.initial);
+assert (isequal (tinfo.tree(:, 1:2), ref(:, 1:2)) && max (abs (tinfo.tree(:, 3) - ref(:, 3)) ./ ref(:, 3)) < 1e-12, ...
+        'point tree:\n%s\n%s', mat2str (tinfo.tree), mat2str (ref));
+
+% The tree in the linkage format: every node joined once, heights rising;
+% several K in one run give the cuts of that tree, which the statistics
+% package's cluster(..., 'maxclust', k) finds too; each column is the
+% labels of a run with that K alone.
+X = blobs ([0 0; 6 0; 0 6; 6 6; 3 12], [30 40 50 25 35], 0.8, 31);
+Ks = [5 2 3];
+[L, info] = linkseg_cluster (X, Ks, 'minSize', 0);
+m = info.initialClusters; tree = info.tree;
+assert (isequal (size (L), [rows(X) 3]) && isequal (size (tree), [m - 1, 3]) && max (info.initial) == m);
+assert (all (diff (tree(:, 3)) > 0) && all (tree(:, 3) > 0), 'heights must rise');
+assert (isequal (sort (reshape (tree(:, 1:2), 1, [])), 1:2*m-2), 'every node but the root joins once');
+assert (all (tree(:, 1) < tree(:, 2)) && all (max (tree(:, 1:2), [], 2) < m + (1:m-1)'), 'a row joins nodes made before it');
+for j = 1:3
+  assert (isequal (L(:, j), linkseg_cluster (X, Ks(j), 'minSize', 0)), 'K = %d alone differs', Ks(j));
+  assert (isequal (unique (L(:, j))', 1:Ks(j)) && L(1, j) == 1);
+end
+assert (isequal (L(:, 1), by_first (repelem ((1:5)', [30 40 50 25 35]))));
+if ! isempty (pkg ('list', 'statistics'))
+  state = warning ('off', 'all');
+  pkg load statistics
+  warning (state);
+  for j = 1:3
+    T = cluster (tree, 'maxclust', Ks(j));
+    assert (isequal (by_first (T(info.initial)), L(:, j)), 'cluster (tree, maxclust, %d) differs', Ks(j));
+  end
+end
+assert (isequal (linkseg_cluster (X, true), ones (rows (X), 1)) && isequal (linkseg_cluster (X, int8 (5), 'minSize', 0), L(:, 1)));
+
+% ---- Degenerate inputs: fast, bounded, and said.
+% Copies beyond the neighbour count: the copies of a point are one vertex.
+X = blobs ([0 0; 6 0; 3 5], [20 20 20], 0.8, 41);
+[labels, info] = linkseg_cluster (kron (X, ones (15, 1)), 3);
+assert (isequal (labels, kron (linkseg_cluster (X, 3), ones (15, 1))), 'copies change the clusters');
+assert (isequal (labels, kron (by_first (repelem ((1:3)', [20 20 20])), ones (15, 1))) && info.fallbacks == 0);
+assert (isequal (info.distinct, kron ((1:60)', ones (15, 1))) && rows (info.graph) == 60);
+% Scaled by 1e-170 or 1e+150: the same labels and tree; the scale follows.
+[a, ia] = linkseg_cluster (X, 3);
+for f = [1e-170 1e150]
+  [b, ib] = linkseg_cluster (X * f, 3);
+  assert (isequal (a, b) && isequal (ia.tree(:, 1:2), ib.tree(:, 1:2)), 'scaled by %g', f);
+  assert (f < 1 || abs (ib.scale / (ia.scale * f ^ 2) - 1) < 1e-12, 'scale at %g', f);   % 1e-340 is no double
+end
+% Fewer distinct points than K: a warning, and copies split into K groups.
+function [wid, varargout] = warned (f)
+  % Runs f with warnings shown quietly; the identifier of the last one.
+  lastwarn ('');
+  w = warning ('query', 'backtrace');
+  warning ('off', 'backtrace');
+  out = cell (1, max (nargout - 1, 1));
+  evalc ('[out{:}] = f ();');
+  varargout = out;
+  warning (w.state, 'backtrace');
+  [~, wid] = lastwarn ();
+end
+[wid, labels] = warned (@() linkseg_cluster (ones (100, 2), 3));
+assert (strcmp (wid, 'linkseg:linkseg_cluster:tooFewDistinct') && isequal (accumarray (labels, 1)', [25 25 50]));
+% Evenly spaced points: one nearest-neighbour chain, cut into runs.
+labels = linkseg_cluster ((1:400)', 4);
+assert (isequal (unique (labels)', 1:4) && all (diff (labels) >= 0), 'not 4 runs: %s', mat2str (accumarray (labels, 1)'));
+% A graph of equal weights and more pieces than maxInitial: the initial
+% clusters stay within maxInitial.
+[labels, info] = linkseg_cluster (ones (300), 2, 'graph', true);
+assert (info.initialClusters <= 200 && isequal (unique (labels)', [1 2]));
+P = kron ((1:300)', [1; 1]) * [50 0] + repmat ([0 0; 0 1], 300, 1);   % 300 far-apart pairs
+[wid, labels, info] = warned (@() linkseg_cluster (P, 3, 'neighbours', 1));
+assert (info.initialClusters == 200 && strcmp (wid, 'linkseg:linkseg_cluster:disconnected'));
+assert (all (diff (labels) >= 0) && isequal (unique (labels)', 1:3), 'pieces join by nearest centroid');
+% near is capped at the initial clusters less one.
+[~, info] = linkseg_cluster (X, 3, 'near', 1e6, 'maxInitial', 12);
+assert (info.near == info.initialClusters - 1);
+
+% ---- minSize: a tiny cluster is not one of the K while a larger one can be
+% split; it joins the cluster it links to most. A cluster far from every
+% other point stands.
+X = [blobs([0 0; 7 0], [60 60], 1, 51); 3.5 6; 3.6 6.2];
+[a, ia] = linkseg_cluster (X, 3, 'minSize', 0);
+[b, ib] = linkseg_cluster (X, 3);
+assert (isequal (accumarray (a, 1)', [60 60 2]) && ia.minSize == 0);
+assert (ib.minSize == ceil (0.05 * 122 / 3) && all (accumarray (b, 1) >= ib.minSize), 'sizes %s', mat2str (accumarray (b, 1)'));
+assert (numel (unique (b(1:60))) + numel (unique (b(61:120))) == 3, 'one blob is split');
+c = linkseg_cluster ([X; 1000 1000], 3);
+assert (isequal (c(1:122), b) || isequal (accumarray (c, 1)', [60 62 1]), 'far point: %s', mat2str (accumarray (c, 1)'));
+assert (c(end) == 3 && sum (c == 3) == 1, 'the far point stands');
 
 % ---- Errors: every message with its identifier; Octave stays up.
 errs = {
@@ -130,20 +264,24 @@ errs = {
   @() linkseg_cluster (ones (4, 2), 0),               'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
   @() linkseg_cluster (ones (4, 2), 5),               'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
   @() linkseg_cluster (ones (4, 2), 1.5),             'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
-  @() linkseg_cluster (ones (4, 2), [1 2]),           'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
+  @() linkseg_cluster (ones (4, 2), [1 5]),           'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
+  @() linkseg_cluster (ones (4, 2), zeros (1, 0)),    'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
+  @() linkseg_cluster (ones (4, 2), 1i),              'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
   @() linkseg_cluster (ones (4, 2), '2'),             'linkseg_cluster: K must be a whole number within 1 ... 4', 'badK'
   @() linkseg_cluster (ones (3, 4), 1, 'graph', true), 'linkseg_cluster: W must be a square matrix', 'notSquare'
   @() linkseg_cluster ([1 -1; 0 1], 1, 'graph', true), 'linkseg_cluster: W must be real numeric, finite and non-negative', 'badW'
   @() linkseg_cluster (sparse ([1 NaN; 0 1]), 1, 'graph', true), 'linkseg_cluster: W must be real numeric, finite and non-negative', 'badW'
   @() linkseg_cluster ([1 1i; 0 1], 1, 'graph', true), 'linkseg_cluster: W must be real numeric, finite and non-negative', 'badW'
   @() linkseg_cluster (ones (3, 2), 1, 'near'),       'linkseg_cluster: options come as name, value pairs', 'badOption'
-  @() linkseg_cluster (ones (3, 2), 1, 'bogus', 1),   'linkseg_cluster: unknown option bogus', 'unknownOption'
-  @() linkseg_cluster (ones (3, 2), 1, 7, 1),         'linkseg_cluster: unknown option of class double', 'unknownOption'
+  @() linkseg_cluster (ones (3, 2), 1, 'bogus', 1),   'linkseg_cluster: unknown option ''bogus''; the options are: neighbours, near, scale, maxInitial, minSize, graph, verbose', 'unknownOption'
+  @() linkseg_cluster (ones (3, 2), 1, 'm', 1),       'linkseg_cluster: option ''m'' is ambiguous: maxInitial, minSize', 'unknownOption'
+  @() linkseg_cluster (ones (3, 2), 1, 7, 1),         'linkseg_cluster: options come as name, value pairs', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'neighbours', 0), 'linkseg_cluster: neighbours must be a whole number of at least 1', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'near', 2.5),  'linkseg_cluster: near must be a whole number of at least 1', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'maxInitial', NaN), 'linkseg_cluster: maxInitial must be a whole number of at least 1', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'scale', 0),   'linkseg_cluster: scale must be a positive number', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'scale', Inf), 'linkseg_cluster: scale must be a positive number', 'badOption'
+  @() linkseg_cluster (ones (3, 2), 1, 'minSize', -1), 'linkseg_cluster: minSize must be a number of at least 0', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'graph', 2),   'linkseg_cluster: graph must be true or false', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'verbose', 'yes'), 'linkseg_cluster: verbose must be true or false', 'badOption'
 };

@@ -25,5 +25,5 @@ check() {  # <target> <expected packages>
   if [ "$(printf '%s\n' "$out" | grep -c 'apt-get')" -ne 1 ]; then echo "install-deps $1: more than one apt-get line"; exit 1; fi
 }
 check build "octave liboctave-dev cmake g++"
-check test "octave liboctave-dev cmake g++ libgtest-dev g++-multilib clang libclang-rt-14-dev"
+check test "octave liboctave-dev cmake g++ libgtest-dev g++-multilib clang libclang-rt-14-dev octave-statistics"
 echo "install-deps: build and test ask for what they need"
