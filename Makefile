@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # linkseg -- thin driver over CMake.
 #   make         install what is missing (Octave, its headers, CMake, g++); build
 #                every module into $(BUILD_DIR)/octave, and the 32-bit x86
@@ -14,7 +15,11 @@
 # shows everything (every command line).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-B := $(abspath $(BUILD_DIR))
+# Paths may hold spaces and quotes: $(B) is the absolute build folder as text
+# (abspath would split it at spaces), and every recipe hands a path to the shell
+# through $(call q,...), which single-quotes it.
+B := $(if $(filter /%,$(firstword $(BUILD_DIR))),$(BUILD_DIR),$(CURDIR)/$(BUILD_DIR))
+q = '$(subst ','\'',$(1))'
 CMAKE_ARGS ?=
 CTEST := ctest --output-on-failure -j $(JOBS)
 SHELL := /bin/bash
@@ -42,13 +47,13 @@ deps-test:
 	@bash scripts/install-deps test
 
 build: deps
-	@cmake -S . -B $(B)/cmake -DLINKSEG_OUTPUT_DIR=$(B) -DLINKSEG_TESTS=$(TESTS_IF_THERE) $(CMAKE_ARGS) >/dev/null
-	@set -o pipefail; cmake --build $(B)/cmake -j $(JOBS) $(BUILD_FLAGS) $(QUIET)
+	@cmake -S . -B $(call q,$(B)/cmake) -DLINKSEG_OUTPUT_DIR=$(call q,$(B)) -DLINKSEG_TESTS=$(TESTS_IF_THERE) $(CMAKE_ARGS) >/dev/null
+	@set -o pipefail; cmake --build $(call q,$(B)/cmake) -j $(JOBS) $(BUILD_FLAGS) $(QUIET)
 
 build-x86: deps
-	@cmake -S . -B $(B)/cmake-x86 -DLINKSEG_X86=ON -DLINKSEG_OUTPUT_DIR=$(B) -DLINKSEG_TESTS=$(TESTS_IF_THERE) \
+	@cmake -S . -B $(call q,$(B)/cmake-x86) -DLINKSEG_X86=ON -DLINKSEG_OUTPUT_DIR=$(call q,$(B)) -DLINKSEG_TESTS=$(TESTS_IF_THERE) \
 	  $(CMAKE_ARGS) >/dev/null
-	@set -o pipefail; cmake --build $(B)/cmake-x86 -j $(JOBS) $(BUILD_FLAGS) $(QUIET)
+	@set -o pipefail; cmake --build $(call q,$(B)/cmake-x86) -j $(JOBS) $(BUILD_FLAGS) $(QUIET)
 
 # The 32-bit deliverable needs g++-multilib, which only make test installs.
 build-x86-if-there: deps
@@ -59,33 +64,33 @@ build-x86-if-there: deps
 	fi
 
 build-asan: deps-test
-	@cmake -S . -B $(B)/cmake-asan -DLINKSEG_SANITIZE=ON -DLINKSEG_OCTAVE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DLINKSEG_OUTPUT_DIR=$(B)/asan $(CMAKE_ARGS) >/dev/null
-	@set -o pipefail; cmake --build $(B)/cmake-asan -j $(JOBS) $(BUILD_FLAGS) $(QUIET)
+	@cmake -S . -B $(call q,$(B)/cmake-asan) -DLINKSEG_SANITIZE=ON -DLINKSEG_OCTAVE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLINKSEG_OUTPUT_DIR=$(call q,$(B)/asan) $(CMAKE_ARGS) >/dev/null
+	@set -o pipefail; cmake --build $(call q,$(B)/cmake-asan) -j $(JOBS) $(BUILD_FLAGS) $(QUIET)
 
 build-fuzz: deps-test
-	@CC=clang CXX=clang++ cmake -S . -B $(B)/cmake-fuzz -DLINKSEG_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DLINKSEG_OUTPUT_DIR=$(B)/fuzz $(CMAKE_ARGS) >/dev/null
-	@set -o pipefail; cmake --build $(B)/cmake-fuzz -j $(JOBS) $(BUILD_FLAGS) $(QUIET)
+	@CC=clang CXX=clang++ cmake -S . -B $(call q,$(B)/cmake-fuzz) -DLINKSEG_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLINKSEG_OUTPUT_DIR=$(call q,$(B)/fuzz) $(CMAKE_ARGS) >/dev/null
+	@set -o pipefail; cmake --build $(call q,$(B)/cmake-fuzz) -j $(JOBS) $(BUILD_FLAGS) $(QUIET)
 
 test: test-main test-x86 test-asan test-fuzz
 
 test-main: deps-test build
-	@cd $(B)/cmake && $(CTEST)
+	@cd $(call q,$(B)/cmake) && $(CTEST)
 
 test-x86: deps-test build-x86
-	@cd $(B)/cmake-x86 && $(CTEST) --no-tests=ignore
+	@cd $(call q,$(B)/cmake-x86) && $(CTEST) --no-tests=ignore
 
 test-asan: build-asan
-	@cd $(B)/cmake-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	@cd $(call q,$(B)/cmake-asan) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(CTEST)
 
 # Benchmarks: single thread, ratios in one run (needs Google Benchmark).
 bench: build
 	@LINKSEG_EXTRA_PACKAGES=libbenchmark-dev bash scripts/install-deps test
-	@cmake -S . -B $(B)/cmake >/dev/null
-	@cmake --build $(B)/cmake -j $(JOBS) --target linkseg_bench
-	@bash scripts/run-bench $(B)
+	@cmake -S . -B $(call q,$(B)/cmake) >/dev/null
+	@cmake --build $(call q,$(B)/cmake) -j $(JOBS) --target linkseg_bench
+	@bash scripts/run-bench $(call q,$(B))
 
 # Quality (not part of make test): how well linkseg_cluster and linkseg_segment
 # find known structure, beside the peers a user has (the statistics package's
@@ -96,38 +101,53 @@ quality: quality-cluster quality-segment
 
 quality-cluster: build
 	@bash scripts/install-deps quality
-	@bash scripts/run-quality "$(B)" cluster
+	@bash scripts/run-quality $(call q,$(B)) cluster
 
 quality-segment: build
 	@bash scripts/install-deps quality
-	@bash scripts/run-quality "$(B)" segment
+	@bash scripts/run-quality $(call q,$(B)) segment
 
 test-fuzz: build-fuzz
-	@cd $(B)/cmake-fuzz && $(CTEST) --no-tests=ignore
+	@cd $(call q,$(B)/cmake-fuzz) && $(CTEST) --no-tests=ignore
 
 # Each module's fuzz target for FUZZ_SECONDS (default 30), all in parallel; any
 # crash, sanitizer report, leak or finding fails the run.
 FUZZ_SECONDS ?= 30
 fuzz: build-fuzz
-	@bash scripts/run-fuzz $(B)/cmake-fuzz $(FUZZ_SECONDS) $(JOBS)
+	@bash scripts/run-fuzz $(call q,$(B)/cmake-fuzz) $(FUZZ_SECONDS) $(JOBS)
 
 # The Octave tests inside valgrind (slow: about 20 s a test; not part of make test).
 memcheck: build
 	@LINKSEG_EXTRA_PACKAGES=valgrind bash scripts/install-deps test
-	@bash scripts/run-memcheck $(B) $(JOBS)
+	@bash scripts/run-memcheck $(call q,$(B)) $(JOBS)
 
 # The Octave package dist/linkseg-<version>.tar.gz (pkg install it, then pkg load linkseg).
+# It needs bash, tar, gzip, sed, awk and grep only (no compiler, CMake or Octave;
+# the package builds its modules where it is installed), and says which are missing.
 .PHONY: package demo
 package:
-	@bash scripts/make-package $(abspath dist)
+	@bash scripts/make-package $(call q,$(CURDIR)/dist)
 
 # Both workflows end to end, each stage printed with its time; the pictures go to
 # $(BUILD_DIR)/demo/. IMAGE=file segments that image instead of the synthetic one.
-# One BLAS thread: the demo's dense products are small, and more threads only contend.
+# The paths reach Octave through the environment, read there with getenv, so no
+# character of a file name is ever part of the code Octave runs ($(value ...)
+# keeps make from expanding a $ in the name, too). demo-only runs it on a tree
+# built before. One BLAS thread: the demo's dense products are small, and more
+# threads only contend.
+.PHONY: demo-only
 IMAGE ?=
+define run_demo
+@OPENBLAS_NUM_THREADS=1 octave-cli --no-gui --norc --no-history --quiet --no-window-system \
+  --eval "addpath(getenv('LINKSEG_OCTAVE_DIR')); linkseg_demo('outdir', getenv('LINKSEG_DEMO_OUTDIR'), 'image', getenv('LINKSEG_DEMO_IMAGE'));"
+endef
+demo demo-only: export LINKSEG_DEMO_IMAGE = $(value IMAGE)
+demo demo-only: export LINKSEG_DEMO_OUTDIR = $(B)/demo
+demo demo-only: export LINKSEG_OCTAVE_DIR = $(B)/octave
 demo: build
-	@OPENBLAS_NUM_THREADS=1 octave-cli --no-gui --norc --no-history --quiet --no-window-system \
-	  --eval "addpath('$(B)/octave'); linkseg_demo('outdir', '$(B)/demo', 'image', '$(IMAGE)');"
+	$(run_demo)
+demo-only:
+	$(run_demo)
 
 clean:
-	rm -rf $(B)
+	rm -rf $(call q,$(B))

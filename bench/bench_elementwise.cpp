@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Element-wise kernels against their literal loops, and the row and column
 // operators against a plain copy of the bytes they read and write.
 //   sumMaxProduct, sumMaxProductUpper   n = 256 and 1024, random data with ties

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Image grid graph kernels against their literal loops.
 //   listGridPairs     1000-by-1000 image at radius 5 without sampling (121M pairs):
 //                     the literal scratch-table listing and packing against the

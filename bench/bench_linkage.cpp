@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Linkage table kernels against their literal references (tests/linkage/reference.h)
 // as the table modules use them: a graph of 4,000 vertices in 200 clusters; the seed
 // tables also at 3,000 vertices in 300 clusters and, for their growth, at 1,000 and

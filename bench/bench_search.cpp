@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // bench_search.cpp -- the search kernels against their literal references
 // (tests/search/reference.h) on the sizes an agglomerative run and a
 // nearest-neighbour ranking meet: score tables of a few thousand clusters, near

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // bench_sparse.cpp -- the sparse kernels against their literal references and
 // against a plain copy of the bytes each one reads and writes (they are memory
 // bound: the copy is the practical limit).

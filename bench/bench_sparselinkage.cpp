@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Linkage modules on a sparse weight graph: a k-nearest-neighbour graph of points
 // in the unit square (k = 10, symmetrised, Gaussian weights) with the initial
 // clusters that joining every point to its nearest neighbour makes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # Linkseg.cmake -- how a subsystem declares its kernels and modules.
 #
 #   linkseg_add_kernels(<target> <sources...>)
@@ -143,26 +144,36 @@ function(linkseg_add_listed_modules)
   endforeach()
 endfunction()
 
-# Help files, host-side functions and MATLAB's functionSignatures.json go beside
-# the Octave modules.
+# Help files, host-side functions, their private/ helpers (the option parser,
+# the progress line) and MATLAB's functionSignatures.json go beside the Octave
+# modules.
 function(linkseg_copy_toolbox)
   file(GLOB _toolbox CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/toolbox/*.m")
+  # Generated below; make_modules may have written them into toolbox/ too.
+  list(FILTER _toolbox EXCLUDE REGEX "/(Contents|linkseg|linkseg_version)\\.m$")
+  file(GLOB _private CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/toolbox/private/*.m")
   set(_out "")
-  foreach(f ${_toolbox} "${PROJECT_SOURCE_DIR}/toolbox/functionSignatures.json")
-    get_filename_component(b "${f}" NAME)
+  foreach(f ${_toolbox} "${PROJECT_SOURCE_DIR}/toolbox/functionSignatures.json" ${_private})
+    file(RELATIVE_PATH b "${PROJECT_SOURCE_DIR}/toolbox" "${f}")
+    get_filename_component(d "${LINKSEG_OCTAVE_DIR}/${b}" DIRECTORY)
     add_custom_command(OUTPUT "${LINKSEG_OCTAVE_DIR}/${b}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${d}"
       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${f}" "${LINKSEG_OCTAVE_DIR}/${b}"
       DEPENDS "${f}" VERBATIM)
     list(APPEND _out "${LINKSEG_OCTAVE_DIR}/${b}")
   endforeach()
   # The contents page (Contents.m, linkseg.m) and linkseg_version.m, from the
-  # H1 lines, the version of project() and its date in package/NEWS.
+  # H1 lines, the module list, the version of project() and its date in
+  # package/NEWS (scripts/make_contents.m; the paths reach Octave through the
+  # environment).
   set(_generated "${LINKSEG_OCTAVE_DIR}/Contents.m" "${LINKSEG_OCTAVE_DIR}/linkseg.m"
                  "${LINKSEG_OCTAVE_DIR}/linkseg_version.m")
   add_custom_command(OUTPUT ${_generated}
-    COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/make-contents" "${LINKSEG_OCTAVE_DIR}" ${_toolbox}
-    DEPENDS ${_toolbox} "${PROJECT_SOURCE_DIR}/scripts/make-contents" "${PROJECT_SOURCE_DIR}/CMakeLists.txt"
-            "${PROJECT_SOURCE_DIR}/package/NEWS"
+    COMMAND ${CMAKE_COMMAND} -E env "LINKSEG_SOURCE=${PROJECT_SOURCE_DIR}" "LINKSEG_CONTENTS_DIR=${LINKSEG_OCTAVE_DIR}"
+            ${OCTAVE_CLI} --no-gui --norc --no-history --quiet --no-window-system
+            --eval "addpath(fullfile(getenv('LINKSEG_SOURCE'), 'scripts')); make_contents(getenv('LINKSEG_CONTENTS_DIR'), getenv('LINKSEG_SOURCE'));"
+    DEPENDS ${_toolbox} "${PROJECT_SOURCE_DIR}/scripts/make_contents.m" "${PROJECT_SOURCE_DIR}/CMakeLists.txt"
+            "${PROJECT_SOURCE_DIR}/package/NEWS" "${PROJECT_SOURCE_DIR}/modules.txt"
     COMMENT "Contents.m and linkseg_version.m" VERBATIM)
   add_custom_target(linkseg_toolbox ALL DEPENDS ${_out} ${_generated})
 endfunction()

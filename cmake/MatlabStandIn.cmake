@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # MatlabStandIn.cmake -- the MATLAB build, exercised without MATLAB.
 #
 # The main tree writes a stand-in MATLAB installation, made only of our own

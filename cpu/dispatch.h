@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // cpu/dispatch.h -- how a kernel family picks its instruction-set variant at run
 // time: one detection function, one set of level names, one test seam.
 //

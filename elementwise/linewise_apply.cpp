@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // linewise_apply -- a matrix combined with a row vector and a column vector.
 //
 //   Y = linewise_apply(X, vrow, vcol, opcode)

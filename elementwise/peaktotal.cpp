@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // peaktotal -- sum-of-maxima product of two square matrices.
 //
 //   C = peaktotal(A, B)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // peaktotalhalf -- sum-of-maxima product over the strict upper triangle.
 //
 //   C = peaktotalhalf(A, B)

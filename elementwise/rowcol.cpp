@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rowcol.cpp -- the row and column operators. One streaming pass: the column's
 // row entry is read once, X and Y are walked in memory order two doubles at a
 // time with SSE2 (the baseline of x86-64, and what the 32-bit build is compiled

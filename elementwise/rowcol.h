@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rowcol.h -- a matrix combined with a row vector and a column vector.
 //
 // X and Y are m-by-n, column-major (element (j, i) at j + i*m); vrow has one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // summax.cpp -- the sum-of-maxima products: the plain variant (SSE2 on x86,
 // plain doubles elsewhere) and the dispatch that picks the widest variant the
 // processor runs, at run time, so one binary runs on any x86-64 machine.

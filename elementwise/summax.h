@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // summax.h -- sum-of-maxima products of two square matrices.
 //
 // A, B and C are n-by-n, column-major (element (i, j) at i + j*n). Element (i, j)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // summax_avx2.cpp -- the AVX2 variant of the sum-of-maxima products, four doubles
 // a vector (AVX instructions; the level is AVX2, the project's one step above the
 // plain code). No FMA: nothing here multiplies, and contraction is off

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // summax_avx512.cpp -- the AVX-512 variant of the sum-of-maxima products, eight
 // doubles a vector (AVX-512F). No FMA is used: nothing here multiplies, and
 // contraction is off project-wide. Called only when the processor and operating

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // summax_gateway.h -- the checks peaktotal and peaktotalhalf share: exactly two
 // inputs, both n-by-n full double matrices, in the order their messages are
 // documented; then at most one output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // summax_tiles.h -- the sum-of-maxima products, register-blocked and generic over a
 // vector type. Included once by the source file of each instruction-set variant,
 // which first defines LINKSEG_TILES_TARGET as its target attribute (empty for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // summax_variants.h -- the instruction-set variants of the sum-of-maxima products,
 // for the kernels' dispatch and for tests and benchmarks that check every variant
 // the machine can run. All variants give the same bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // convert.h -- the toolkit's two conversion rules for numbers that arrive in
 // doubles, made total. Host-neutral: kernels and gateways both use it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // gateway.cpp -- the shared gateway helpers. Compiled into every module, once per
 // host (Octave, MATLAB, standalone), against that host's mex.h.
 #include "host/gateway.h"

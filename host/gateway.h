@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // gateway.h -- what every gateway includes: the host's mex.h (Octave's, MATLAB's
 // or our standalone host's, chosen by the include path of the build) and the one
 // frame every gateway runs in:

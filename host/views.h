@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // views.h -- the plain views gateways hand to kernels. Host-neutral: no host
 // types, just data pointers and 32-bit signed counts.
 #ifndef LINKSEG_VIEWS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // edgecrossweight -- sparse weights of listed pixel pairs from the edges between them.
 //
 //   W = edgecrossweight(edgeMag, edgePhase, pairIdx, pairStart)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // edgeweights.cpp -- the edge-crossing weight kernels.
 #include "imagegraph/edgeweights.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // edgeweights.h -- weights of pixel pairs from the edges between them.
 //
 // Images are nr-by-nc doubles, column-major; pixel p lies in row p % nr, column

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // gridlinks -- the neighbour pairs of a pixel grid, all of them or a random sample.
 //
 //   [pairIdx, pairStart] = gridlinks(imageSize, radius)

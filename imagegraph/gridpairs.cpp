@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // gridpairs.cpp -- the grid neighbour pair kernels.
 #include "imagegraph/gridpairs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // gridpairs.h -- the neighbour pairs of a pixel grid.
 //
 // An image of nr rows and nc columns has N = nr*nc pixels, numbered column-major

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // clusters.h -- a cluster as the host holds it, and a checked one as the table
 // kernels read it.
 //

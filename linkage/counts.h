@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // counts.h -- the products of counts the linkage kernels form, each in a width in
 // which it cannot wrap.
 #ifndef LINKSEG_COUNTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // linkage_gateway.h -- what the five linkage gateways share, in the order a call
 // meets it:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // linkscore.cpp -- the linkage score kernels.
 #include "linkage/linkscore.h"
 #include "linkage/counts.h"

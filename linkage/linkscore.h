@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // linkscore.h -- link scores between two clusters of a weighted graph.
 //
 // W is the n-by-n weight matrix, column-major (W(r, c) at r + c*n). A cluster is

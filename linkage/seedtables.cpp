@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // seedtables.cpp -- tables of link scores over a list of clusters.
 //
 // D(X -> Y) adds, over the members y of Y in order, rowSum(y) * colSum(y), where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // seedtables.h -- tables of link scores over a list of clusters.
 //
 // W is the n-by-n weight matrix, column-major; clusters[k] is cluster k, its members

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // sparse_graph.h -- what the linkage gateways need for a sparse graphW: its checked
 // view and the checks of the columns the kernels read.
 //

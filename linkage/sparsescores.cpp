@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // sparsescores.cpp -- link scores and score tables on a sparse weight matrix.
 //
 // Every sum adds the same stored terms in the same order as the full-matrix

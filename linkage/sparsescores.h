@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // sparsescores.h -- the link scores and score tables on a sparse weight matrix.
 //
 // W is a square compressed-column matrix of order n whose row indices ascend

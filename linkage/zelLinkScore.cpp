@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // zelLinkScore -- link score between two clusters of a weighted graph.
 //
 //   [total, AtoB, BtoA] = zelLinkScore(graphW, A, B)

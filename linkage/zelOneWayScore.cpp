@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // zelOneWayScore -- directed link score from one listed cluster to another.
 //
 //   score = zelOneWayScore(graphW, initClusters, fromCluster, toCluster)

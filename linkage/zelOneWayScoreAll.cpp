@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // zelOneWayScoreAll -- directed link scores from one listed cluster to every cluster.
 //
 //   row = zelOneWayScoreAll(graphW, initClusters, fromCluster)

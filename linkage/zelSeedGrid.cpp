@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // zelSeedGrid -- seed score tables over all pairs of listed clusters.
 //
 //   [linkTab, oneWayTab] = zelSeedGrid(graphW, initClusters, normalise)

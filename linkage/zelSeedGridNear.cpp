@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // zelSeedGridNear -- seed score tables over the pairs of listed clusters that the
 // host function rukFindKcCluster marks as near.
 //

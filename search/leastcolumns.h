@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // leastcolumns.h -- the column scan that the upper-triangle and the full-block
 // least-entry searches share; they differ only in how far down each column goes.
 // Internal to search_kernels.

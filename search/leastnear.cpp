@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // leastnear.cpp -- the full-block and near-cluster least-entry scans. Each
 // column is searched for the next entry (or listed candidate) strictly below the
 // best so far; that is exactly where the plain loop would take its next update,

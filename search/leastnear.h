@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // leastnear.h -- least entry of a square table's leading live block, over the
 // whole block or over the rows that a near-cluster table lists for each column.
 //

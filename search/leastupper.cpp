@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // leastupper.cpp -- the upper-triangle least-entry scan: the shared column scan,
 // each column down to the diagonal.
 #include "search/leastupper.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // leastupper.h -- least entry of the strict upper triangle of a square table's
 // leading live block.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // lowestranked.cpp -- per-line lowest-k selection.
 //
 // Each line keeps its k first entries so far in the line's own place in the

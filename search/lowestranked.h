@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // lowestranked.h -- the k lowest entries of every column or every row of a
 // matrix, in ascending order, optionally with their one-based positions.
 //

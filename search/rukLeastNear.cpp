@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rukLeastNear -- least entry of a score table's leading live block, over the
 // whole block or over the rows a near-cluster table lists for each column.
 //

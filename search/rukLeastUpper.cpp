@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rukLeastUpper -- least entry of the strict upper triangle of a score table's
 // leading live block.
 //

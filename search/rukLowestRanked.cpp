@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // rukLowestRanked -- the k lowest entries of every column or every row of a
 // matrix, in ascending order, and optionally their one-based positions.
 //

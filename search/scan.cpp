@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // scan.cpp -- the inner searches of the search kernels: a plain version and an
 // AVX2 version that tests blocks of entries at once and hands the first block
 // holding a match to the plain loop, so both return the same index. The AVX2

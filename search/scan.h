@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // scan.h -- the inner searches of the search kernels, each finding the next
 // index in a range whose entry may change a running result, in a plain version
 // and an AVX2 one (picked per kernel call from cpu::level(), cpu/dispatch.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // search_gateway.h -- what the least-entry gateways share: reading the live size,
 // the table check and handing back the three scalar results.
 #ifndef LINKSEG_SEARCH_GATEWAY_H

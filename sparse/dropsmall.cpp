@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // dropsmall -- the entries of a matrix whose magnitude exceeds a threshold, as a
 // sparse matrix.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // mirrormatvec -- product of a symmetric sparse matrix, stored by its lower
 // triangle, with a vector.
 //

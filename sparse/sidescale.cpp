@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // sidescale -- scale the rows and columns of a sparse matrix.
 //
 //   T = sidescale(S, rowFactors, colFactors)

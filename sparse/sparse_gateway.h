@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // sparse_gateway.h -- views of host sparse arrays for the sparse gateways.
 //
 // A sparse input's row count, column count and capacity are narrowed to 32-bit

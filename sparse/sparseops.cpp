@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // sparseops.cpp -- the sparse matrix utility kernels: the plain variants, the
 // run-time choice of variant, and the symmetric product.
 #include "sparse/sparseops.h"

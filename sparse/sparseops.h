@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // sparseops.h -- kernels of the sparse matrix utilities: threshold conversion to
 // sparse (dropsmall), row and column scaling of a sparse matrix (sidescale), and
 // the product of a symmetric matrix stored by its lower triangle with a vector

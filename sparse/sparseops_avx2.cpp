@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // sparseops_avx2.cpp -- AVX2 variants of the sparse kernels, four values at a time.
 //
 // Only these functions carry the AVX2 target (LINKSEG_TARGET_AVX2); the library

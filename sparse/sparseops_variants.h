@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // sparseops_variants.h -- the instruction-set variants behind the sparse kernels.
 //
 // The kernels of sparseops.h pick a variant at run time (cpu/dispatch.h): the

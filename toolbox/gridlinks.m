@@ -60,6 +60,14 @@
 %
 %   See also edgecrossweight.
 
+% SPDX-License-Identifier: BSD-3-Clause
+% The compiled module beside this file answers every call. This body runs
+% only when this file comes first on the path (toolbox/ before the folder of
+% the modules): it finds the module, puts its folder first, and calls it.
+function varargout = gridlinks (varargin)
+  [varargout{1:max(nargout, 1)}] = linkseg_module_call ('gridlinks', max (nargout, 1), varargin{:});
+end
+
 %!test
 %! [pairIdx, pairStart] = gridlinks([2 3], [0 1]);
 %! assert (pairStart', uint32 ([0 2 4 7 10 12 14]))   % 0 2 4 7 10 12 14

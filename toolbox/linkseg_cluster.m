@@ -101,6 +101,9 @@
 %     info.initialClusters    % 2
 %
 %   See also linkseg_segment, zelSeedGridNear, rukLeastNear, rukLowestRanked.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 function [labels, info] = linkseg_cluster (X, K, varargin)
   started = tic;
   if nargin < 2

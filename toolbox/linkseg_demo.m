@@ -1,7 +1,7 @@
 %LINKSEG_DEMO  Both workflows end to end: segment an image, cluster a graph.
 %
 %   R = linkseg_demo() runs both workflows on synthetic data, prints every
-%   stage with its time, and writes two pictures into the folder
+%   stage with its time, and writes its pictures into the folder
 %   linkseg_demo under tempdir (it prints where):
 %
 %   Image segmentation (segments.png), by linkseg_segment: a pixel graph
@@ -24,18 +24,27 @@
 %   and the final clusters; the agreement with the rings is printed as
 %   normalised mutual information.
 %
-%   R = linkseg_demo(NAME, VALUE, ...) sets options:
-%     'outdir'     folder for the pictures (created when missing).
+%   R = linkseg_demo(NAME, VALUE, ...) sets options (names in any case, a
+%   unique prefix accepted; a struct of options may stand for the pairs):
+%     'outdir'     folder for the pictures (created when missing; '' is the
+%                  current folder).
 %     'image'      an image file to segment instead of the synthetic image,
-%                  at its own size up to 512 pixels a side; a larger image
+%                  at its own size up to 'maxPixels' pixels; a larger image
 %                  is reduced by block averages (the smallest whole factor
-%                  that brings it within 512 pixels a side), with the
-%                  warning linkseg:linkseg_demo:imageReduced.
-%     'imageSize'  side of the synthetic image in pixels (default 128).
+%                  that brings it within 'maxPixels', each side keeping at
+%                  least 2 pixels), with the warning
+%                  linkseg:linkseg_demo:imageReduced.
+%     'maxPixels'  the most pixels segmented (default: what the memory the
+%                  system has available allows, about 6 KB a pixel, within
+%                  half of that memory).
+%     'imageSize'  side of the synthetic image in pixels (default 128, at
+%                  most 512).
 %     'segments'   number of segments (default 5, the regions drawn in the
 %                  synthetic image).
-%     'points'     number of points on the rings (default 3000).
+%     'points'     number of points on the rings (default 3000, at most
+%                  50000).
 %     'quiet'      true: print nothing.
+%   Every option and the output folder are checked before any work starts.
 %   Both workflows are deterministic: the synthetic data come from fixed
 %   generator states, and the random generators are restored afterwards.
 %
@@ -46,19 +55,28 @@
 %                  an image file).
 %     clusters     1-by-P double, the final cluster of every point.
 %     nmi          agreement of the final clusters with the rings.
-%     files        struct with the paths segments and clusters.
+%     files        struct with the paths of the pictures: segments and
+%                  clusters (the panels above), overlay (the image with
+%                  the segment boundaries alone) and scatter (the final
+%                  clusters alone); overlay.png and scatter.png of the
+%                  default run are the pictures of the README (doc/).
 %
 %   Errors
-%     badOption  "linkseg_demo: options come as name, value pairs"
-%     badOption  "linkseg_demo: unknown option <name>"
-%     badOption  "linkseg_demo: outdir must be a text" (likewise image)
-%     badOption  "linkseg_demo: quiet must be true or false"
-%     badOption  "linkseg_demo: points must be a whole number of at least 30"
-%                (likewise imageSize, at least 8, and segments, at least 2)
-%     badOption  "linkseg_demo: <k> segments are too many for <n> pixels"
-%                (at most n/4)
-%     badImage   "linkseg_demo: cannot read the image <file>: <reason>"
-%     badOption  "linkseg_demo: cannot create <folder>"
+%     badOption      "linkseg_demo: options come as name, value pairs"
+%     unknownOption  "linkseg_demo: unknown option '<name>'; the options are: <list>"
+%     unknownOption  "linkseg_demo: option '<name>' is ambiguous: <a, b>"
+%     badOption      "linkseg_demo: outdir must be a text" (likewise image)
+%     badOption      "linkseg_demo: quiet must be true or false"
+%     badOption      "linkseg_demo: points must be a whole number of at least 30"
+%                    (likewise imageSize, at least 8, segments, at least 2,
+%                    and maxPixels, at least 16)
+%     badOption      "linkseg_demo: points must be at most 50000" (likewise
+%                    imageSize, 512, segments, 1000, and maxPixels, 1e9)
+%     badOption      "linkseg_demo: cannot create <folder>"
+%     notWritable    "linkseg_demo: cannot write into <folder>"
+%     badImage       "linkseg_demo: cannot read the image <file>: <reason>"
+%     badOption      "linkseg_demo: <k> segments are too many for <n> pixels"
+%                    (at most n/4)
 %   Identifiers are linkseg:linkseg_demo:<reason>, the reason shown first;
 %   errors of the modules come through unchanged.
 %
@@ -69,6 +87,9 @@
 %     rmdir (outdir, 's');
 %
 %   See also linkseg_segment, linkseg_cluster.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 function r = linkseg_demo (varargin)
   opt = parse_options (varargin);
   started = tic;
@@ -78,9 +99,6 @@ function r = linkseg_demo (varargin)
   if opt.segments * 4 > npix
     error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: %d segments are too many for %d pixels', ...
            opt.segments, npix);
-  end
-  if ~exist (opt.outdir, 'dir') && ~mkdir (opt.outdir)
-    error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: cannot create %s', opt.outdir);
   end
   say = @(varargin) say_if (~opt.quiet, varargin{:});
   times = struct ();
@@ -100,7 +118,10 @@ function r = linkseg_demo (varargin)
 
   t = tic;
   segFile = fullfile (opt.outdir, 'segments.png');
-  imwrite (draw_segments (img, segs), segFile);
+  overlayFile = fullfile (opt.outdir, 'overlay.png');
+  [pic, overlay] = draw_segments (img, segs);
+  imwrite (pic, segFile);
+  imwrite (im2uint8_ (overlay), overlayFile);
   times.segmentsPicture = toc (t);
   say ('  %-16s %s%s\n', 'picture', segFile, stage_time (times.segmentsPicture));
 
@@ -119,7 +140,10 @@ function r = linkseg_demo (varargin)
   t = tic;
   clusterFile = fullfile (opt.outdir, 'clusters.png');
   [from, to] = find (triu (cluInfo.graph, 1));
-  imwrite (draw_clusters (X, cluInfo.initial, final, from, to), clusterFile);
+  scatterFile = fullfile (opt.outdir, 'scatter.png');
+  [pic, scatter] = draw_clusters (X, cluInfo.initial, final, from, to);
+  imwrite (pic, clusterFile);
+  imwrite (im2uint8_ (scatter), scatterFile);
   times.clustersPicture = toc (t);
   say ('  %-16s %s%s\n', 'picture', clusterFile, stage_time (times.clustersPicture));
 
@@ -128,7 +152,8 @@ function r = linkseg_demo (varargin)
 
   r = struct ('times', times, 'segments', segs, 'segmentsNmi', segNmi, ...
               'clusters', final, 'nmi', score, ...
-              'files', struct ('segments', segFile, 'clusters', clusterFile));
+              'files', struct ('segments', segFile, 'clusters', clusterFile, ...
+                               'overlay', overlayFile, 'scatter', scatterFile));
 end
 
 function times = copy_times (times, from, names)
@@ -138,50 +163,68 @@ function times = copy_times (times, from, names)
 end
 
 % ---- Options ---------------------------------------------------------------
+% Every option is checked here, before any work: the output folder too (made
+% when missing, and written to once), so that a run never fails at its end.
 function opt = parse_options (args)
-  opt = struct ('outdir', fullfile (tempdir, 'linkseg_demo'), 'image', '', 'imageSize', 128, ...
-                'segments', 5, 'points', 3000, 'quiet', false);
-  if mod (numel (args), 2) ~= 0
-    error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: options come as name, value pairs');
+  defaults = struct ('outdir', fullfile (tempdir, 'linkseg_demo'), 'image', '', 'imageSize', 128, ...
+                     'segments', 5, 'points', 3000, 'quiet', false, 'maxPixels', []);
+  opt = linkseg_options ('linkseg_demo', defaults, args);
+  for name = {'outdir', 'image'}
+    value = opt.(name{1});
+    if isa (value, 'string') && numel (value) == 1
+      value = char (value);
+    end
+    if ~(ischar (value) && (isempty (value) || size (value, 1) == 1))
+      error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: %s must be a text', name{1});
+    end
+    opt.(name{1}) = reshape (value, 1, []);
   end
-  for i = 1:2:numel (args)
-    name = args{i};
-    value = args{i+1};
-    if ~ischar (name) || ~isfield (opt, name)
-      error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: unknown option %s', to_text (name));
-    end
-    switch name
-      case {'outdir', 'image'}
-        if ~(ischar (value) && (isempty (value) || isrow (value)))
-          error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: %s must be a text', name);
-        end
-      case 'quiet'
-        if ~(isscalar (value) && (islogical (value) || isnumeric (value)))
-          error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: quiet must be true or false');
-        end
-        value = logical (value);
-      otherwise
-        low = struct ('imageSize', 8, 'segments', 2, 'points', 30);
-        if ~(isnumeric (value) && isscalar (value) && isreal (value) && value == fix (value) ...
-             && value >= low.(name))
-          error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: %s must be a whole number of at least %d', ...
-                 name, low.(name));
-        end
-        value = double (value);
-    end
-    opt.(name) = value;
+  q = opt.quiet;
+  if ~((islogical (q) || isnumeric (q)) && isscalar (q) && isreal (q) && (q == 0 || q == 1))
+    error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: quiet must be true or false');
+  end
+  opt.quiet = logical (q);
+  % name, least, most: the synthetic image and the rings stay at sizes a demo
+  % runs in seconds to a minute.
+  counts = {'imageSize', 8, 512; 'segments', 2, 1000; 'points', 30, 50000};
+  for c = 1:size (counts, 1)
+    opt.(counts{c, 1}) = whole_number (opt.(counts{c, 1}), counts{c, :});
+  end
+  if ~isempty (opt.maxPixels)
+    opt.maxPixels = whole_number (opt.maxPixels, 'maxPixels', 16, 1e9);
   end
   if isempty (opt.outdir)
     opt.outdir = pwd;
   end
+  writable_folder (opt.outdir);
 end
 
-function s = to_text (x)
-  if ischar (x)
-    s = x;
-  else
-    s = ['of class ' class(x)];
+function v = whole_number (v, name, least, most)
+  if ~(isnumeric (v) && isscalar (v) && isreal (v) && v == fix (v) && v >= least)   % NaN fails here too
+    error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: %s must be a whole number of at least %d', ...
+           name, least);
   end
+  if v > most
+    error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: %s must be at most %d', name, most);
+  end
+  v = double (v);
+end
+
+% The folder exists (made when missing) and takes a file.
+function writable_folder (d)
+  if ~exist (d, 'dir')
+    [made, ~] = mkdir (d);
+    if ~made
+      error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: cannot create %s', d);
+    end
+  end
+  probe = [tempname(d) '.png'];
+  fid = fopen (probe, 'w');
+  if fid < 0
+    error ('linkseg:linkseg_demo:notWritable', 'linkseg_demo: cannot write into %s', d);
+  end
+  fclose (fid);
+  delete (probe);
 end
 
 function say_if (on, varargin)
@@ -226,29 +269,58 @@ function [img, truth, what] = demo_image (opt)
     img = img(:, :, 1:(1 + 2 * (size (img, 3) > 3)));
   end
   [h, w, ~] = size (img);
-  if max (h, w) > 512
-    img = shrink (img, 512);
+  limit = opt.maxPixels;
+  if isempty (limit)
+    limit = pixel_limit ();
+  end
+  if h * w > limit
+    img = shrink (img, limit);
     warning ('linkseg:linkseg_demo:imageReduced', ...
-             'linkseg_demo: %s has %d x %d pixels; it is reduced to %d x %d (at most 512 a side)', ...
-             opt.image, h, w, size (img, 1), size (img, 2));
+             'linkseg_demo: %s has %d x %d pixels; it is reduced to %d x %d (at most %d pixels)', ...
+             opt.image, h, w, size (img, 1), size (img, 2), limit);
   end
   [~, name, ext] = fileparts (opt.image);
   what = [name ext];
 end
 
-% Block averages, so that the longer side has at most cap pixels.
+% How many pixels linkseg_segment can take here: it needs about 6 KB a pixel
+% at radius 5 (the pixel pairs, their weights in three sparse matrices and
+% the eigenvectors; measured as peak resident memory), and the demo allows
+% itself half of the memory the system has available (Linux: MemAvailable
+% of /proc/meminfo; elsewhere 4 GB is assumed).
+function n = pixel_limit ()
+  available = 4 * 2^30;
+  fid = fopen ('/proc/meminfo', 'r');
+  if fid >= 0
+    text = fread (fid, Inf, '*char')';
+    fclose (fid);
+    kb = regexp (text, 'MemAvailable:\s*(\d+)\s*kB', 'tokens', 'once');
+    if ~isempty (kb)
+      available = str2double (kb{1}) * 1024;
+    end
+  end
+  n = max (16, floor (available / 2 / 6144));
+end
+
+% Block averages, so that the image has at most cap pixels: blocks of f-by-f
+% pixels for the smallest whole f that brings it within cap, where a side
+% keeps at least 2 pixels (a side that would drop below 2 takes the largest
+% factor that keeps 2).
 function img = shrink (img, cap)
   [h, w, c] = size (img);
-  f = ceil (max (h, w) / cap);
-  if f <= 1
-    return;
+  f = 1;
+  fr = 1; fc = 1;
+  while floor (h / fr) * floor (w / fc) > cap
+    f = f + 1;
+    fr = max (1, min (f, floor (h / 2)));
+    fc = max (1, min (f, floor (w / 2)));
   end
-  h2 = floor (h / f); w2 = floor (w / f);
-  img = img(1:h2*f, 1:w2*f, :);
+  h2 = floor (h / fr); w2 = floor (w / fc);
+  img = img(1:h2*fr, 1:w2*fc, :);
   out = zeros (h2, w2, c);
   for ch = 1:c
-    a = reshape (img(:, :, ch), f, h2, f, w2);
-    out(:, :, ch) = reshape (sum (sum (a, 1), 3), h2, w2) / (f * f);
+    a = reshape (img(:, :, ch), fr, h2, fc, w2);
+    out(:, :, ch) = reshape (sum (sum (a, 1), 3), h2, w2) / (fr * fc);
   end
   img = out;
 end
@@ -287,7 +359,7 @@ end
 
 % Three panels: the image, the segments in colour, the image with the
 % boundaries between segments drawn.
-function pic = draw_segments (img, segs)
+function [pic, outlined] = draw_segments (img, segs)
   [nr, nc] = size (segs);
   s = max (1, ceil (300 / max (nr, nc)));
   up = @(a) kron (a, ones (s));
@@ -316,6 +388,11 @@ function pic = draw_segments (img, segs)
   pic = side_by_side ({base, coloured, outlined});
 end
 
+% An image in [0, 1] as uint8, the size of the pictures in doc/.
+function out = im2uint8_ (img)
+  out = uint8 (round (255 * min (max (img, 0), 1)));
+end
+
 % ---- Graph workflow helpers ------------------------------------------------
 % Points on concentric rings, as many per ring as its length asks for, with a
 % little radial noise; rings(i) is the ring of point i.
@@ -339,7 +416,7 @@ function [X, rings] = demo_rings (count, radii)
 end
 
 % Two panels: the kNN graph with the initial clusters, and the final clusters.
-function pic = draw_clusters (X, initial, final, from, to)
+function [pic, right] = draw_clusters (X, initial, final, from, to)
   side = 420;
   lo = min (X, [], 1); hi = max (X, [], 1);
   span = max (hi - lo);
@@ -443,5 +520,7 @@ end
 %! fprintf ('NMI: rings %.3f, drawn regions %.3f\n', r.nmi, r.segmentsNmi);
 
 %!error <linkseg_demo: options come as name, value pairs> linkseg_demo ('quiet')
-%!error id=linkseg:linkseg_demo:badOption linkseg_demo ('colour', 1)
+%!error id=linkseg:linkseg_demo:unknownOption linkseg_demo ('colour', 1)
+%!error <linkseg_demo: quiet must be true or false> linkseg_demo ('quiet', NaN)
+%!error <linkseg_demo: points must be at most 50000> linkseg_demo ('points', 1e7)
 %!error <linkseg_demo: points must be a whole number of at least 30> linkseg_demo ('points', 2)

@@ -50,7 +50,8 @@
 %          at least 2 rows and 2 columns, no NaN or Inf.
 %     K    the number of segments, a whole number, 2 <= K <= NR*NC/4.
 %
-%   Options (name, value pairs). The defaults of 'scale' and 'minSize' were
+%   Options (name, value pairs or structs of options, names in any case, a
+%   unique prefix accepted). The defaults of 'scale' and 'minSize' were
 %   chosen on make quality-segment: drawn images of 5 to 45 objects 10 to 60
 %   pixels across on shaded backgrounds (noise up to a quarter of the object
 %   contrast, touching and low-contrast objects among them) and photographs
@@ -118,7 +119,8 @@
 %     tooManySegments "linkseg_segment: <K> segments are too many for the <R> regions of info"
 %     badInfo         "linkseg_segment: info must be the second output of linkseg_segment with method 'regions'"
 %     badOption       "linkseg_segment: options come as name, value pairs"
-%     unknownOption   "linkseg_segment: unknown option <name>"
+%     unknownOption   "linkseg_segment: unknown option '<name>'; the options are: <method, scale, ...>"
+%     unknownOption   "linkseg_segment: option '<name>' is ambiguous: <a, b>"
 %     badOption       "linkseg_segment: method must be 'regions' or 'spectral'"
 %     badOption       "linkseg_segment: scale must be a number of at least 0"
 %     badOption       "linkseg_segment: minSize must be a whole number of at least 1"
@@ -150,6 +152,9 @@
 %
 %   See also linkseg_overlay, regiontree, linkseg_cluster, gridlinks,
 %   edgecrossweight, mirrormatvec.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 function [segments, info] = linkseg_segment (img, K, varargin)
   started = tic;
   if nargin < 2
@@ -415,25 +420,23 @@ end
 
 function opt = parse_options (args, K, nr, nc)
   npix = nr * nc;
-  opt = struct ('method', 'regions', 'scale', 0.02, 'minSize', 30, 'reduce', 1, 'memoryLimit', [], ...
-                'verbose', false, 'radius', 5, 'sample', 1, 'sigma', [], 'threshold', 1e-2, ...
-                'eigenvectors', K, 'smoothing', 2);
+  defaults = struct ('method', 'regions', 'scale', 0.02, 'minSize', 30, 'reduce', 1, 'memoryLimit', [], ...
+                     'verbose', false, 'radius', 5, 'sample', 1, 'sigma', [], 'threshold', 1e-2, ...
+                     'eigenvectors', K, 'smoothing', 2);
   spectralOnly = {'radius', 'sample', 'sigma', 'threshold', 'eigenvectors', 'smoothing'};
-  if mod (numel (args), 2) ~= 0
-    error ('linkseg:linkseg_segment:badOption', 'linkseg_segment: options come as name, value pairs');
-  end
-  given = {};
-  for i = 1:2:numel (args)
-    name = args{i};
-    value = args{i+1};
-    if ~ischar (name) || ~isfield (opt, name)
-      error ('linkseg:linkseg_segment:unknownOption', 'linkseg_segment: unknown option %s', to_text (name));
+  [opt, given] = linkseg_options ('linkseg_segment', defaults, args);
+  names = fieldnames (defaults)';
+  for i = 1:numel (names)
+    name = names{i};
+    if ~given.(name)
+      continue;
     end
+    value = opt.(name);
     number = isnumeric (value) && isreal (value) && ~isempty (value) && ~issparse (value);
     whole = number && isscalar (value) && value == fix (value);
     switch name
       case 'method'
-        ok = ischar (value) && any (strcmp (value, {'regions', 'spectral'}));
+        ok = (ischar (value) || isa (value, 'string')) && any (strcmpi (char (value), {'regions', 'spectral'}));
         text = '''regions'' or ''spectral''';
       case 'scale'
         ok = number && isscalar (value) && value >= 0 && value < Inf;
@@ -477,31 +480,23 @@ function opt = parse_options (args, K, nr, nc)
       error ('linkseg:linkseg_segment:badOption', 'linkseg_segment: %s must be %s', name, text);
     end
     if strcmp (name, 'verbose')
-      value = logical (value);
-    elseif ~strcmp (name, 'method')
-      value = double (value);
+      opt.(name) = logical (value);
+    elseif strcmp (name, 'method')
+      opt.(name) = lower (char (value));
+    else
+      opt.(name) = double (value);
     end
-    opt.(name) = value;
-    given{end+1} = name;
   end
   if strcmp (opt.method, 'regions')
-    for i = 1:numel (given)
-      if any (strcmp (given{i}, spectralOnly))
+    for i = 1:numel (spectralOnly)
+      if given.(spectralOnly{i})
         error ('linkseg:linkseg_segment:badOption', 'linkseg_segment: %s is an option of method ''spectral''', ...
-               given{i});
+               spectralOnly{i});
       end
     end
   end
   if isempty (opt.memoryLimit)
     opt.memoryLimit = available_memory ();
-  end
-end
-
-function s = to_text (x)
-  if ischar (x)
-    s = x;
-  else
-    s = ['of class ' class(x)];
   end
 end
 

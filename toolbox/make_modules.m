@@ -3,7 +3,14 @@
 %   make_modules builds every module into the folder that holds
 %   make_modules.m, beside the help files, and reports what it built.
 %
-%   make_modules(OUTDIR) builds into OUTDIR (created when missing).
+%   make_modules(OUTDIR) builds into OUTDIR (created when missing), and
+%   places beside the modules what the CMake build places there: the help
+%   files and host-side functions of toolbox/ (with their private/
+%   helpers), functionSignatures.json, and the contents page Contents.m
+%   (also as linkseg.m) and linkseg_version.m, written from the help files'
+%   H1 lines and the version (scripts/make_contents.m), so that help
+%   linkseg, ver, linkseg_version and help <module> work there. Into the
+%   toolbox folder itself only those three generated files are written.
 %   make_modules(OUTDIR, SRCDIR) takes the sources from SRCDIR, the linkseg
 %   folder that holds host/gateway.h. Without SRCDIR the sources are looked
 %   for in the folders above make_modules.m (so it works from toolbox/ and
@@ -53,6 +60,8 @@
 %     badArgument   "make_modules: OUTDIR must be a text" (likewise SRCDIR)
 %     badArgument   "make_modules: HOST must be 'matlab' or 'octave'"
 %     noOutdir      "make_modules: cannot create <dir>"
+%     notWritable   "make_modules: cannot write into <dir>" (checked before
+%                   anything is compiled)
 %     buildFailed   "make_modules: building <file> failed: <reason>"
 %   Identifiers are linkseg:make_modules:<reason>, the reason shown first.
 %
@@ -62,9 +71,12 @@
 %     addpath (outdir);
 %     total = zelLinkScore ([0 1; 1 0], 1, 2)   % 2
 %     rmpath (outdir);
-%     delete (fullfile (outdir, '*')); rmdir (outdir);   % asks nothing
+%     rmdir (outdir, 's');
 %
 %   See also mex, mkoctfile.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 function built = make_modules (outdir, srcdir, host)
   here = fileparts (mfilename ('fullpath'));
   if nargin < 1 || isempty (outdir)
@@ -92,6 +104,7 @@ function built = make_modules (outdir, srcdir, host)
     error ('linkseg:make_modules:noOutdir', 'make_modules: cannot create %s', outdir);
   end
   outdir = absolute (outdir);
+  require_writable (outdir);
 
   objdir = tempname ();
   mkdir (objdir);
@@ -125,10 +138,65 @@ function built = make_modules (outdir, srcdir, host)
     fprintf ('  %-12s %s\n', [sub.name ':'], strjoin (cellfun (@strip_ext, sub.gateways, ...
                                                              'UniformOutput', false), ' '));
   end
+  place_toolbox (srcdir, outdir);
   fprintf ('make_modules: built %d modules (%s)\n', numel (built), module_extension (octave));
   if nargout == 0
     clear built;
   end
+end
+
+% Everything a user needs beside the modules, as the CMake build places it:
+% the help files, the host-side functions, their private helpers (option
+% parser, progress line), functionSignatures.json, and the generated
+% Contents.m, linkseg.m (so that help linkseg and ver work) and
+% linkseg_version.m. In the toolbox folder itself only the generated files
+% are written.
+function place_toolbox (srcdir, outdir)
+  toolbox = fullfile (srcdir, 'toolbox');
+  if ~exist (toolbox, 'dir')
+    return;
+  end
+  if ~strcmp (absolute (toolbox), outdir)
+    generated = {'Contents.m', 'linkseg.m', 'linkseg_version.m'};
+    files = dir (fullfile (toolbox, '*.m'));
+    files = [{files.name}, {'functionSignatures.json'}];
+    for k = 1:numel (files)
+      if ~any (strcmp (generated, files{k})) && exist (fullfile (toolbox, files{k}), 'file')
+        copy_into (fullfile (toolbox, files{k}), outdir);
+      end
+    end
+    helpers = dir (fullfile (toolbox, 'private', '*.m'));
+    if ~isempty (helpers) && ~exist (fullfile (outdir, 'private'), 'dir')
+      mkdir (fullfile (outdir, 'private'));
+    end
+    for k = 1:numel (helpers)
+      copy_into (fullfile (toolbox, 'private', helpers(k).name), fullfile (outdir, 'private'));
+    end
+  end
+  scripts = fullfile (srcdir, 'scripts');
+  if exist (fullfile (scripts, 'make_contents.m'), 'file')
+    addpath (scripts);
+    cleanup = onCleanup (@() rmpath (scripts));
+    make_contents (outdir, srcdir);
+  end
+end
+
+function copy_into (file, folder)
+  [done, message] = copyfile (file, folder, 'f');
+  if ~done
+    error ('linkseg:make_modules:notWritable', 'make_modules: cannot write into %s: %s', folder, message);
+  end
+end
+
+% Refused before anything is compiled: a folder that takes no file.
+function require_writable (outdir)
+  probe = [tempname(outdir) '.tmp'];
+  fid = fopen (probe, 'w');
+  if fid < 0
+    error ('linkseg:make_modules:notWritable', 'make_modules: cannot write into %s', outdir);
+  end
+  fclose (fid);
+  delete (probe);
 end
 
 function require_text (x, what)
@@ -284,7 +352,19 @@ end
 function link_module (octave, flags, gateway, objects, outdir, name)
   try
     if octave
-      mex (flags{:}, gateway, objects{:}, '-o', fullfile (outdir, [name '.mex']));
+      % mkoctfile hands the output name to the linker unquoted, so a folder
+      % with a space in its name would split it: link under a plain name in
+      % the objects' folder, then move the module into place.
+      objdir = fileparts (objects{end});
+      here = pwd ();
+      back = onCleanup (@() cd (here));
+      cd (objdir);
+      mex (flags{:}, gateway, objects{:}, '-o', [name '.mex']);
+      clear back;
+      [moved, message] = movefile (fullfile (objdir, [name '.mex']), fullfile (outdir, [name '.mex']), 'f');
+      if ~moved
+        error ('linkseg:make_modules:buildFailed', '%s', message);
+      end
     else
       mex (flags{:}, '-silent', gateway, objects{:}, '-outdir', outdir, '-output', name);
     end
@@ -348,6 +428,7 @@ end
 %! assert (total, 2);   % 2
 %! assert (strcmp (fileparts (which ('zelLinkScore')), outdir));
 %! rmpath (outdir);
-%! delete (fullfile (outdir, '*')); rmdir (outdir);   % asks nothing
+%! confirm_recursive_rmdir (false, 'local');
+%! rmdir (outdir, 's');
 %! assert (~ exist (outdir, 'dir'));
 %!error <make_modules: OUTDIR must be a text> make_modules (5)

@@ -33,6 +33,9 @@
 %     near = rukFindKcCluster(T, 1)   % pairs 1-2 and 2-3
 %
 %   See also zelSeedGridNear.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 function near = rukFindKcCluster (table, Kc)
   if (nargin ~= 2)
     error ('linkseg:rukFindKcCluster:wrongInputCount', ...

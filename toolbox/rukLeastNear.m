@@ -59,6 +59,14 @@
 %
 %   See also rukLeastUpper, rukLowestRanked, zelSeedGridNear.
 
+% SPDX-License-Identifier: BSD-3-Clause
+% The compiled module beside this file answers every call. This body runs
+% only when this file comes first on the path (toolbox/ before the folder of
+% the modules): it finds the module, puts its folder first, and calls it.
+function varargout = rukLeastNear (varargin)
+  [varargout{1:max(nargout, 1)}] = linkseg_module_call ('rukLeastNear', max (nargout, 1), varargin{:});
+end
+
 %!function same_bits (got, want)
 %!  % class, size, NaN positions and every bit of the other values: assert
 %!  % alone does not tell 0 from -0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // linkseg_literal_linewise -- the addition of linewise_apply as the plain loops a
 // user would write in a MEX file: a zero-filled result, then one element at a
 // time. Built for the benchmarks only, to compare the module with it.

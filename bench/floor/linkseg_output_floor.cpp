@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // linkseg_output_floor -- the host's floor for a module's result: creates an
 // output of the given kind and size and returns it unwritten. Built for the
 // benchmarks only; a module's time over this floor is what the module adds.

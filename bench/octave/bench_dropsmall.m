@@ -1,5 +1,8 @@
 % dropsmall against logical masking plus sparse, the vectorised Octave code for
 % the same job; both must give the same matrix.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 rand ('seed', 1); randn ('seed', 1);
 
 function S = run_dropsmall (X, t)

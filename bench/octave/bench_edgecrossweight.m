@@ -1,6 +1,9 @@
 % edgecrossweight against the vectorised Octave code for the same job: all walks
 % advanced together, one step at a time, with the same arithmetic, then sparse().
 % Both must give the same matrix, bit for bit.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 rand ('seed', 2);
 
 function W = octave_weights (mag, ph, pairIdx, pairStart, sigma)

@@ -1,6 +1,9 @@
 % gridlinks against the vectorised Octave code for the same pattern: one masked
 % shift per offset of the rectangle, then a sparse logical matrix, whose find()
 % gives the runs in column order with ascending rows. Both must agree exactly.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 1;
 
 function [pairIdx, pairStart] = octave_pairs (nr, nc, a, b)

@@ -1,5 +1,8 @@
 % linewise_apply against Octave's broadcasting, the way a user writes it.
 % Prints: BENCH linewise_apply <case> <octave_seconds> <module_seconds>
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 rand ('seed', 1);
 for sz = [500 2000]
   X = rand (sz); r = rand (1, sz); c = rand (sz, 1);

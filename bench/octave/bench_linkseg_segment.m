@@ -5,6 +5,9 @@
 % second: the ratio column of the table reads "call / stage". The stage
 % table, with the mirrormatvec products of the eigenvector stage, is also
 % printed and written beside the results (linkseg_segment.md).
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 [u, v] = meshgrid (((1:481) - 0.5) / 481, ((1:321) - 0.5) / 321);
 truth = ones (321, 481);
 truth((u - 0.25) .^ 2 + (v - 0.3) .^ 2 < 0.17 ^ 2) = 2;

@@ -1,6 +1,9 @@
 % mirrormatvec against W*x + W.'*x - diag(W).*x on the lower triangle, the
 % vectorised Octave code for the same job; the two sum in different orders, so
 % they agree to rounding.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 rand ('seed', 3);
 
 G = bench_pixel_graph (256, 256, 3);

@@ -3,6 +3,9 @@
 % linewise_apply against a literal build of its loops.
 % Prints: FLOOR <module> <case> <floor_seconds> <module_seconds>
 %         BENCH <module> <case> <literal_seconds> <module_seconds>
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 rand ('seed', 3);
 n = 4000;
 X = rand (n); r = rand (1, n); c = rand (n, 1);

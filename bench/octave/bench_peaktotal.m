@@ -1,6 +1,9 @@
 % peaktotal and peaktotalhalf against the loop a user writes in Octave: one
 % broadcast comparison and sum per k.
 % Prints: BENCH <module> <case> <octave_seconds> <module_seconds>
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 rand ('seed', 2);
 
 function C = octave_whole (A, B)

@@ -2,6 +2,8 @@ function W = bench_pixel_graph (nr, nc, radius)
   % BENCH_PIXEL_GRAPH  Random weights between the pixels of an nr-by-nc image
   %   within a square neighbourhood of the given radius: the sparse matrices the
   %   sparse benchmarks run on.
+
+  % SPDX-License-Identifier: BSD-3-Clause
   [I, J] = ndgrid (1:nr, 1:nc);
   rows = {}; cols = {};
   for dj = -radius:radius

@@ -1,5 +1,8 @@
 % rukLeastNear against what a user would otherwise write: min over the whole
 % live block, and min over the entries that the near-cluster table lists.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 rand ('seed', 3);
 
 function [v, a, b] = block_min (T, n)

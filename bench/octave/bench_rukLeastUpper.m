@@ -1,6 +1,9 @@
 % rukLeastUpper against the masked min a user would otherwise write: the least
 % entry of the strict upper triangle of the live block of a score table, as an
 % agglomerative run asks once per merge.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 rand ('seed', 2);
 
 function [v, r, c] = masked_min (T, n)

@@ -1,5 +1,8 @@
 % rukLowestRanked against sort, which a user would otherwise call: the k lowest
 % entries of every column or row, with their positions.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 rand ('seed', 1);
 
 function [Y, P] = sort_lowest_cols (X, k)

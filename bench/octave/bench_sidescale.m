@@ -1,5 +1,8 @@
 % sidescale against spdiags products, the vectorised Octave code for the same
 % job; both must give the same matrix.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 rand ('seed', 2);
 
 W = bench_pixel_graph (256, 256, 3);

@@ -6,6 +6,9 @@
 % 20,000 points would take 3.2 GB, so the full calls run at 5,000 points (200 MB).
 % BENCH lines: <module> <case> <full (s)> <sparse (s)>; MEM lines: the growth of the
 % process's peak resident memory over each call.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 1;
 function [W, C] = knn_graph (n, k)
   rand ('seed', 15);

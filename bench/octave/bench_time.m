@@ -1,6 +1,8 @@
 function t = bench_time (f, reps)
   % BENCH_TIME  Least wall time of f() over reps runs (default: enough runs to
   %   fill about half a second, at least 3), after one warm-up call.
+
+  % SPDX-License-Identifier: BSD-3-Clause
   f ();
   if (nargin < 2)
     tic; f (); t1 = toc;

@@ -1,5 +1,8 @@
 % zelOneWayScore against the vectorised Octave a user would write for one pair:
 % the two blocks of W between the clusters, summed along rows and columns.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 1;
 function s = oneway_pair (W, K, p, q)
   A = fix (K{p}(:) - 0.5) + 1; B = fix (K{q}(:) - 0.5) + 1;

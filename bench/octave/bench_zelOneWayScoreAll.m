@@ -1,6 +1,9 @@
 % zelOneWayScoreAll against the vectorised Octave a user would write: row and
 % column sums of the from-cluster's rows and columns, their product, summed per
 % cluster with accumarray. A graph of 4,000 vertices in 200 clusters.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 1;
 function row = oneway_row (W, K, p)
   A = fix (K{p}(:) - 0.5) + 1;

@@ -4,6 +4,9 @@
 % growth of both costs with their work (4 * sum over pairs of the two cluster
 % sizes' product, the literal loops' reads) over 1,000, 2,000 and 4,000 vertices
 % in clusters of 20: the least-squares exponent of time against work.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 1;
 function [L, O] = seed_tables (W, K)
   nC = numel (K); counts = cellfun (@numel, K(:));

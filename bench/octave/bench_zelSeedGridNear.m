@@ -2,6 +2,9 @@
 % table from S.'*W*S, rukFindKcCluster on it, and the pair tables of all pairs
 % (sparse membership products) kept where the mask marks. 4,000 vertices in 200
 % clusters, Kc = 8.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 1;
 function [L, O] = near_tables (W, K, Kc)
   nC = numel (K); counts = cellfun (@numel, K(:));

@@ -12,6 +12,9 @@
 % strong smooth shading, a textured region, the demo's five regions.
 % Option variants of each function are scored beside the defaults: the table
 % that chose the defaults.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 1;
 
 function v = nmi (a, b)

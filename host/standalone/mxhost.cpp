@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // mxhost.cpp -- linkseg's standalone host: mxArray storage, the gateway library
 // operations modules call, and the call wrapper tests use.
 //

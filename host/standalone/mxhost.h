@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // mxhost.h -- the test side of linkseg's standalone host.
 //
 // Tests (and fuzzers, and the 32-bit test program) build input arrays here, load a

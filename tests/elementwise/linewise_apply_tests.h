@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // linewise_apply_tests.h -- the cases of linewise_apply, run against the module
 // named or located by LINEWISE_MODULE: by the 64-bit gateway test on the standalone
 // build, and by the 32-bit test on the 32-bit deliverable itself. Results, the

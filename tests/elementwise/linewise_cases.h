@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // linewise_cases.h -- deterministic inputs for linewise_apply and a checksum of
 // result bits, shared by the 64-bit gateway test and the 32-bit test: both builds
 // must produce the same checksum, and the 64-bit test also checks each result

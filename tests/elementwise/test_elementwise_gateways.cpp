@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // linewise_apply, peaktotal and peaktotalhalf through the standalone host: results,
 // exact messages in their documented order, output slots, untouched inputs and a
 // failing output creation. The linewise_apply cases are shared with the 32-bit test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Element-wise kernels against their literal loops, bit for bit, on random inputs
 // rich in ties, near-ties around the 1e-8 margin, NaN, infinities and signed zeros.
 #include "elementwise/rowcol.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // decode.h -- the byte format of the fuzz target's input: how bytes decode into
 // a call's arrays. Shared by the fuzz target and by make_valid_calls, which
 // encodes the valid calls in it and decodes them back to check them.

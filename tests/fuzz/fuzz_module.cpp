@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // fuzz_module.cpp -- libFuzzer target for one module (LINKSEG_FUZZ_MODULE), driven
 // through the standalone host. The input bytes decode into a call: input and
 // output counts, each input's class, shape and values (NaN, +-Inf, -0, huge,

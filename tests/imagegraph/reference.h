@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // reference.h -- plain transcriptions of the image graph algorithms, loop for
 // loop: the oracle that the production kernels are checked against bit for bit,
 // and the baseline of the benchmarks. Header-only; never used by a module.

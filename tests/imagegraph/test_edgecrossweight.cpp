@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // edgecrossweight's shipped gateway through the standalone host: the one-row
 // example with and without a scale (the printed text exactly), the hand-over from
 // gridlinks, messages in order, malformed index pairs, slots, a failed creation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Edge-crossing weight kernels: the one-row example, the walk rules (ties by rows,
 // half-way rounding up, both directions), NaN and signed-zero phases, sigma 0,
 // and production against the literal transcription bit for bit: random smooth and

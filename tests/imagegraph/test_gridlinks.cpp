@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // gridlinks' shipped gateway through the standalone host: the examples, how the
 // arguments are read, sampling switched on and off, slots, messages, faults.
 #include "mxhost.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Grid pair kernels: the worked examples, the closed-form pair count, the
 // generator, sampled patterns (symmetric, ascending, own pixel, the cap, runs that
 // outgrow the cap), and production against the literal transcription bit for bit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // random_problems.h -- what the linkage kernel tests draw their random graphs and
 // cluster lists from, and the kernels' scratch as the host gives it.
 #ifndef LINKSEG_TESTS_LINKAGE_RANDOM_PROBLEMS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // reference.h -- the linkage kernels and the table loops written out literally, one
 // loop per documented step, as the oracle that the production kernels are checked
 // against bit for bit (tests) and timed against (bench). Inputs must respect the

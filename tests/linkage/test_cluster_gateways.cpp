@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The cluster-list gateways (zelOneWayScore, zelOneWayScoreAll, zelSeedGrid,
 // zelSeedGridNear) through the standalone host: values, slots, messages and
 // identifiers in check order, failed creations and allocations, and the call of

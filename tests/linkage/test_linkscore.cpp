@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Linkage kernels against hand-computed values: the worked example, empty and
 // repeated members, the index rule. (The kernels are the literal loops
 // themselves; the table kernels built on them are checked bit for bit in

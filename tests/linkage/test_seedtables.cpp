@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Table kernels against the literal loops of reference.h, bit for bit, on random
 // graphs and cluster lists: weights with ties, signed zeros, NaN and infinities;
 // clusters empty, repeated, overlapping, with fractional member numbers, one

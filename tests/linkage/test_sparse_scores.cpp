@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Sparse weight graphs: the sparse kernels against the literal loops of
 // reference.h on the same graph stored densely, bit for bit (random sparsity,
 // unsymmetric graphs, NaN, +-Inf and explicitly stored signed zeros, repeated and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // zelLinkScore's shipped gateway through the standalone host: outputs, slots,
 // messages and identifiers, and a failing output creation.
 #include "mxhost.h"

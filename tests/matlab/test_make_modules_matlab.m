@@ -6,6 +6,9 @@
 % the help examples through the standalone host's loader (test_matlab_modules).
 % LINKSEG_MATLAB_STANDIN, LINKSEG_MATLAB_CHECK (check-mexa64) and
 % LINKSEG_MATLAB_LOADER (the test_matlab_modules program) come from ctest.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 here = fileparts (mfilename ('fullpath'));
 standin = getenv ('LINKSEG_MATLAB_STANDIN');

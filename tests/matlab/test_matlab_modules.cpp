@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The MATLAB modules (<module>.mexa64, built against the stand-in MATLAB tree)
 // loaded by the standalone host's loader as MATLAB would load them: each returns
 // the worked example of its help file bit for bit, and every call -- the

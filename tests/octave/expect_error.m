@@ -3,6 +3,8 @@ function err = expect_error (f, msg, id)
   %   The host puts "<function>: " before a module's message; a trailing line
   %   feed in msg may be kept or dropped by the host. When id is given the
   %   error identifier must equal it. Returns the error caught.
+
+  % SPDX-License-Identifier: BSD-3-Clause
   try
     f ();
   catch err

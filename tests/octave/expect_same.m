@@ -1,6 +1,8 @@
 function expect_same (got, want, label)
   % EXPECT_SAME  got and want must have the same class, size and values, bit for
   %   bit: signed zeros must agree; NaN matches NaN whatever its payload.
+
+  % SPDX-License-Identifier: BSD-3-Clause
   if (nargin < 3)
     label = 'value';
   end

@@ -2,6 +2,8 @@ function test_complex_leak ()
   % Octave keeps a little memory for good when a complex argument is asked for its
   % shape before its data. 20,000 calls of every module that takes a complex
   % argument must grow the process by less than 1 MB.
+
+  % SPDX-License-Identifier: BSD-3-Clause
   z = complex (magic (3), 1);
   W = complex (zeros (3), 1); W(1,3) = 1;
   C = {[1 2], 3};

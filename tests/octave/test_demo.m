@@ -2,6 +2,9 @@
 % with its time, both pictures are written, the clustering recovers the rings
 % and the segmentation the drawn regions; a user's image file is segmented
 % too; bad options end with their messages.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 confirm_recursive_rmdir (false);
 out = tempname ();
 printed = evalc ('r = linkseg_demo (''outdir'', out, ''imageSize'', 48, ''points'', 600);');
@@ -25,6 +28,14 @@ assert (size (seg, 3) == 3 && size (clu, 3) == 3, 'pictures must be colour image
 assert (size (seg, 2) > 3 * 48 && size (seg, 1) > 48, 'segments.png is %s', mat2str (size (seg)));
 assert (numel (unique (reshape (seg, [], 3), 'rows')) > 3 && numel (unique (reshape (clu, [], 3), 'rows')) > 3, ...
         'the pictures are not drawn');
+% The README's pictures, small: the overlay alone and the final clusters alone.
+overlay = imread (r.files.overlay);
+scatter = imread (r.files.scatter);
+assert (strcmp (r.files.overlay, fullfile (out, 'overlay.png')) && strcmp (r.files.scatter, fullfile (out, 'scatter.png')));
+assert (isa (overlay, 'uint8') && isa (scatter, 'uint8') && size (overlay, 3) == 3 && size (scatter, 3) == 3);
+assert (size (overlay, 1) == size (seg, 1) - 20 && abs (3 * size (overlay, 2) - size (seg, 2)) <= 40, ...
+        'overlay.png is %s beside segments.png %s', mat2str (size (overlay)), mat2str (size (seg)));
+assert (any (all (reshape (overlay, [], 3) == [255 26 26], 2)), 'overlay.png shows no boundary');
 
 % What was found.
 assert (r.nmi > 0.9, 'the clustering agrees with the rings only by NMI %.3f', r.nmi);
@@ -40,7 +51,8 @@ assert (isempty (quiet), 'quiet printed: %s', quiet);
 assert (isequal (q.clusters, r.clusters) && isequal (q.segments, r.segments));
 
 % A user's image file: two halves, one dark, one light, segmented at its own
-% size; one longer than 512 pixels is reduced by a whole factor, with a warning.
+% size; one of more pixels than maxPixels is reduced by a whole factor, with
+% a warning; a long thin one is not reduced for its length.
 picture = fullfile (out, 'halves.png');
 img = repmat (uint8 (40), 300, 200, 3);
 img(:, 101:200, :) = 210;
@@ -58,16 +70,79 @@ assert (left != right && mean (u.segments(:, 1:90)(:) == left) > 0.95 && mean (u
 tall = fullfile (out, 'tall.png');
 imwrite (repmat (img(:, [1:20 181:200], :), 2, 1, 1)(1:520, :, :), tall);
 lastwarn ('');
-v = linkseg_demo ('outdir', out, 'image', tall, 'segments', 2, 'points', 300, 'quiet', true);
+v = linkseg_demo ('outdir', out, 'image', tall, 'segments', 2, 'points', 300, 'quiet', true, 'maxPixels', 10400);
 [msg, id] = lastwarn ();
 assert (strcmp (id, 'linkseg:linkseg_demo:imageReduced'), 'warning %s: %s', id, msg);
-assert (strcmp (msg, sprintf ('linkseg_demo: %s has 520 x 40 pixels; it is reduced to 260 x 20 (at most 512 a side)', tall)), msg);
+assert (strcmp (msg, sprintf ('linkseg_demo: %s has 520 x 40 pixels; it is reduced to 260 x 20 (at most 10400 pixels)', tall)), msg);
 assert (isequal (size (v.segments), [260 20]));
 assert (all (v.segments(:, 1:8)(:) == v.segments(1, 1)) && all (v.segments(:, 13:end)(:) == v.segments(1, end)) ...
         && v.segments(1, 1) != v.segments(1, end), 'the reduced halves are not told apart');
 
-% Bad options, each with its message; Octave stays up.
-expect_error (@() linkseg_demo ('bogus', 1), 'linkseg_demo: unknown option bogus', 'linkseg:linkseg_demo:badOption');
+thin = fullfile (out, 'thin.png');
+strip = [repmat(uint8 (40), 3, 512), repmat(uint8 (210), 3, 513)];
+imwrite (strip, thin);
+lastwarn ('');
+w = linkseg_demo ('outdir', out, 'image', thin, 'segments', 2, 'points', 300, 'quiet', true);
+assert (isempty (lastwarn ()), 'a 3 x 1025 image warns: %s', lastwarn ());
+assert (isequal (size (w.segments), [3 1025]) && w.segments(1, 1) != w.segments(1, end));
+% Where reducing would leave a side below 2 pixels, that side keeps 2 or more.
+lastwarn ('');
+w = linkseg_demo ('outdir', out, 'image', thin, 'segments', 2, 'points', 300, 'quiet', true, 'maxPixels', 1000);
+assert (isequal (size (w.segments), [3 256]), 'reduced to %s', mat2str (size (w.segments)));
+assert (strcmp (lastwarn (), sprintf ('linkseg_demo: %s has 3 x 1025 pixels; it is reduced to 3 x 256 (at most 1000 pixels)', thin)), lastwarn ());
+
+% Options in the parser's forms: any case, a prefix, a struct.
+s1 = linkseg_demo (struct ('OUTDIR', out, 'imageSize', 16, 'points', 60), 'qui', true, 'seg', 2);
+assert (isequal (size (s1.segments), [16 16]) && numel (s1.clusters) == 60);
+
+% Bad options, each with its message, all found before any work (an
+% unwritable folder too); Octave stays up.
+listing = 'outdir, image, imageSize, segments, points, quiet, maxPixels';
+expect_error (@() linkseg_demo ('bogus', 1), ['linkseg_demo: unknown option ''bogus''; the options are: ' listing], ...
+              'linkseg:linkseg_demo:unknownOption');
+refused = {
+  {'quiet', NaN}, 'linkseg_demo: quiet must be true or false'
+  {'quiet', [true true]}, 'linkseg_demo: quiet must be true or false'
+  {'quiet', 2}, 'linkseg_demo: quiet must be true or false'
+  {'imageSize', Inf}, 'linkseg_demo: imageSize must be at most 512'
+  {'imageSize', 1e6}, 'linkseg_demo: imageSize must be at most 512'
+  {'imageSize', NaN}, 'linkseg_demo: imageSize must be a whole number of at least 8'
+  {'points', Inf}, 'linkseg_demo: points must be at most 50000'
+  {'points', 1e7}, 'linkseg_demo: points must be at most 50000'
+  {'points', 'many'}, 'linkseg_demo: points must be a whole number of at least 30'
+  {'segments', 1e9}, 'linkseg_demo: segments must be at most 1000'
+  {'segments', 1 + 2i}, 'linkseg_demo: segments must be a whole number of at least 2'
+  {'maxPixels', 4}, 'linkseg_demo: maxPixels must be a whole number of at least 16'
+  {'image', {'a.png'}}, 'linkseg_demo: image must be a text'
+  {'outdir', ['ab'; 'cd']}, 'linkseg_demo: outdir must be a text'
+};
+for c = 1:rows (refused)
+  expect_error (@() linkseg_demo ('outdir', out, refused{c, 1}{:}), refused{c, 2}, 'linkseg:linkseg_demo:badOption');
+end
+% A folder that refuses files: one made read-only (root writes there anyway),
+% and /proc, which refuses root too.
+locked = fullfile (out, 'locked');
+mkdir (locked);
+system (sprintf ('chmod a-w "%s"', locked));
+lockedFolders = {};
+if system (sprintf ('test -w "%s"', locked)) != 0
+  lockedFolders{end+1} = locked;
+end
+if isfolder ('/proc') && system ('test -w /proc') == 0 && fopen ('/proc/linkseg_probe', 'w') < 0
+  lockedFolders{end+1} = '/proc';
+end
+assert (! isempty (lockedFolders) || ! isunix (), 'no folder that refuses files to test with');
+for f = lockedFolders
+  expect_error (@() linkseg_demo ('outdir', f{1}, 'quiet', true), ['linkseg_demo: cannot write into ' f{1}], ...
+                'linkseg:linkseg_demo:notWritable');
+  expect_error (@() linkseg_demo ('outdir', fullfile (f{1}, 'sub'), 'quiet', true), ...
+                ['linkseg_demo: cannot create ' fullfile(f{1}, 'sub')], 'linkseg:linkseg_demo:badOption');
+end
+system (sprintf ('chmod u+w "%s"', locked));
+blocker = fullfile (out, 'a file');
+fclose (fopen (blocker, 'w'));
+expect_error (@() linkseg_demo ('outdir', blocker, 'quiet', true), ['linkseg_demo: cannot create ' blocker], ...
+              'linkseg:linkseg_demo:badOption');
 expect_error (@() linkseg_demo ('points'), 'linkseg_demo: options come as name, value pairs');
 expect_error (@() linkseg_demo ('points', 2.5), 'linkseg_demo: points must be a whole number of at least 30');
 expect_error (@() linkseg_demo ('imageSize', 4), 'linkseg_demo: imageSize must be a whole number of at least 8');

@@ -1,5 +1,7 @@
 % Octave calls of dropsmall as users make them.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % The documented cases: {MX, THRES, expected as a full matrix, stored entries}.
 cases = {
   [-3 1 2],              1.5,  [-3 0 2],              2

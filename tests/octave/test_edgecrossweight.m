@@ -1,5 +1,7 @@
 % Octave calls of edgecrossweight as users make them, and the hand-over from gridlinks.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % One row of five pixels, every pair, sigma 2.
 [idx, start] = gridlinks ([1 5], [0 4]);
 mag = [1 2 3 4 5]; ph = [0 0 1 1 0];

@@ -1,8 +1,12 @@
 % MATLAB's tab completion reads functionSignatures.json beside the modules: it
-% must be valid JSON (jsondecode reads it), name only functions that exist, and
+% must be valid JSON (jsondecode reads it), have an entry for every function
+% shipped beside the modules and name only functions that exist, and
 % describe each argument with a name and a kind MATLAB knows; a host-side
 % function takes no more positional arguments than the file lists; the choices
 % of rukLowestRanked's d and linewise_apply's opcode are 1 and 2.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 built = fileparts (which ('zelLinkScore'));
 file = fullfile (built, 'functionSignatures.json');
@@ -65,6 +69,17 @@ for k = 1:numel (names)
     if (n >= 0 && positional > n)
       failures{end+1} = sprintf ('%s: %d positional inputs listed, the function takes %d', name, positional, n);
     end
+  end
+end
+
+% Every function shipped beside the modules has an entry (the modules, the
+% workflow functions, the host-side functions and tools; the contents page
+% linkseg.m is a page, not a function).
+shipped = dir (fullfile (built, '*.m'));
+shipped = setdiff (regexprep ({shipped.name}, '\.m$', ''), {'Contents', 'linkseg'});
+for k = 1:numel (shipped)
+  if (! isfield (sig, shipped{k}))
+    failures{end+1} = sprintf ('%s: shipped, but functionSignatures.json has no entry for it', shipped{k});
   end
 end
 

@@ -1,5 +1,7 @@
 % Octave calls of gridlinks as users make them.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % A 3-by-3 image at radius 1.
 [idx, start] = gridlinks (3, 1);
 expect_same (start, uint32 ([0 4 10 14 20 29 35 39 45 49])', 'pairStart 3x3');

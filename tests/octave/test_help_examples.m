@@ -4,9 +4,14 @@
 % A comment-only help file must have its module built beside it.
 % Examples run from the top of the source tree, where make_modules finds the
 % sources also when the build tree lies elsewhere.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 toolbox = fullfile (root, 'toolbox');
 files = dir (fullfile (toolbox, '*.m'));
+% (not the pages make_modules writes when it builds into toolbox/ itself)
+files = files(! ismember ({files.name}, {'Contents.m', 'linkseg.m', 'linkseg_version.m'}));
 assert (numel (files) > 0, 'no help files in %s', toolbox);
 
 function code = example_of (text)

@@ -7,8 +7,13 @@
 %    with a literal argument name (g.scalar(x, "sigma"): "sigma must be a
 %    number", ...) stand in its Errors list with their reason; a gateway run
 %    through runGateway lists its memory and internal-error messages.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 files = dir (fullfile (root, 'toolbox', '*.m'));
+% (not the pages make_modules writes when it builds into toolbox/ itself)
+files = files(! ismember ({files.name}, {'Contents.m', 'linkseg.m', 'linkseg_version.m'}));
 failures = {};
 % Helper messages a gateway cannot give: its own checks come first.
 unreachable = {'dropsmall: MX must be a full double array', ...          % full double already checked

@@ -5,9 +5,14 @@
 % trailing semicolon) and its comment must both stand on one %! line, so a
 % stated value cannot change without the assertion beside it.
 % linkseg_demo states no values; its example is left to test_help_examples.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 built = fileparts (which ('zelLinkScore'));
 files = dir (fullfile (root, 'toolbox', '*.m'));
+% (not the pages make_modules writes when it builds into toolbox/ itself)
+files = files(! ismember ({files.name}, {'Contents.m', 'linkseg.m', 'linkseg_version.m'}));
 assert (numel (files) > 0, 'no help files in toolbox/');
 
 function lines = example_lines (text)

@@ -6,6 +6,9 @@
 % The valid calls (module, arguments, outputs, whether two runs agree) come from
 % the one table the fault sweep and the fuzz seeds are made from: valid_calls.m,
 % written at build time from tests/support/valid_calls.cpp.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 calls = valid_calls ();
 W = zeros (3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
 

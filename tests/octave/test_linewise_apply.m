@@ -1,4 +1,7 @@
 % Octave calls of linewise_apply as users make them.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 X = [1 2; 3 4];
 expect_same (linewise_apply (X, [10 20], [100; 200], 1), [111 122; 213 224], 'add example');
 expect_same (linewise_apply (X, [10 20], [1; 2], 2), [10 40; 60 160], 'multiply example');

@@ -1,6 +1,9 @@
 % linkseg_cluster as users call it: well-separated shapes recovered exactly,
 % the edge cases of K and n, the fallback of a disconnected graph, every
 % error with its identifier, determinism, and the effect of every option.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 id = @(reason) ['linkseg:linkseg_cluster:' reason];
 
 function X = blobs (centres, sizes, spread, seed)

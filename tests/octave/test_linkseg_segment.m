@@ -4,6 +4,9 @@
 % first-pass regions), re-cutting from info, 'reduce', the memory refusal.
 % Method 'spectral': piecewise-constant images recovered exactly, the effect of
 % its options, and its refusals. Every error with its identifier.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 id = @(reason) ['linkseg:linkseg_segment:' reason];
 
 function truth = by_first (labels)
@@ -107,7 +110,9 @@ assert (isequal (size (linkseg_segment (rand (2, 9), 2)), [2 9]));
 % Options: a larger scale or minSize gives fewer first-pass regions; 'reduce'
 % segments block means and gives full-size segments that miss only pixels near
 % the outlines; its info re-cuts at full size.
-[~, big] = linkseg_segment (img, 15, 'scale', 0.2);
+[~, big] = linkseg_segment (img, 15, struct ('scale', 0.2));
+[~, bigToo] = linkseg_segment (img, 15, 'SCA', 0.2);
+assert (isequal (big.regions, bigToo.regions) && big.scale == 0.2);
 [~, large] = linkseg_segment (img, 15, 'minSize', 100);
 assert (big.regionCount < info.regionCount && large.regionCount < info.regionCount);
 [u, v] = meshgrid (((1:120) - 0.5) / 120, ((1:90) - 0.5) / 90);
@@ -216,6 +221,7 @@ end
 badImage = 'linkseg_segment: img must be an NR-by-NC or NR-by-NC-by-3 image of class uint8, uint16, single, double or logical';
 nanImg = img3; nanImg(7, 5) = NaN; nanImg(3, 9) = Inf;
 infImg = repmat (img3, [1 1 3]); infImg(2, 2, 3) = -Inf;
+allOptions = 'method, scale, minSize, reduce, memoryLimit, verbose, radius, sample, sigma, threshold, eigenvectors, smoothing';
 badInfo = 'linkseg_segment: info must be the second output of linkseg_segment with method ''regions''';
 [~, spInfo] = linkseg_segment (img3, 3, sp{:});
 [~, rInfo] = linkseg_segment (img3, 3);
@@ -239,8 +245,9 @@ errs = {
   @() linkseg_segment (spInfo, 2),                 badInfo, 'badInfo'
   @() linkseg_segment (struct ('method', 'regions'), 2), badInfo, 'badInfo'
   @() linkseg_segment (img3, 2, 'scale'),          'linkseg_segment: options come as name, value pairs', 'badOption'
-  @() linkseg_segment (img3, 2, 'bogus', 1),       'linkseg_segment: unknown option bogus', 'unknownOption'
-  @() linkseg_segment (img3, 2, {1}, 1),           'linkseg_segment: unknown option of class cell', 'unknownOption'
+  @() linkseg_segment (img3, 2, 'bogus', 1),       ['linkseg_segment: unknown option ''bogus''; the options are: ' allOptions], 'unknownOption'
+  @() linkseg_segment (img3, 2, 's', 1),           'linkseg_segment: option ''s'' is ambiguous: scale, sample, sigma, smoothing', 'unknownOption'
+  @() linkseg_segment (img3, 2, {1}, 1),           'linkseg_segment: options come as name, value pairs', 'badOption'
   @() linkseg_segment (img3, 2, 'method', 'kmeans'), 'linkseg_segment: method must be ''regions'' or ''spectral''', 'badOption'
   @() linkseg_segment (img3, 2, 'scale', -1),      'linkseg_segment: scale must be a number of at least 0', 'badOption'
   @() linkseg_segment (img3, 2, 'scale', Inf),     'linkseg_segment: scale must be a number of at least 0', 'badOption'

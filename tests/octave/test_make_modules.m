@@ -1,13 +1,17 @@
 % make_modules as a user runs it in Octave: it builds every module with mex,
 % the modules it builds are the ones the CMake build makes and answer alike,
 % and it finds its sources, and the modules in their list (modules.txt).
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 cmakeDir = fileparts (which ('zelLinkScore'));
 assert (exist ('zelLinkScore') == 3, 'the CMake-built modules must be on the path');
 confirm_recursive_rmdir (false);
 
-% 1. The whole toolkit into a fresh folder.
-out = tempname ();
+% 1. The whole toolkit into a fresh folder, whose name has a space and a quote.
+outTop = tempname ();
+out = fullfile (outTop, 'with space', 'it''s out');
 setenv ('CXXFLAGS', '-O1 -g');
 printed = evalc ('built = make_modules (out, root);');
 assert (strcmp (getenv ('CXXFLAGS'), '-O1 -g'), 'make_modules leaves CXXFLAGS as it found it');
@@ -21,6 +25,17 @@ for i = 1:numel (want)
 end
 assert (! isempty (strfind (printed, sprintf ('built %d modules', numel (want)))), 'report: %s', printed);
 assert (! isempty (strfind (printed, out)), 'the report names the output folder');
+% Beside the modules, what the CMake build places there: help files,
+% host-side functions and their private helpers, the signatures, and the
+% generated contents page and version function (the same text as CMake's).
+for f = [strcat(want, '.m'), {'rukFindKcCluster.m', 'linkseg_cluster.m', 'linkseg_demo.m', 'functionSignatures.json', ...
+                              'private/linkseg_options.m', 'private/linkseg_progress.m'}]
+  assert (isfile (fullfile (out, f{1})), 'no %s beside the modules', f{1});
+end
+for f = {'Contents.m', 'linkseg.m', 'linkseg_version.m'}
+  assert (strcmp (fileread (fullfile (out, f{1})), fileread (fullfile (cmakeDir, f{1}))), ...
+          '%s beside the modules differs from the CMake build''s', f{1});
+end
 
 % The modules from make_modules give the same answers as the CMake build, bit
 % for bit, including an error path (and Octave stays up).
@@ -70,14 +85,14 @@ if ! isempty (regexp (computer (), '^(x86_64|i[3-6]86)', 'once'))
             probes{p, 1}, probes{p, 2});
   end
 end
-rmdir (out, 's');
+rmdir (outTop, 's');
 
 % 2. A small source tree: make_modules found by walking up from its own
 % folder; the gateway is the one modules.txt lists, the folder's other .cpp
 % files are kernels (one that only mentions mexFunction too), and a source with
 % compile options of its own in CMakeLists.txt is left out (it would not
 % compile here).
-tree = tempname ();
+tree = [tempname() ' source tree'];
 mkdir (fullfile (tree, 'host'));
 mkdir (fullfile (tree, 'toolbox'));
 mkdir (fullfile (tree, 'tiny'));
@@ -148,5 +163,32 @@ catch err
   assert (strncmp (err.message, want, numel (want)), 'message "%s", expected it to start "%s"', err.message, want);
   assert (strcmp (err.identifier, 'linkseg:make_modules:buildFailed'), 'identifier %s', err.identifier);
 end
+% A folder that takes no file is refused before anything is compiled: one
+% made read-only (root writes there anyway) and /proc, which refuses root too.
+locked = fullfile (tree, 'locked');
+mkdir (locked);
+system (sprintf ('chmod a-w "%s"', locked));
+lockedFolders = {};
+if system (sprintf ('test -w "%s"', locked)) != 0
+  lockedFolders{end+1} = locked;
+end
+if isfolder ('/proc') && fopen ('/proc/linkseg_probe', 'w') < 0
+  lockedFolders{end+1} = '/proc';
+end
+assert (! isempty (lockedFolders), 'no folder that refuses files to test with');
+for f = lockedFolders
+  printed = '';
+  try
+    printed = evalc ('make_modules (f{1}, root);');
+    error ('test_make_modules:noError', 'make_modules into %s must be refused', f{1});
+  catch err
+    assert (strcmp (err.message, ['make_modules: cannot write into ' f{1}]) ...
+            && strcmp (err.identifier, 'linkseg:make_modules:notWritable'), '%s: %s', err.identifier, err.message);
+  end
+  assert (isempty (strfind (printed, 'sources')), 'make_modules started building: %s', printed);
+  expect_error (@() make_modules (fullfile (f{1}, 'sub'), root), ['make_modules: cannot create ' fullfile(f{1}, 'sub')], ...
+                'linkseg:make_modules:noOutdir');
+end
+system (sprintf ('chmod u+w "%s"', locked));
 rmdir (tree, 's');
 rmdir (empty, 's');

@@ -1,5 +1,7 @@
 % Octave calls of mirrormatvec as users make them.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % The documented cases: {x, W, expected y}.
 L = sparse ([2 0; 1 3]);
 cases = {

@@ -1,6 +1,9 @@
 % The chain a user runs on a weight matrix: normalise it to D^-1/2 * W * D^-1/2 with
 % sidescale, keep its lower triangle, and multiply with mirrormatvec; compared with
 % the same steps in plain Octave.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 rand ('seed', 11);
 n = 300;
 A = sprand (n, n, 0.03);

@@ -2,6 +2,8 @@ function test_output_counts ()
   % A request for more outputs than a module has ends with "Too many output
   % arguments." and the module's identifier, after the module's own checks; the
   % same call with as many outputs as the module has succeeds.
+
+  % SPDX-License-Identifier: BSD-3-Clause
   W = zeros (3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
   C = {[1 2], 3};
   calls = {

@@ -2,6 +2,9 @@
 % linkseg-<version>.tar.gz; pkg install (into a temporary prefix, so nothing
 % global changes) builds every module; pkg load gives the modules, their help
 % and the host-side functions, with the answers of the CMake build.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
 cmakeDir = fileparts (which ('zelLinkScore'));
 mexes = dir (fullfile (cmakeDir, '*.mex'));
@@ -39,17 +42,26 @@ assert (! isempty (regexp (description, ['^Date: ' released{1} '$'], 'once', 'li
         'DESCRIPTION: %s', description);
 assert (strcmp (fileread (fullfile (top, 'NEWS')), newsText));
 assert (! isempty (strfind (fileread (fullfile (top, 'CITATION')), version)));
+% COPYING is the tree's LICENSE, BSD 3-Clause.
 copying = fileread (fullfile (top, 'COPYING'));
-assert (! isempty (strfind (copying, 'BSD 3-Clause License')) && ! isempty (strfind (copying, 'linkseg developers')));
+assert (strcmp (copying, fileread (fullfile (root, 'LICENSE'))), 'COPYING is not the LICENSE of the tree');
+assert (! isempty (strfind (copying, 'BSD 3-Clause License')) && ! isempty (strfind (copying, 'Copyright (c) 2026, The linkseg authors')));
 index = fileread (fullfile (top, 'INDEX'));
 listed = regexp (index, '^\s+(.*)$', 'tokens', 'lineanchors');
 listed = strsplit (strtrim (strjoin (cellfun (@(t) t{1}, listed, 'UniformOutput', false), ' ')));
 for name = [modules, {'rukFindKcCluster', 'linkseg_demo', 'linkseg_version'}]
   assert (any (strcmp (listed, name{1})), 'INDEX does not list %s', name{1});
 end
+% The workflows come first, under a heading of their own.
+indexLines = strsplit (index, "\n");
+assert (strncmp (indexLines{2}, 'Workflows', 9) && strncmp (strtrim (indexLines{3}), 'linkseg_cluster linkseg_segment', 31), ...
+        'INDEX does not begin with the workflows:\n%s', index);
 assert (isfile (fullfile (top, 'src', 'Makefile')));
 for name = [modules, {'rukFindKcCluster', 'linkseg_version', 'Contents', 'linkseg'}]
   assert (isfile (fullfile (top, 'inst', [name{1} '.m'])), 'inst/ holds no %s.m', name{1});
+end
+for name = {'linkseg_options', 'linkseg_progress'}
+  assert (isfile (fullfile (top, 'inst', 'private', [name{1} '.m'])), 'inst/private/ holds no %s.m', name{1});
 end
 assert (! isfile (fullfile (top, 'inst', 'make_modules.m')), 'make_modules needs a source tree: not in the package');
 
@@ -80,10 +92,12 @@ assert (strncmp (which ('rukFindKcCluster'), prefix, numel (prefix)), 'rukFindKc
 page = evalc ('help linkseg');
 assert (! isempty (strfind (page, ['Version ' version])) && ! isempty (strfind (page, 'zelLinkScore ')), ...
         'help linkseg: %s', page);
+assert (! isempty (regexp (page, '^\s*Workflows[^\n]*\n\s*linkseg_cluster +- [^\n]*\n\s*linkseg_segment +- ', 'once', 'lineanchors')) ...
+        && strfind (page, 'Workflows') < strfind (page, 'zelLinkScore'), 'help linkseg does not begin with the workflows: %s', page);
 assert (strcmp (linkseg_version (), version));
 assert (! isempty (strfind (evalc ('ver linkseg'), version)));
 assert (! isempty (strfind (evalc ('news linkseg'), ['linkseg ' version])));
-assert (! isempty (strfind (evalc ('citation linkseg'), 'linkseg developers')));
+assert (! isempty (strfind (evalc ('citation linkseg'), 'The linkseg authors')));
 % pkg test: the tests of every help file, on the installed modules.
 % (in the work folder, where it leaves its log)
 here = pwd ();

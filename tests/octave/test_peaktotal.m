@@ -1,4 +1,7 @@
 % Octave calls of peaktotal as users make them.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 A = [1 5; 2 0]; B = [3 1; 4 6];
 expect_same (peaktotal (A, B), [8 7; 7 8], 'example');
 expect_same (peaktotal ([1 2; 0 0], [0 1-1e-9; 0 1])(1, 2), 3, 'near tie');

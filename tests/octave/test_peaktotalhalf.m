@@ -1,4 +1,7 @@
 % Octave calls of peaktotalhalf as users make them.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 A = [1 5; 2 0]; B = [3 1; 4 6];
 expect_same (peaktotalhalf (A, B), [0 7; 0 0], 'example');
 expect_same (peaktotalhalf ([1 2; 0 0], [0 1-1e-9; 0 1]), [0 (1-1e-9)+2; 0 0], 'near tie goes to B');

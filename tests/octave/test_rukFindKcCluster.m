@@ -1,4 +1,7 @@
 % rukFindKcCluster as zelSeedGridNear and users call it.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 T = -[0 5 1; 5 0 2; 1 2 0]; T(1:4:end) = -1e10;
 expect_same (rukFindKcCluster (T, 1), logical ([0 1 0; 1 0 1; 0 1 0]), 'example');
 expect_same (rukFindKcCluster (T, 2), ! eye (3), 'Kc 2');

@@ -1,5 +1,7 @@
 % Octave calls of rukLeastNear as users make them.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % Full scan of a symmetric table: the pair's lower entry (4, 1) is met first;
 % the smaller index is reported first.
 T = zeros (4); T(1,4) = -5; T(4,1) = -5; T(2,3) = -5; T(3,2) = -5;

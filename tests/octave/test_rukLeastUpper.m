@@ -1,5 +1,7 @@
 % Octave calls of rukLeastUpper as users make them.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % Ties across columns: column 3 is scanned before column 4.
 T = zeros (4); T(1,4) = -5; T(2,3) = -5; T(4,4) = -1e10; T(3,2) = -8;
 [v, r, c] = rukLeastUpper (T, 4);

@@ -1,5 +1,7 @@
 % Octave calls of rukLowestRanked as users make them.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 % Ties with positions.
 [Y, P] = rukLowestRanked ([3; 1; 2; 1], 2, 1);
 expect_same (Y, [1; 1], 'values'); expect_same (P, [2; 4], 'positions');

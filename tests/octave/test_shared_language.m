@@ -8,8 +8,13 @@
 %    MATLAB lacks (printf, puts, fputs, fdisp, rows, columns).
 % The scan is checked first on a file with every construct, so that a scan
 % that found nothing could not pass unnoticed.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
-files = dir (fullfile (root, 'toolbox', '*.m'));
+% (and scripts/make_contents.m, which make_modules runs in MATLAB too)
+files = [dir(fullfile (root, 'toolbox', '*.m')); dir(fullfile (root, 'toolbox', 'private', '*.m')); ...
+         dir(fullfile (root, 'scripts', '*.m'))];
 assert (numel (files) > 0, 'no .m files in toolbox/');
 
 function found = octave_only (text)
@@ -105,7 +110,7 @@ assert (isequal (got, want), 'the scan found: %s', strjoin (got, '; '));
 
 failures = {};
 for f = 1:numel (files)
-  file = fullfile (root, 'toolbox', files(f).name);
+  file = fullfile (files(f).folder, files(f).name);
   msg = parse_error (file);
   if (! isempty (msg))
     failures{end+1} = sprintf ('%s: %s', files(f).name, msg);

@@ -1,4 +1,7 @@
 % Octave calls of sidescale as users make them.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 S = sparse ([1 3 2 1 3], [1 1 2 4 4], [1 2 3 4 5], 3, 4);   % 3-by-4, 5 entries
 
 % The documented cases: {rowFactors, colFactors, expected}.

@@ -2,6 +2,8 @@ function test_sparse_capacity ()
   % Octave copies a returned sparse matrix in time that grows with its capacity,
   % not with its entries: every sparse result is created with exactly the
   % capacity it needs, and the copy the caller gets shows it.
+
+  % SPDX-License-Identifier: BSD-3-Clause
   A = dropsmall ([0 1 2; 3 0 -4; 0 0 5], 1.5);
   assert_capacity (A, 4, 'dropsmall of a full matrix');
   B = sparse ([1 0 3; 0 2 0]);

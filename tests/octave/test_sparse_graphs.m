@@ -2,6 +2,9 @@
 % same call with full (graphW) gives: signed zeros and NaN positions included, on
 % unsymmetric random graphs with NaN and +-Inf weights, complex graphs (real part
 % read), repeated and fractional members and empty clusters.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 rand ('seed', 15); randn ('seed', 15);
 for trial = 1:12
   n = 5 + 7 * trial;

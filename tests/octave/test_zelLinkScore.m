@@ -1,4 +1,7 @@
 % Octave calls of zelLinkScore as users make them.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 W = zeros (3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
 
 [t, ab, ba] = zelLinkScore (W, [1 2], 3);

@@ -1,4 +1,7 @@
 % Octave calls of zelOneWayScore and zelOneWayScoreAll as users make them.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 W = zeros (3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
 C = {[1 2], 3};
 expect_same (zelOneWayScore (W, C, 1, 2), 5.25, 'one-way 1->2');

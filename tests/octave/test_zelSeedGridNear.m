@@ -1,6 +1,9 @@
 % Octave calls of zelSeedGridNear as users make them: with the shipped
 % rukFindKcCluster, and with a mask function of the test's own placed first on
 % the path.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 W = zeros (3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
 C = {[1 2], 3};
 [L, O] = zelSeedGridNear (W, C, 1);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Every allocation a module makes, made to fail in turn: each output creation and
 // each mxCalloc through the standalone host's fault injection, for every valid
 // call of every module (tests/support/valid_calls.cpp), and the module's large

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // reference.h -- the search kernels as plain, literal loops: the oracle the
 // production kernels are checked against, bit for bit, and the baseline of the
 // benchmarks. Header-only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The search modules' shipped gateways through the standalone host: outputs and
 // the slots written, the order of checks and their exact messages and
 // identifiers, inputs left untouched, failing output creations and a heap that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Search kernels: the worked cases of scan order, ties, bounds and candidate
 // conversion, and differential checks of every kernel, at every instruction-set
 // level this machine runs, against the literal loops of reference.h (and of the

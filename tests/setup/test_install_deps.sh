@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # install-deps asks each command only for what it needs: on a machine with
 # nothing installed, as a user who is not root, `install-deps build` prints the
 # one apt-get line for Octave, its headers, CMake and g++, `install-deps test`

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // reference.h -- literal implementations of the sparse kernels: the documented
 // loops word for word, 32-bit counts and positions, no restructuring. The oracle
 // of the differential tests and the baseline of the benchmarks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // sparse_results.h -- reading a module's sparse output in the gateway tests.
 #ifndef LINKSEG_TESTS_SPARSE_RESULTS_H
 #define LINKSEG_TESTS_SPARSE_RESULTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // dropsmall's shipped gateway through the standalone host: the documented cases,
 // the usage rule, refused arguments, a failing creation, and random matrices
 // against a plain dense selection.

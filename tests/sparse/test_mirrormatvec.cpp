@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // mirrormatvec's shipped gateway through the standalone host: the documented
 // cases, the count checks, refused arguments, a failing creation, and random
 // matrices against the dense symmetric product formed in the documented order.

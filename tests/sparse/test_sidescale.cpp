@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // sidescale's shipped gateway through the standalone host: the documented cases,
 // the checks in their order, refused arguments, a failing creation, and random
 // matrices against plain dense scaling.

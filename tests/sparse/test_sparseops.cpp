@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Sparse kernels against their literal references, bit for bit, on random inputs
 // full of ties with the threshold, NaN, signed zeros, infinities and complex parts
 // whose squares overflow or underflow; outputs are pre-filled with a marker so that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
 # Every gateway (<folder>/<module>.cpp of modules.txt) and every gateway-side
 # header (*_gateway.h of those folders) goes through the frame of host/gateway.h:
 # none creates, allocates or frees anything itself. Prints each offending line;

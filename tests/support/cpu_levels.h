@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // cpu_levels.h -- the instruction-set levels this machine runs, for tests that
 // check every variant of a kernel family against its literal loops.
 #ifndef LINKSEG_TESTS_CPU_LEVELS_H

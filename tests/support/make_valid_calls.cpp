@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // make_valid_calls -- writes the table of valid calls (tests/support/valid_calls.cpp)
 // for the consumers outside C++:
 //   --seeds DIR    DIR/<module>/seed_<k>: each call in the fuzz target's byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // refusing_heap.cpp -- see refusing_heap.h. Kept in its own file so that no
 // caller sees (and inlines) these definitions.
 #include "support/refusing_heap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // refusing_heap.h -- a replacement of the global operator new for test programs:
 // while a limit is set, every allocation of at least that many bytes fails with
 // std::bad_alloc. Modules loaded into the program allocate through it too.

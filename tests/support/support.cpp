@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // support.cpp -- see support.h.
 #include "support/support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // support.h -- what the GoogleTest programs share: special values, bit-for-bit
 // comparison with a named NaN policy, the promises every call through the
 // standalone host keeps, and the runner of a module's table of refused calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // valid_calls.cpp -- see valid_calls.h. Every input here must stay encodable in
 // the fuzz target's byte format (make_valid_calls refuses the table otherwise):
 // dimensions 0-5, 7, 9 or 16, at most three stored entries a sparse column with

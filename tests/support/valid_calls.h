@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // valid_calls.h -- the one table of valid calls of every module. The fault sweep
 // runs each of them with every allocation failing in turn, the Octave hostile
 // table starts from them (make_valid_calls writes them as an Octave function),

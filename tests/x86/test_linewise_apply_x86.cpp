@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The 32-bit x86 linewise_apply: the shipped .mexglx is a 32-bit x86 ELF object, and
 // loaded into this 32-bit program it passes every case of the 64-bit module,
 // including the checksum of result bits that the 64-bit build produces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 /* mex.h -- the extension-module interface as linkseg's standalone host provides it.
  *
  * This is our own small host for tests and for the 32-bit build: the same

@@ -6,6 +6,9 @@
 %   (its extern/include, its version source and export map, its libmx and
 %   libmex) with g++. Every call's arguments are kept in the global
 %   LINKSEG_STANDIN_MEX_CALLS. The default flags are ours, not MATLAB's.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 function mex (varargin)
   global LINKSEG_STANDIN_MEX_CALLS
   if nargin == 0

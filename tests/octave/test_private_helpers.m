@@ -1,0 +1,125 @@
+% The toolbox's private helpers, as the workflow functions beside them call
+% them: the option parser (linkseg_options) and the progress line
+% (linkseg_progress). They live in private/ beside the modules, so a caller
+% of our own is written into a folder whose private/ holds the copies the
+% build placed beside the modules.
+% SPDX-License-Identifier: BSD-3-Clause
+built = fileparts (which ('zelLinkScore'));
+helpers = fullfile (built, 'private');
+for f = {'linkseg_options.m', 'linkseg_progress.m'}
+  assert (isfile (fullfile (helpers, f{1})), 'no private/%s beside the modules', f{1});
+end
+confirm_recursive_rmdir (false);
+probe = tempname ();
+mkdir (fullfile (probe, 'private'));
+copyfile (fullfile (helpers, '*.m'), fullfile (probe, 'private'));
+function write (file, text)
+  fid = fopen (file, 'w');
+  fputs (fid, text);
+  fclose (fid);
+end
+write (fullfile (probe, 'opt_probe.m'), [ ...
+  "function [opt, given] = opt_probe (varargin)\n", ...
+  "  defaults = struct ('neighbours', 10, 'near', 10, 'maxInitial', 200, 'verbose', false, 'graph', false);\n", ...
+  "  [opt, given] = linkseg_options ('opt_probe', defaults, varargin, struct ('neighbors', 'neighbours'));\n", ...
+  "end\n"]);
+write (fullfile (probe, 'progress_probe.m'), [ ...
+  "function p = progress_probe (varargin)\n", ...
+  "  p = linkseg_progress (varargin{:});\n", ...
+  "end\n"]);
+addpath (probe);
+unwind_protect
+  % Accepted forms: {arguments, the options that differ from the defaults}.
+  accepted = {
+    {}, struct()
+    {'neighbours', 5}, struct('neighbours', 5)
+    {'NEIGHBOURS', 5}, struct('neighbours', 5)                      % any case
+    {'neighbors', 7}, struct('neighbours', 7)                       % the alias
+    {'Neighbo', 7}, struct('neighbours', 7)                         % a prefix of the name and its alias alike
+    {'maxI', 50, 'verb', true}, struct('maxInitial', 50, 'verbose', true)
+    {'near', 3}, struct('near', 3)                                  % an exact name
+    {struct('near', 4, 'GRAPH', 1)}, struct('near', 4, 'graph', 1) % a struct of options
+    {struct('near', 4), 'near', 6}, struct('near', 6)              % the last value wins
+    {'verbose', 'yes please'}, struct('verbose', 'yes please')      % values untouched
+    {'near', {1, 2}}, struct('near', {{1, 2}})
+  };
+  for c = 1:rows (accepted)
+    args = accepted{c, 1};
+    want = accepted{c, 2};
+    if ischar (want)
+      continue;
+    end
+    [opt, given] = opt_probe (args{:});
+    expected = struct ('neighbours', 10, 'near', 10, 'maxInitial', 200, 'verbose', false, 'graph', false);
+    for f = fieldnames (want)'
+      expected.(f{1}) = want.(f{1});
+    end
+    assert (isequal (opt, expected), 'case %d: opt is %s', c, disp (opt));
+    assert (isequal (fieldnames (given), fieldnames (expected)), 'case %d: given has other fields', c);
+    for f = fieldnames (given)'
+      assert (islogical (given.(f{1})) && given.(f{1}) == isfield (want, f{1}), ...
+              'case %d: given.%s is %d', c, f{1}, given.(f{1}));
+    end
+  end
+  % The field order of opt is the order of the defaults.
+  assert (isequal (fieldnames (opt_probe ('graph', true, 'near', 2))', ...
+                   {'neighbours', 'near', 'maxInitial', 'verbose', 'graph'}));
+
+  % Refusals: identifier and message, each in a fresh call.
+  listing = 'neighbours, near, maxInitial, verbose, graph';
+  refused = {
+    {'near'}, 'badOption', 'opt_probe: options come as name, value pairs'
+    {'near', 1, 'graph'}, 'badOption', 'opt_probe: options come as name, value pairs'
+    {5, 1}, 'badOption', 'opt_probe: options come as name, value pairs'
+    {{'near'}, 1}, 'badOption', 'opt_probe: options come as name, value pairs'
+    {['ne'; 'ar'], 1}, 'badOption', 'opt_probe: options come as name, value pairs'
+    {struct('near', {1, 2})}, 'badOption', 'opt_probe: options come as name, value pairs'
+    {'colour', 1}, 'unknownOption', ['opt_probe: unknown option ''colour''; the options are: ' listing]
+    {'', 1}, 'unknownOption', ['opt_probe: unknown option ''''; the options are: ' listing]
+    {'nearest', 1}, 'unknownOption', ['opt_probe: unknown option ''nearest''; the options are: ' listing]
+    {struct('Colour', 1)}, 'unknownOption', ['opt_probe: unknown option ''Colour''; the options are: ' listing]
+    {'ne', 1}, 'unknownOption', 'opt_probe: option ''ne'' is ambiguous: neighbours, near'
+    {'N', 1}, 'unknownOption', 'opt_probe: option ''N'' is ambiguous: neighbours, near'
+  };
+  for c = 1:rows (refused)
+    args = refused{c, 1};
+    expect_error (@() opt_probe (args{:}), refused{c, 3}, ['linkseg:opt_probe:' refused{c, 2}]);
+  end
+
+  % Progress: nothing at all when off; with reports every 0 s, one line per
+  % step, the fraction done and the time so far; the final line 100%.
+  off = progress_probe ('start', false, 'merging', 10);
+  printed = evalc ('for i = 1:10, off = progress_probe (''step'', off, i); end, progress_probe (''stop'', off);');
+  assert (isempty (printed), 'progress printed when off: %s', printed);
+  p = progress_probe ('start', true, 'merging', 8);
+  assert (p.every == 5, 'reports every %g s', p.every);
+  quiet = evalc ('p = progress_probe (''step'', p, 1);');
+  assert (isempty (quiet), 'a report before 5 s: %s', quiet);      % within 5 s of the start
+  p.every = 0;
+  p.tty = false;
+  printed = evalc ('p = progress_probe (''step'', p, 2); p = progress_probe (''step'', p, 6); progress_probe (''stop'', p);');
+  lines = strsplit (strtrim (printed), "\n");
+  assert (numel (lines) == 3, 'progress lines:\n%s', printed);
+  pattern = {'^merging: 25% \([0-9]+\.[0-9] s\)$', '^merging: 75% \([0-9]+\.[0-9] s\)$', '^merging: 100% \([0-9]+\.[0-9] s\)$'};
+  for k = 1:3
+    assert (! isempty (regexp (lines{k}, pattern{k}, 'once')), 'line %d: "%s"', k, lines{k});
+  end
+  % On a terminal the line is rewritten in place, and the stop ends it.
+  p.tty = true;
+  printed = evalc ('p = progress_probe (''step'', p, 4); progress_probe (''stop'', p);');
+  assert (! isempty (regexp (printed, '^\rmerging: 50% \([0-9.]+ s\) *\rmerging: 100% \([0-9.]+ s\) *\n$', 'once')), ...
+          'terminal lines: "%s"', regexprep (printed, '\r', '\\r'));
+  % Fractions stay within 0 ... 100 %, also for a stage of no steps.
+  printed = evalc ('p = progress_probe (''step'', setfield (p, ''tty'', false), 99);');
+  assert (! isempty (strfind (printed, 'merging: 100%')), printed);
+  z = setfield (setfield (progress_probe ('start', true, 'empty', 0), 'every', 0), 'tty', false);
+  assert (! isempty (strfind (evalc ('progress_probe (''step'', z, 0);'), 'empty: 0%')));
+  % Piped output (as under ctest) is not a terminal.
+  assert (progress_probe ("start", true, "x", 1).tty == (system ("test -t 1") == 0));
+  expect_error (@() progress_probe ('go', p), ...
+                'linkseg_progress: the first argument is ''start'', ''step'' or ''stop''', ...
+                'linkseg:linkseg_progress:badArgument');
+unwind_protect_cleanup
+  rmpath (probe);
+  rmdir (probe, 's');
+end_unwind_protect

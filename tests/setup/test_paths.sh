@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
+# Paths and file names are data, never code, in the Makefile and the scripts:
+#  1. make demo-only IMAGE=<name>: names with quotes, spaces, semicolons, $,
+#     backquotes and a line feed reach linkseg_demo whole (its message about
+#     a missing file repeats the name) and nothing of them runs; a real image
+#     under such a name is segmented, into a build folder with spaces and a
+#     quote in its name.
+#  2. a source tree and a build folder with spaces (and a quote) in their
+#     names: make build, make package and the Makefile's own paths (a copy of
+#     the tree with one module, so that it builds in seconds).
+# Injected code would print INJECTED; the names hold only the lower case word.
+# Usage: test_paths.sh <source tree> <build tree with octave/ built>
+set -euo pipefail
+root=$1
+built=$2
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# 1. File names that the demo must take as they are.
+bdir="$work/build dir 'q'"
+mkdir -p "$bdir"
+ln -s "$built/octave" "$bdir/octave"
+names=(
+  "$work/it's.png"
+  "$work/a \"b\" c.png"
+  "$work/x'); disp(upper('injected')); %.png"
+  "' , 'quiet', true); disp(upper('injected')); %"
+  "$work/semi;colon \$(echo injected | tr a-z A-Z) \`echo injected | tr a-z A-Z\` \$HOME.png"
+  "$work/two
+lines.png"
+)
+for name in "${names[@]}"; do
+  status=0
+  out=$(make -s -C "$root" demo-only BUILD_DIR="$bdir" IMAGE="$name" 2>&1) || status=$?
+  [ "$status" -ne 0 ] || fail "the demo ran on a missing file [$name]"
+  case $out in
+    *INJECTED*) fail "code from the file name ran: [$name]: $out" ;;
+  esac
+  case $out in
+    *"linkseg_demo: cannot read the image $name: "*) ;;
+    *) fail "the name did not arrive whole: [$name]:
+$out" ;;
+  esac
+done
+echo "demo: ${#names[@]} hostile file names arrive whole, none runs"
+
+# A real picture under such a name: two halves, segmented at its own size.
+picture="$work/my pictures;
+it's \"here\" \$(x).png"
+LINKSEG_PICTURE=$picture octave-cli --no-gui --norc --no-history --quiet --no-window-system --eval \
+  "img = zeros (24, 32, 'uint8'); img(:, 17:end) = 200; imwrite (img, getenv ('LINKSEG_PICTURE'));"
+out=$(make -s -C "$root" demo-only BUILD_DIR="$bdir" IMAGE="$picture" 2>&1) || fail "the demo failed on [$picture]: $out"
+[ -f "$bdir/demo/segments.png" ] && [ -f "$bdir/demo/clusters.png" ] || fail "no pictures in [$bdir/demo]: $out"
+case $out in
+  *"24 x 32 pixels"*) ;;
+  *) fail "the picture was not segmented at its own size: $out" ;;
+esac
+echo "demo: a picture named with quotes, a semicolon and a line feed is segmented into [$bdir/demo]"
+
+# 2. A source tree and a build folder with spaces: one module's tree.
+src="$work/source tree 'x'"
+mkdir -p "$src"
+for entry in CMakeLists.txt Makefile modules.txt cmake host cpu core toolbox package scripts elementwise LICENSE; do
+  [ -e "$root/$entry" ] && cp -R "$root/$entry" "$src/"
+done
+printf 'elementwise/linewise_apply\n' > "$src/modules.txt"
+tree_build="$work/build tree"
+make -s -C "$src" build BUILD_DIR="$tree_build" JOBS=2 \
+  CMAKE_ARGS="-DLINKSEG_TESTS=OFF -DLINKSEG_STANDALONE=OFF" > "$work/build.log" 2>&1 \
+  || { cat "$work/build.log"; fail "make build in [$src] into [$tree_build]"; }
+for f in linewise_apply.mex linewise_apply.m Contents.m linkseg_version.m private/linkseg_options.m; do
+  [ -f "$tree_build/octave/$f" ] || fail "no $f in [$tree_build/octave]"
+done
+[ ! -e "$work/build" ] || fail "a build tree appeared at the first word of the name"
+LINKSEG_OCTAVE_DIR="$tree_build/octave" octave-cli --no-gui --norc --no-history --quiet --no-window-system --eval \
+  "addpath (getenv ('LINKSEG_OCTAVE_DIR')); assert (isequal (linewise_apply ([1 2; 3 4], [10 20], [1; 2], 1), [12 23; 15 26]));" \
+  || fail "the module built in [$tree_build] does not answer"
+make -s -C "$src" package > "$work/package.log" 2>&1 || { cat "$work/package.log"; fail "make package in [$src]"; }
+ls "$src"/dist/linkseg-*.tar.gz > /dev/null || fail "no package in [$src/dist]"
+echo "build and package: a source tree and a build folder with spaces and a quote in their names"
