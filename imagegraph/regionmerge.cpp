@@ -17,30 +17,39 @@ namespace linkseg {
 namespace {
 
 constexpr std::int32_t kLevels = 65536;
+// A blurred step of contrast C has edge magnitudes of about 0.31 C along its
+// ridge; region means that differ by C cost kAlike * C, about as much.
+constexpr double kAlike = 0.3;
 
 // Disjoint sets over the pixels, joined by size, found with path halving.
 struct PixelSets {
-    std::vector<std::int32_t> parent, size;
-    std::vector<double> inner;
-    explicit PixelSets(std::int32_t n) : parent(static_cast<std::size_t>(n)), size(static_cast<std::size_t>(n), 1),
-                                         inner(static_cast<std::size_t>(n), 0.0) {
-        for (std::int32_t p = 0; p < n; ++p) parent[static_cast<std::size_t>(p)] = p;
+    // One record per pixel, so that a find and the test of a root's size and
+    // inner weight touch one cache line: the links come in weight order, which
+    // jumps across the image.
+    struct Node {
+        std::int32_t parent;
+        std::int32_t size;
+        double inner;
+    };
+    std::vector<Node> node;
+    explicit PixelSets(std::int32_t n) : node(static_cast<std::size_t>(n)) {
+        for (std::int32_t p = 0; p < n; ++p) node[static_cast<std::size_t>(p)] = {p, 1, 0.0};
     }
+    Node& at(std::int32_t p) { return node[static_cast<std::size_t>(p)]; }
     std::int32_t find(std::int32_t p) {
-        while (parent[static_cast<std::size_t>(p)] != p) {
-            const std::int32_t up = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(p)])];
-            parent[static_cast<std::size_t>(p)] = up;
+        while (at(p).parent != p) {
+            const std::int32_t up = at(at(p).parent).parent;
+            at(p).parent = up;
             p = up;
         }
         return p;
     }
     // Joins two roots; returns the new root.
     std::int32_t join(std::int32_t a, std::int32_t b, double w) {
-        if (size[static_cast<std::size_t>(a)] < size[static_cast<std::size_t>(b)]) std::swap(a, b);
-        parent[static_cast<std::size_t>(b)] = a;
-        size[static_cast<std::size_t>(a)] += size[static_cast<std::size_t>(b)];
-        inner[static_cast<std::size_t>(a)] =
-            std::max(w, std::max(inner[static_cast<std::size_t>(a)], inner[static_cast<std::size_t>(b)]));
+        if (at(a).size < at(b).size) std::swap(a, b);
+        at(b).parent = a;
+        at(a).size += at(b).size;
+        at(a).inner = std::max(w, std::max(at(a).inner, at(b).inner));
         return a;
     }
 };
@@ -99,15 +108,23 @@ std::vector<double> weighLinks(const double* values, std::int32_t d, std::int32_
 }
 
 // Every link of the grid in ascending weight level, ties by link number.
-std::vector<std::uint32_t> rankLinks(const std::vector<double>& weight, std::int32_t nr, std::int32_t nc) {
-    const std::int32_t npix = nr * nc;
+struct RankedLink {
+    double weight;
+    std::uint32_t id;
+};
+// The scale from weights to levels: the heaviest weight at the top level.
+double levelScale(const std::vector<double>& weight) {
     double top = 0.0;
     for (const double w : weight) top = std::max(top, w);
-    const double toLevel = top > 0.0 ? (kLevels - 1) / top : 0.0;
-    auto level = [&](std::uint32_t id) {
-        const double l = weight[id] * toLevel;
-        return l >= kLevels - 1 ? kLevels - 1 : static_cast<std::int32_t>(l);
-    };
+    return top > 0.0 ? (kLevels - 1) / top : 0.0;
+}
+inline std::int32_t levelOf(double w, double toLevel) {
+    const double l = w * toLevel;
+    return l >= kLevels - 1 ? kLevels - 1 : static_cast<std::int32_t>(l);
+}
+std::vector<RankedLink> rankLinks(const std::vector<double>& weight, double toLevel, std::int32_t nr, std::int32_t nc) {
+    const std::int32_t npix = nr * nc;
+    auto level = [&](std::uint32_t id) { return levelOf(weight[id], toLevel); };
     std::vector<std::uint32_t> start(kLevels + 1, 0);
     const std::uint32_t ids = 2u * static_cast<std::uint32_t>(npix);
     std::uint32_t links = 0;
@@ -117,15 +134,16 @@ std::vector<std::uint32_t> rankLinks(const std::vector<double>& weight, std::int
             ++links;
         }
     for (std::int32_t l = 0; l < kLevels; ++l) start[static_cast<std::size_t>(l) + 1] += start[static_cast<std::size_t>(l)];
-    std::vector<std::uint32_t> order(links);
+    std::vector<RankedLink> order(links);
     for (std::uint32_t id = 0; id < ids; ++id)
-        if (linkExists(id, nr, nc)) order[start[static_cast<std::size_t>(level(id))]++] = id;
+        if (linkExists(id, nr, nc)) order[start[static_cast<std::size_t>(level(id))]++] = {weight[id], id};
     return order;
 }
 
 // The first pass over the ranked links; tile 0 lets every link join. Returns the
 // region count and fills region (first-appearance numbers).
-std::int32_t firstPass(const std::vector<double>& weight, std::int32_t nr, std::int32_t nc, const std::vector<std::uint32_t>& order,
+std::int32_t firstPass(const std::vector<double>& weight, double toLevel, std::int32_t nr, std::int32_t nc,
+                       const std::vector<RankedLink>& order,
                        double scale, std::int32_t minSize, std::int32_t tile,
                        std::vector<std::int32_t>* region) {
     const std::int32_t npix = nr * nc;
@@ -133,37 +151,55 @@ std::int32_t firstPass(const std::vector<double>& weight, std::int32_t nr, std::
     auto sameTile = [&](std::int32_t p, std::int32_t q) {
         return tile == 0 || ((p % nr) / tile == (q % nr) / tile && (p / nr) / tile == (q / nr) / tile);
     };
-    for (const std::uint32_t id : order) {
+    for (const RankedLink& link : order) {
         std::int32_t p, q;
-        linkEnds(id, nr, &p, &q);
+        linkEnds(link.id, nr, &p, &q);
         if (!sameTile(p, q)) continue;
         const std::int32_t a = sets.find(p), b = sets.find(q);
         if (a == b) continue;
-        const double w = weight[id];
-        const double la = sets.inner[static_cast<std::size_t>(a)] + scale / sets.size[static_cast<std::size_t>(a)];
-        const double lb = sets.inner[static_cast<std::size_t>(b)] + scale / sets.size[static_cast<std::size_t>(b)];
-        if (w <= std::min(la, lb)) sets.join(a, b, w);
+        const double la = sets.at(a).inner + scale / sets.at(a).size;
+        const double lb = sets.at(b).inner + scale / sets.at(b).size;
+        if (link.weight <= std::min(la, lb)) sets.join(a, b, link.weight);
     }
-    if (minSize > 1)
-        for (const std::uint32_t id : order) {
+    // Every pixel straight to its root: the finds below take one step.
+    for (std::int32_t p = 0; p < npix; ++p) sets.at(p).parent = sets.find(p);
+    if (minSize > 1) {
+        // Only a link with a small region on one side can join now (sizes only
+        // grow), so the sweep visits those links alone, in their ranked order.
+        std::vector<char> small(static_cast<std::size_t>(npix), 0);
+        for (std::int32_t p = 0; p < npix; ++p) small[static_cast<std::size_t>(p)] = sets.at(sets.at(p).parent).size < minSize;
+        std::vector<RankedLink> touching;
+        for (std::uint32_t id = 0; id < 2u * static_cast<std::uint32_t>(npix); ++id) {
+            if (!linkExists(id, nr, nc)) continue;
             std::int32_t p, q;
             linkEnds(id, nr, &p, &q);
+            if ((small[static_cast<std::size_t>(p)] || small[static_cast<std::size_t>(q)]) && sets.at(p).parent != sets.at(q).parent)
+                touching.push_back({weight[id], id});
+        }
+        std::vector<char>().swap(small);
+        std::sort(touching.begin(), touching.end(), [&](const RankedLink& x, const RankedLink& y) {
+            const std::int32_t lx = levelOf(x.weight, toLevel), ly = levelOf(y.weight, toLevel);
+            return lx != ly ? lx < ly : x.id < y.id;
+        });
+        for (const RankedLink& link : touching) {
+            std::int32_t p, q;
+            linkEnds(link.id, nr, &p, &q);
             if (!sameTile(p, q)) continue;
             const std::int32_t a = sets.find(p), b = sets.find(q);
-            if (a != b && (sets.size[static_cast<std::size_t>(a)] < minSize || sets.size[static_cast<std::size_t>(b)] < minSize))
-                sets.join(a, b, weight[id]);
+            if (a != b && (sets.at(a).size < minSize || sets.at(b).size < minSize)) sets.join(a, b, link.weight);
         }
-    // Number the roots by first appearance; size[] of a root is reused as its number
+    }
+    // Number the roots by first appearance; a root's size field is reused as its number
     // (-1 until its first pixel is met).
     region->assign(static_cast<std::size_t>(npix), 0);
     std::int32_t count = 0;
     for (std::int32_t p = 0; p < npix; ++p) {
         const std::int32_t r = sets.find(p);
-        if (r == p) sets.size[static_cast<std::size_t>(p)] = -1;
+        if (r == p) sets.at(p).size = -1;
     }
     for (std::int32_t p = 0; p < npix; ++p) {
         const std::int32_t r = sets.find(p);
-        std::int32_t& number = sets.size[static_cast<std::size_t>(r)];
+        std::int32_t& number = sets.at(r).size;
         if (number == -1) number = count++;
         (*region)[static_cast<std::size_t>(p)] = number;
     }
@@ -189,9 +225,33 @@ struct Later {
     }
 };
 
-void mergeOrder(const std::vector<double>& weight, RegionTree* tree) {
+void mergeOrder(const double* values, std::int32_t d, const std::vector<double>& weight, RegionTree* tree) {
     const std::int32_t nr = tree->nr, nc = tree->nc, npix = nr * nc, count = tree->count;
     const std::vector<std::int32_t>& region = tree->region;
+    // Every region's value sums (d per region) and pixel count: its mean colour.
+    std::vector<double> sums(static_cast<std::size_t>(count) * static_cast<std::size_t>(d), 0.0);
+    std::vector<double> pixels(static_cast<std::size_t>(count), 0.0);
+    for (std::int32_t p = 0; p < npix; ++p) {
+        const std::size_t r = static_cast<std::size_t>(region[static_cast<std::size_t>(p)]);
+        pixels[r] += 1.0;
+        for (std::int32_t c = 0; c < d; ++c)
+            sums[r * static_cast<std::size_t>(d) + static_cast<std::size_t>(c)] +=
+                values[static_cast<std::size_t>(c) * static_cast<std::size_t>(npix) + static_cast<std::size_t>(p)];
+    }
+    // The cost of joining two regions: the mean weight of their boundary, or, when
+    // less, kAlike times the distance between their mean values (two pieces of one
+    // thin object look alike even where their boundary runs across its edges).
+    auto costOf = [&](std::int32_t a, std::int32_t b, const Boundary& bd) {
+        double dist = 0.0;
+        const std::size_t ia = static_cast<std::size_t>(a) * static_cast<std::size_t>(d);
+        const std::size_t ib = static_cast<std::size_t>(b) * static_cast<std::size_t>(d);
+        const double na = pixels[static_cast<std::size_t>(a)], nb = pixels[static_cast<std::size_t>(b)];
+        for (std::int32_t c = 0; c < d; ++c) {
+            const double diff = sums[ia + static_cast<std::size_t>(c)] / na - sums[ib + static_cast<std::size_t>(c)] / nb;
+            dist += diff * diff;
+        }
+        return std::min(bd.sum / bd.links, kAlike * std::sqrt(dist));
+    };
     // The boundary links, keyed by their region pair, summed per pair.
     std::vector<std::pair<std::uint64_t, double>> links;
     for (std::uint32_t id = 0; id < 2u * static_cast<std::uint32_t>(npix); ++id) {
@@ -221,7 +281,7 @@ void mergeOrder(const std::vector<double>& weight, RegionTree* tree) {
         const Boundary bd{sum, n, ++stamp};
         adj[static_cast<std::size_t>(a)][b] = bd;
         adj[static_cast<std::size_t>(b)][a] = bd;
-        queue.push({sum / n, bd.stamp, a, b});
+        queue.push({costOf(a, b, bd), bd.stamp, a, b});
     }
     std::vector<std::pair<std::uint64_t, double>>().swap(links);
 
@@ -243,6 +303,15 @@ void mergeOrder(const std::vector<double>& weight, RegionTree* tree) {
         auto& adjA = adj[static_cast<std::size_t>(c.a)];
         const auto found = adjA.find(c.b);
         if (found == adjA.end() || found->second.stamp != c.stamp) continue;
+        // A region's mean moves as it grows, so a queued cost may be out of date:
+        // one that has risen goes back into the queue at its present value.
+        const double now = costOf(c.a, c.b, found->second);
+        if (now > c.cost) {
+            found->second.stamp = ++stamp;
+            adj[static_cast<std::size_t>(c.b)][c.a].stamp = stamp;
+            queue.push({now, stamp, c.a, c.b});
+            continue;
+        }
         // The region with more neighbours keeps its table; the other's boundaries
         // move into it.
         std::int32_t keep = c.a, gone = c.b;
@@ -250,6 +319,7 @@ void mergeOrder(const std::vector<double>& weight, RegionTree* tree) {
         auto& adjKeep = adj[static_cast<std::size_t>(keep)];
         auto& adjGone = adj[static_cast<std::size_t>(gone)];
         adjKeep.erase(gone);
+        std::vector<std::int32_t> pending;
         // Neighbours in a fixed order (the hash table's order is not part of the result).
         std::vector<std::pair<std::int32_t, Boundary>> moving(adjGone.begin(), adjGone.end());
         std::sort(moving.begin(), moving.end(),
@@ -266,9 +336,18 @@ void mergeOrder(const std::vector<double>& weight, RegionTree* tree) {
             joined.links += m.second.links;
             joined.stamp = ++stamp;
             adjX[keep] = joined;
-            queue.push({joined.sum / joined.links, joined.stamp, std::min(keep, x), std::max(keep, x)});
+            pending.push_back(x);
         }
         std::unordered_map<std::int32_t, Boundary>().swap(adjGone);
+        // keep takes gone's pixels, then its changed boundaries are scored.
+        pixels[static_cast<std::size_t>(keep)] += pixels[static_cast<std::size_t>(gone)];
+        for (std::int32_t ch = 0; ch < d; ++ch)
+            sums[static_cast<std::size_t>(keep) * static_cast<std::size_t>(d) + static_cast<std::size_t>(ch)] +=
+                sums[static_cast<std::size_t>(gone) * static_cast<std::size_t>(d) + static_cast<std::size_t>(ch)];
+        for (const std::int32_t x : pending) {
+            const Boundary& joined = adjKeep[x];
+            queue.push({costOf(keep, x, joined), joined.stamp, std::min(keep, x), std::max(keep, x)});
+        }
         record(keep, gone, c.cost);
     }
     // A grid's regions are all linked; should any be left apart, join them in order.
@@ -290,14 +369,15 @@ void growRegions(const double* values, std::int32_t d, std::int32_t nr, std::int
     tree->minSize = minSize;
     const std::vector<double> weight = weighLinks(values, d, nr, nc);
     {
-        const std::vector<std::uint32_t> order = rankLinks(weight, nr, nc);
-        tree->count = firstPass(weight, nr, nc, order, scale, minSize, 0, &tree->region);
+        const double toLevel = levelScale(weight);
+        const std::vector<RankedLink> order = rankLinks(weight, toLevel, nr, nc);
+        tree->count = firstPass(weight, toLevel, nr, nc, order, scale, minSize, 0, &tree->region);
         const std::int64_t npix = static_cast<std::int64_t>(nr) * nc;
         if (tree->count < k && minSize > 1) {
             // Smaller regions first: at most a quarter of the room each of k regions has.
             const std::int64_t room = npix / (4 * static_cast<std::int64_t>(k));
             tree->minSize = static_cast<std::int32_t>(room < 1 ? 1 : (room < minSize ? room : minSize - 1));
-            tree->count = firstPass(weight, nr, nc, order, scale, tree->minSize, 0, &tree->region);
+            tree->count = firstPass(weight, toLevel, nr, nc, order, scale, tree->minSize, 0, &tree->region);
         }
         if (tree->count < k) {
             // The largest tile size whose tiles number at least k (1 always does).
@@ -305,10 +385,10 @@ void growRegions(const double* values, std::int32_t d, std::int32_t nr, std::int
             auto tiles = [&](std::int64_t s) { return ((nr + s - 1) / s) * ((nc + s - 1) / s); };
             while (t > 1 && tiles(t) < k) --t;
             tree->tile = t;
-            tree->count = firstPass(weight, nr, nc, order, scale, tree->minSize, t, &tree->region);
+            tree->count = firstPass(weight, toLevel, nr, nc, order, scale, tree->minSize, t, &tree->region);
         }
     }
-    mergeOrder(weight, tree);
+    mergeOrder(values, d, weight, tree);
 }
 
 void cutRegionTree(const RegionTree& tree, std::int32_t k, double* segments) {

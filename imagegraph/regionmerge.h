@@ -25,11 +25,13 @@
 //
 // Second pass (the merge order): two neighbouring regions cost the mean weight of
 // the grid links between them (their shared boundary: across an object's outline
-// its contrast, across a seam in a flat region little more than the noise). The
-// cheapest pair is joined (ties: the pair scored first), and the joined region's
-// boundaries with its neighbours are the sums of the two, until one region is
-// left. A cost depends only on its own boundary, so a merge rescores only the
-// boundaries it changes. Merge m (from 0)
+// its contrast, across a seam in a flat region little more than the noise), or,
+// when that is less, 0.3 times the Euclidean distance between their mean values
+// (pieces of one thin object look alike although the boundary between them runs
+// across its edges). The cheapest pair is joined (ties: the pair scored first),
+// the joined region's boundaries with its neighbours are the sums of the two, and
+// so on until one region is left. A merge rescores the boundaries it changes; a
+// queued cost that has since risen (a mean moved) is requeued when it comes up. Merge m (from 0)
 // makes tree node R + m from two tree nodes (the R regions are nodes 0 ... R-1).
 //
 // Kernels never call the host. Their working memory (about 60 bytes per pixel

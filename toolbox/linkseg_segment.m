@@ -25,11 +25,12 @@
 %                 link plus 'scale' / its size; then every region smaller
 %                 than 'minSize' joins its neighbour across its lightest
 %                 link). Neighbouring regions are then merged, the pair whose
-%                 shared boundary has the lowest mean link weight first,
-%                 until K remain. A seam through a flat region costs little
-%                 more than the noise, an object's outline its contrast, so
-%                 objects stay apart until only K segments are left. See
-%                 regiontree.
+%                 shared boundary has the lowest mean link weight first (or,
+%                 where less, 0.3 times the distance between their mean
+%                 colours), until K remain. A seam through a flat region
+%                 costs little more than the noise, an object's outline its
+%                 contrast, so objects stay apart until only K segments are
+%                 left. See regiontree.
 %
 %   Method 'spectral' (the toolkit's pixel-graph pipeline): gridlinks lists
 %   every pixel's neighbours within 'radius' rows and columns (or a sample of

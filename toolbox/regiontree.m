@@ -26,9 +26,13 @@
 %   are always at least K regions.
 %
 %   Merging: two neighbouring regions cost the mean weight of the links
-%   between them. The cheapest pair is joined (ties: the pair scored
-%   first), the joined region's boundaries are the sums of the two, and so
-%   on until one region is left; SEGMENTS is the state with K regions.
+%   between them, or 0.3 times the Euclidean distance between their mean
+%   values when that is less (so the pieces of a thin bar join although the
+%   boundary between them crosses its edges). The cheapest pair is joined
+%   (ties: the pair scored first; a cost that has risen since it was
+%   queued, because a mean moved, is queued again), the joined region's
+%   boundaries are the sums of the two, and so on until one region is
+%   left; SEGMENTS is the state with K regions.
 %
 %   Inputs
 %     VALUES     (NR*NC)-by-D full real double, finite: row p holds the D
@@ -78,7 +82,7 @@
 %     img = repmat([0 0 0 0 0.2 0.2 0.2 0.2 1 1 1 1], 3, 1);
 %     [segments, regions, merges] = regiontree(img(:), [3 12], 3, 0, 4);
 %     segments(1, :)     % 1 1 1 1 2 2 2 2 3 3 3 3
-%     merges             % [1 2 0.1; 3 4 0.4]: the weaker step joins first
+%     merges             % [1 2 0.06; 3 4 0.27]: the weaker step joins first
 %     two = regiontree(img(:), [3 12], 2, 0, 4);
 %     two(1, :)          % 1 1 1 1 1 1 1 1 2 2 2 2
 %
@@ -91,7 +95,7 @@
 %! img = repmat([0 0 0 0 0.2 0.2 0.2 0.2 1 1 1 1], 3, 1);
 %! [segments, regions, merges] = regiontree(img(:), [3 12], 3, 0, 4);
 %! assert (segments(1, :), [1 1 1 1 2 2 2 2 3 3 3 3]);   % 1 1 1 1 2 2 2 2 3 3 3 3
-%! assert (merges, [1 2 0.1; 3 4 0.4], 1e-15);           % [1 2 0.1; 3 4 0.4]: the weaker step joins first
+%! assert (merges, [1 2 0.06; 3 4 0.27], 1e-15);         % [1 2 0.06; 3 4 0.27]: the weaker step joins first
 %! two = regiontree(img(:), [3 12], 2, 0, 4);
 %! assert (two(1, :), [1 1 1 1 1 1 1 1 2 2 2 2]);        % 1 1 1 1 1 1 1 1 2 2 2 2
 %! assert (isequal (regions, segments) && all (all (segments == segments(1, :))));
