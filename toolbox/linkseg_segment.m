@@ -102,12 +102,12 @@
 %               operatorApplications, memory, times (gridlinks, edges,
 %               edgecrossweight, dropsmall, sidescale, eigs, kmeans, total).
 %
-%   Speed and memory (method 'regions', one core, make quality-segment):
-%   a 512-by-512 image takes about 0.1 s, a 4096-by-4096 RGB image about
-%   10 s; the call needs about 170 bytes per pixel of a grey image and 190 of
-%   an RGB one (about 180 MB per megapixel), besides the image itself. The
-%   result is deterministic, and no global random state is changed (method
-%   'spectral' with 'sample' below 1 excepted).
+%   Speed and memory (method 'regions', one core, make quality-segment): a
+%   512-by-512 image takes about 0.15 s, 4096-by-4096 about 12 s; the call's
+%   peak memory grows by about 90 MB per megapixel (at most 115 bytes per
+%   pixel of a grey image, 145 of an RGB one, is what the refusal assumes).
+%   The result is deterministic, and no global random state is changed
+%   (method 'spectral' with 'sample' below 1 excepted).
 %
 %   Errors (identifiers linkseg:linkseg_segment:<reason>)
 %     wrongInputCount "linkseg_segment: two inputs are needed: img and K"
@@ -338,9 +338,10 @@ end
 
 % ---- Memory ----------------------------------------------------------------
 % The bytes a call is estimated to need besides its input, and the refusal when
-% that exceeds memoryLimit. Method 'regions' (measured peaks, with a margin):
-% 150 bytes per pixel of the working grid plus 20 per channel, and 16 bytes per
-% full-size pixel for the segments and the enlarging. Method 'spectral': about
+% that exceeds memoryLimit. Method 'regions' (peaks measured by make
+% quality-segment, about 95 bytes per pixel, with a margin): 100 bytes per pixel
+% of the working grid plus 15 per channel, and 16 bytes per full-size pixel for
+% the segments and the enlarging. Method 'spectral': about
 % 50 bytes per pixel pair and 300 per pixel.
 function need = check_memory (nr, nc, nch, opt)
   need = regions_memory (nr, nc, nch, opt.reduce);
@@ -367,7 +368,7 @@ end
 
 function need = regions_memory (nr, nc, nch, f)
   work = ceil (nr / f) * ceil (nc / f);
-  need = work * (150 + 20 * nch) + (f > 1) * 16 * nr * nc;
+  need = work * (100 + 15 * nch) + (f > 1) * 16 * nr * nc;
 end
 
 % MemAvailable of /proc/meminfo in bytes; Inf where it cannot be read.
