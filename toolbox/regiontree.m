@@ -89,6 +89,12 @@
 %   See also linkseg_segment, linkseg_overlay.
 
 % SPDX-License-Identifier: BSD-3-Clause
+% The compiled module beside this file answers every call. This body runs
+% only when this file comes first on the path (toolbox/ before the folder of
+% the modules): it finds the module, puts its folder first, and calls it.
+function varargout = regiontree (varargin)
+  [varargout{1:max(nargout, 1)}] = linkseg_module_call ('regiontree', max (nargout, 1), varargin{:});
+end
 
 %!test
 %! % the example of the help
