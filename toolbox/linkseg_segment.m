@@ -904,13 +904,21 @@ end
 %! subplot (1, 2, 2); imagesc (segments); axis image off; title (sprintf ('%d first-pass regions', info.regionCount));
 
 %!demo
-%! % A colour photograph of your own (or the cameraman if Octave's image
-%! % package is not there), with the boundaries drawn, then cut again at
-%! % other K from the same info, without recomputing.
-%! img = repmat (linspace (0, 1, 200), 150, 1);
-%! img(40:110, 50:120) = 0.9; img(60:90, 140:180) = 0.1;
-%! img = cat (3, img, fliplr (img), 0.5 * ones (150, 200));
-%! [s3, info] = linkseg_segment (img, 3);
-%! s5 = linkseg_segment (info, 5);
-%! subplot (1, 2, 1); imshow (linkseg_overlay (img, s3, 'colour', [1 0 0])); title ('K = 3');
-%! subplot (1, 2, 2); imshow (linkseg_overlay (img, s5, 'width', 2)); title ('K = 5, re-cut');
+%! % Colour: a square, a disc and a bar of about the brightness of a shaded
+%! % background, told apart by their hue; cut into 4 segments, then again
+%! % into 2 and 3 from the same info, without recomputing.
+%! [u, v] = meshgrid (1:200, 1:150);
+%! img = cat (3, 0.3 + 0.3 * u / 200, 0.45 * ones (150, 200), 0.6 - 0.2 * u / 200);
+%! square = abs (u - 50) < 25 & abs (v - 60) < 25;
+%! disc = (u - 140) .^ 2 + (v - 55) .^ 2 < 28 ^ 2;
+%! bar = abs (v - 125) < 4 & u > 30 & u < 170;
+%! colours = {square, [0.7 0.35 0.3]; disc, [0.3 0.6 0.3]; bar, [0.35 0.35 0.8]};
+%! for k = 1:size (colours, 1)
+%!   for c = 1:3
+%!     layer = img(:, :, c); layer(colours{k, 1}) = colours{k, 2}(c); img(:, :, c) = layer;
+%!   end
+%! end
+%! [s4, info] = linkseg_segment (img, 4);
+%! subplot (1, 3, 1); imshow (linkseg_overlay (img, s4)); title ('K = 4');
+%! subplot (1, 3, 2); imshow (linkseg_overlay (img, linkseg_segment (info, 3), 'colour', [1 0 0])); title ('K = 3, cut again');
+%! subplot (1, 3, 3); imshow (linkseg_overlay (img, linkseg_segment (info, 2), 'width', 2)); title ('K = 2, cut again');
