@@ -21,10 +21,18 @@
 %   without a truth felzenszwalb is shown at the scale that did best over
 %   the images with a truth, slic at compactness 10 (colour) or 0.3 (grey).
 %
-%   Output: the tables on the terminal and in <out>/segment.md, a picture
-%   per image in <out>/segment_<image>.png (the image with the boundaries of
-%   each method side by side, in the order the markdown names), and a
-%   scaling run of linkseg_segment from 256^2 pixels up.
+%   Images: the drawn ones of segq_images and scikit-image's sample
+%   photographs (exported once by segq_photos.py into <out>/data/; the coins
+%   carry a ground truth of 24 coins made there without a hand).
+%
+%   Output, on the terminal and in <out>/segment.md: the images, a row per
+%   image and method, a summary per method (and per felzenszwalb scale),
+%   the targets per linkseg_segment variant (objects and NMI on the
+%   objects-* images, the red/green regions, the step boundaries), and a
+%   scaling run of linkseg_segment from 256^2 pixels up with felzenszwalb
+%   beside it. A picture per image in <out>/segment_<image>.png: the image
+%   with the boundaries of each method side by side, in the order the
+%   markdown names.
 %
 %   Environment (all optional):
 %     LINKSEG_QUALITY_OUT       where the results go (default build/quality)
@@ -52,8 +60,11 @@ function segment_quality (variants)
   say = @(varargin) emit (report, varargin{:});
 
   say ('# Segmentation quality: linkseg_segment beside felzenszwalb and slic\n\n');
-  say ('%s, %s run; one core. Objects: found / objects (best-overlap IoU >= 0.7). bF, bP: boundary F-measure and precision within 2 px. MiB: peak resident growth of the call.\n\n', ...
-       datestr (now (), 'yyyy-mm-dd HH:MM'), ifelse (cfg.quick, 'quick', 'full'));
+  [status, commit] = system (sprintf ('git -C %s describe --always --dirty 2>/dev/null', cfg.quality_dir));
+  if status ~= 0, commit = 'unknown'; end
+  say ('%s, commit %s, %s run; one core. Objects: found / objects (best-overlap IoU >= 0.7). bF, bP: boundary F-measure and precision within 2 px. MiB: peak resident growth of the call.\n\n', ...
+       datestr (now (), 'yyyy-mm-dd HH:MM'), strtrim (commit), ...
+       ifelse (~isempty (cfg.images), 'chosen-images', ifelse (cfg.quick, 'quick', 'full')));
   peers = cfg.peers;
   if ~peers
     say ('/usr/bin/python3 with scikit-image is missing: the peers and the photographs are skipped (scripts/install-deps quality installs them).\n\n');
@@ -64,7 +75,13 @@ function segment_quality (variants)
                     'steps', {});
   felz_all = struct ('image', {}, 'scale', {}, 'score', {});
 
-  say ('## Per image\n\n');
+  say ('## Images\n\n| image | size | K | what it holds |\n|---|---|---:|---|\n');
+  for c = 1:numel (cases)
+    sz = size (cases(c).img);
+    say ('| %s | %s | %d | %s |\n', cases(c).name, strjoin (arrayfun (@num2str, sz, 'UniformOutput', false), 'x'), ...
+         cases(c).K, cases(c).note);
+  end
+  say ('\n## Per image\n\n');
   say ('| image | K | method | segments | objects | NMI | bF | bP | seconds | MiB |\n');
   say ('|---|---:|---|---:|---:|---:|---:|---:|---:|---:|\n');
   for c = 1:numel (cases)
@@ -76,7 +93,7 @@ function segment_quality (variants)
       row = score_row (cs, variants{v, 1}, r.labels, r.seconds, r.peak_mb, r.err);
       results(end+1) = row;
       say_row (say, cs, row);
-      if ~isempty (r.labels)
+      if ~isnan (row.segments)
         labels_for_picture{end+1} = r.labels;
         picture_names{end+1} = variants{v, 1};
       end
@@ -333,6 +350,10 @@ end
 function row = score_row (cs, method, labels, seconds, mb, err)
   row = struct ('image', cs.name, 'method', method, 'score', [], 'seconds', seconds, 'mb', mb, ...
                 'segments', NaN, 'note', err, 'steps', []);
+  if ~isempty (labels) && ~isequal (size (labels), size (cs.img)(1:2))
+    row.note = sprintf ('labels are %s for a %s image', mat2str (size (labels)), mat2str (size (cs.img)));
+    labels = [];
+  end
   if isempty (labels)
     row.seconds = NaN; row.mb = NaN;
     return;
@@ -386,7 +407,7 @@ function say_row (say, cs, row)
     say ('| %s | %d | %s | error: %s | | | | | | |\n', cs.name, cs.K, row.method, strrep (row.note, '|', '/'));
     return;
   end
-  say ('| %s | %d | %s | %d | %s | %s | %s | %s | %.2f | %s |\n', cs.name, cs.K, row.method, ...
+  say ('| %s | %d | %s | %d | %s | %s | %s | %s | %.3f | %s |\n', cs.name, cs.K, row.method, ...
        row.segments, obj, nmi, bf, bp, row.seconds, mb_text (row.mb));
 end
 
@@ -547,6 +568,10 @@ function scaling (say, opts, cfg, felz_scale)
     cs = segq_images ({'scale', side});
     cs.png = '';
     r = run_linkseg (cs.img, cs.K, opts, cfg, sprintf ('scale_%d', side));
+    if ~isempty (r.labels) && ~isequal (size (r.labels), [side side])
+      r.err = sprintf ('labels are %s', mat2str (size (r.labels)));
+      r.labels = [];
+    end
     fz = {'-', '-', '-'};
     if ~isempty (felz_scale)
       saved = cfg.scales; cfg.scales = felz_scale;
@@ -554,7 +579,7 @@ function scaling (say, opts, cfg, felz_scale)
       p = run_peers (cs0, cfg);
       cfg.scales = saved;
       sf = segq_score (p.felz(1).labels, cs.truth, cs.background);
-      fz = {sprintf('%.2f', p.felz(1).seconds), mb_text(p.felz(1).mb), sprintf('%d/%d', sf.found, sf.objects)};
+      fz = {sprintf('%.3f', p.felz(1).seconds), mb_text(p.felz(1).mb), sprintf('%d/%d', sf.found, sf.objects)};
     end
     if isempty (r.labels)
       say ('| %dx%d | error: %s | | | | | | %s | %s | %s |\n', side, side, strrep (r.err, '|', '/'), fz{:});
@@ -565,7 +590,7 @@ function scaling (say, opts, cfg, felz_scale)
     if ~isempty (prev)
       ex = sprintf ('%.2f', log (r.seconds / prev.seconds) / log (side ^ 2 / prev.pixels));
     end
-    say ('| %dx%d | %.2f | %s | %s | %s | %d/%d | %.3f | %s | %s | %s |\n', side, side, r.seconds, ex, ...
+    say ('| %dx%d | %.3f | %s | %s | %s | %d/%d | %.3f | %s | %s | %s |\n', side, side, r.seconds, ex, ...
          mb_text (r.peak_mb), mb_text (r.peak_mb / (side ^ 2 / 1e6)), s.found, s.objects, s.nmi, fz{:});
     prev = struct ('seconds', r.seconds, 'pixels', side ^ 2, 'mb', r.peak_mb);
     runs(end+1, :) = [side, r.seconds, r.peak_mb];

@@ -353,7 +353,7 @@ function c = drawn (name, side, nreg, noise, shade, bar, texture, seed)
   end
   img = img + shade * (y - 0.5) + noise * gauss_field (seed, side, side);
   img = min (max (img, 0), 1);
-  note = sprintf ('%d regions, noise %g', nreg, noise);
+  note = sprintf ('%d regions, levels %.3f apart, noise %g', nreg, 0.8 / (nreg - 1), noise);
   if shade, note = [note sprintf(', shading %g', shade)]; end
   if bar, note = [note ', thin bar']; end
   if texture, note = [note ', textured region']; end

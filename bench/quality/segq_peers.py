@@ -7,12 +7,12 @@ segq_peers.py IMAGE.png OUTPREFIX K [SCALE ...]
 Reads IMAGE.png (grey or RGB, 8 or 16 bits), runs felzenszwalb at every
 SCALE (sigma 0.8, min_size 20: its defaults) and slic with K segments at
 four compactness values (0.1 to 3 for grey, 1 to 30 for colour; none when
-K is 0), and writes
-for each run the labels as a 16-bit PNG OUTPREFIX_<method>.png (labels from
-1) and a line of OUTPREFIX.csv:
-method,seconds,peak_mb,segments. peak_mb is the growth of the process's
-peak resident size during the run (the peak is reset before each run
-through /proc/self/clear_refs).
+K is 0), and writes for each run the labels as a 16-bit PNG
+OUTPREFIX_<method>.png (labels from 1) and a line of OUTPREFIX.csv:
+method,seconds,peak_mb,segments. seconds is the least of up to 5 runs when
+a run is quick; peak_mb is the growth of the process's peak resident size
+during the run (the peak is reset before each run through
+/proc/self/clear_refs).
 """
 import sys
 import time
@@ -64,6 +64,15 @@ def main():
         labels = run()
         seconds = time.perf_counter() - t
         peak = (rss_kb('VmHWM') - base) / 1024.0 if can_reset else float('nan')
+        # a quick run is timed again (up to 5 runs within about 2 s) and the
+        # least time kept, as for linkseg_segment
+        spent, calls = seconds, 1
+        while calls < 5 and spent + seconds < 2:
+            t = time.perf_counter()
+            run()
+            again = time.perf_counter() - t
+            spent, calls = spent + again, calls + 1
+            seconds = min(seconds, again)
         _, labels = np.unique(labels, return_inverse=True)
         labels = labels.reshape(img.shape[:2]) + 1
         if labels.max() > 65535:

@@ -5,9 +5,10 @@
 %   segq_run(IN, OUT) loads img, K and opts (a cell of name, value pairs)
 %   from the file IN, resets the process's peak resident size, runs
 %   linkseg_segment(img, K, opts{:}) and saves to the file OUT: labels,
-%   seconds, peak_mb (growth of the peak resident size over the resident
-%   size before the call, in MiB; NaN when the peak cannot be reset), info
-%   (its small fields only) and err (the error message, empty when the call succeeded).
+%   seconds (the least of up to 5 calls when a call is quick), peak_mb
+%   (growth of the peak resident size over the resident size before the
+%   call, in MiB; NaN when the peak cannot be reset), info (its small fields
+%   only) and err (the error message, empty when the call succeeded).
 function segq_run (in, out)
   s = load (in);
   labels = []; info = struct (); err = ''; seconds = NaN;
@@ -21,6 +22,16 @@ function segq_run (in, out)
     t = tic;
     [labels, info] = linkseg_segment (s.img, s.K, s.opts{:});
     seconds = toc (t);
+    % a quick call is timed again (up to 5 calls within about 2 s) and the
+    % least time kept, so that short times are not the noise of one call
+    spent = seconds; calls = 1;
+    while calls < 5 && spent + seconds < 2
+      t = tic;
+      linkseg_segment (s.img, s.K, s.opts{:});
+      again = toc (t);
+      spent += again; calls += 1;
+      seconds = min (seconds, again);
+    end
   catch e
     err = e.message;
     if ~isempty (e.identifier)
