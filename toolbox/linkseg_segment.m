@@ -53,10 +53,15 @@
 %
 %   Options (name, value pairs or structs of options, names in any case, a
 %   unique prefix accepted). The defaults of 'scale' and 'minSize' were
-%   chosen on make quality-segment: drawn images of 5 to 45 objects 10 to 60
+%   chosen on make quality-segment: drawn images of 5 to 40 objects 10 to 60
 %   pixels across on shaded backgrounds (noise up to a quarter of the object
-%   contrast, touching and low-contrast objects among them) and photographs
-%   (coins, cameraman, coffee cup), against felzenszwalb and slic.
+%   contrast, touching and low-contrast objects among them), nine drawn
+%   images of 5 to 8 regions (noise, shading, a thin bar, a textured region)
+%   and photographs (coins, cameraman, coffee cup, astronaut, cat), beside
+%   felzenszwalb and slic. Of scale 0.01, 0.02, 0.05 and minSize 15, 30, 60
+%   all found the 126 objects at K = objects + 1; 0.02 and 30 gave a mean
+%   NMI of 0.95 on the nine drawn images (0.91 to 0.96 for the others; 0.01
+%   as good, but slower).
 %     'method'        'regions' (default) or 'spectral'.
 %     'scale'         how readily the first pass joins pixels, a number of at
 %                     least 0 (default 0.02; larger: fewer, larger regions).
