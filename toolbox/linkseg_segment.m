@@ -122,6 +122,7 @@
 %                     (likewise Inf; the first such pixel in column-major order)
 %     badK            "linkseg_segment: K must be a whole number of at least 2"
 %     tooManySegments "linkseg_segment: <K> segments are too many for <n> pixels (at most <n/4>)"
+%     tooManySegments "linkseg_segment: <K> segments are too many for the <b> blocks of 'reduce', <F> (at most <b/4>)"
 %     tooManySegments "linkseg_segment: <K> segments are too many for the <R> regions of info"
 %     badInfo         "linkseg_segment: info must be the second output of linkseg_segment with method 'regions'"
 %     badOption       "linkseg_segment: options come as name, value pairs"
@@ -182,6 +183,12 @@ function [segments, info] = linkseg_segment (img, K, varargin)
   end
   opt = parse_options (varargin, K, nr, nc);
   opt.channels = size (img, 3);
+  blocks = ceil (nr / opt.reduce) * ceil (nc / opt.reduce);
+  if strcmp (opt.method, 'regions') && K * 4 > blocks
+    error ('linkseg:linkseg_segment:tooManySegments', ...
+           'linkseg_segment: %d segments are too many for the %d blocks of ''reduce'', %d (at most %d)', ...
+           K, blocks, opt.reduce, floor (blocks / 4));
+  end
   say = @(varargin) say_if (opt.verbose, varargin{:});
   say ('linkseg_segment: %d x %d pixels, %d segments, method %s\n', nr, nc, K, opt.method);
   need = check_memory (nr, nc, size (img, 3), opt);

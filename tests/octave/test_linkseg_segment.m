@@ -243,6 +243,7 @@ errs = {
   @() linkseg_segment (ones (4, 5), 6),            'linkseg_segment: 6 segments are too many for 20 pixels (at most 5)', 'tooManySegments'
   @() linkseg_segment (rInfo, rInfo.regionCount + 1), sprintf('linkseg_segment: %d segments are too many for the %d regions of info', rInfo.regionCount + 1, rInfo.regionCount), 'tooManySegments'
   @() linkseg_segment (spInfo, 2),                 badInfo, 'badInfo'
+  @() linkseg_segment (img3, 13, 'reduce', 4),     'linkseg_segment: 13 segments are too many for the 48 blocks of ''reduce'', 4 (at most 12)', 'tooManySegments'
   @() linkseg_segment (struct ('method', 'regions'), 2), badInfo, 'badInfo'
   @() linkseg_segment (img3, 2, 'scale'),          'linkseg_segment: options come as name, value pairs', 'badOption'
   @() linkseg_segment (img3, 2, 'bogus', 1),       ['linkseg_segment: unknown option ''bogus''; the options are: ' allOptions], 'unknownOption'
