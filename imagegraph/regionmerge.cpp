@@ -81,11 +81,11 @@ std::vector<double> edgeMagnitudes(const double* values, std::int32_t d, std::in
                 const std::int32_t up = row > 0 ? row - 1 : row, down = row < nr - 1 ? row + 1 : row;
                 const double gx = (v[right * nr + row] - v[left * nr + row]) / 2;
                 const double gy = (v[col * nr + down] - v[col * nr + up]) / 2;
-                mag[static_cast<std::size_t>(col * nr + row)] += gx * gx + gy * gy;
+                mag[static_cast<std::size_t>(col * nr + row)] += (gx * gx + gy * gy) / d;
             }
         }
     }
-    for (double& m : mag) m = std::sqrt(m / d);
+    for (double& m : mag) m = std::sqrt(m);
     return mag;
 }
 
@@ -120,6 +120,7 @@ double levelScale(const std::vector<double>& weight) {
 }
 inline std::int32_t levelOf(double w, double toLevel) {
     const double l = w * toLevel;
+    if (!(l > 0.0)) return 0;  // 0, and 0 * Inf when the heaviest weight is subnormal
     return l >= kLevels - 1 ? kLevels - 1 : static_cast<std::int32_t>(l);
 }
 std::vector<RankedLink> rankLinks(const std::vector<double>& weight, double toLevel, std::int32_t nr, std::int32_t nc) {

@@ -61,7 +61,8 @@ struct RegionTree {
 };
 
 // Both passes.
-//   values   in   d*nr*nc finite values, channel after channel
+//   values   in   d*nr*nc values, channel after channel, of magnitude at most
+//                 1e150 (so that no square of a difference overflows)
 //   d        in   1 or more
 //   k        in   1 ... nr*nc: the first pass leaves at least k regions
 //   scale    in   0 or more, finite

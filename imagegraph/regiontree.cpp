@@ -3,8 +3,8 @@
 //
 //   [segments, regions, merges] = regiontree(values, imageSize, K, scale, minSize)
 //
-//   values     (NR*NC)-by-d full real double, finite: row p the values (channels) of
-//              pixel p, pixels in column-major order
+//   values     (NR*NC)-by-d full real double, finite, at most 1e150 in magnitude: row
+//              p the values (channels) of pixel p, pixels in column-major order
 //   imageSize  [NR NC], whole numbers of at least 1
 //   K          whole number 1 ... NR*NC: the segments wanted
 //   scale      finite number of 0 or more: how readily the first pass joins
@@ -50,7 +50,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireProductFits(values.m, values.n, "values is too large: it must hold fewer than 2^31 elements");
         const std::int64_t elements = static_cast<std::int64_t>(values.m) * values.n;
         for (std::int64_t i = 0; i < elements; ++i)
-            if (!(std::fabs(values.pr[i]) <= 1.7976931348623157e308)) g.fail("notFinite", "values must be finite");
+            if (!(std::fabs(values.pr[i]) <= 1e150))
+                g.fail("notFinite", "values must be finite, of magnitude at most 1e150");
 
         const double k = g.scalar(prhs[IN_K], "K");
         if (!(k >= 1.0 && k <= npix && k == std::floor(k))) {

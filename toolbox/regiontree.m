@@ -35,9 +35,11 @@
 %   left; SEGMENTS is the state with K regions.
 %
 %   Inputs
-%     VALUES     (NR*NC)-by-D full real double, finite: row p holds the D
-%                values (channels) of pixel p, pixels in column-major order
-%                (img(:) of a grey image, reshape(img, [], 3) of an RGB one).
+%     VALUES     (NR*NC)-by-D full real double, finite and at most 1e150
+%                in magnitude (no square of a difference overflows): row p
+%                holds the D values (channels) of pixel p, pixels in
+%                column-major order (img(:) of a grey image,
+%                reshape(img, [], 3) of an RGB one).
 %     IMAGESIZE  [NR NC], whole numbers of at least 1, NR*NC = rows of VALUES.
 %     K          the segments wanted, a whole number within 1 ... NR*NC.
 %     SCALE      a number of at least 0, finite: how readily the first pass
@@ -67,7 +69,7 @@
 %     tooLarge
 %       "values is too large: it must hold fewer than 2^31 elements"
 %     tooLarge          "values is too large: sizes of 2^31 or more are not supported"
-%     notFinite         "values must be finite"
+%     notFinite         "values must be finite, of magnitude at most 1e150"
 %     notNumber         "K must be a number" (likewise scale, minSize)
 %     empty             "K must not be empty" (likewise scale, minSize)
 %     badK              "K must be a whole number within 1 ... <NR*NC>"

@@ -169,6 +169,15 @@ TEST(Regiontree, AlwaysKSegments) {
         Tree t = call(m, {values.get(), size.get(), K.get(), scale.get(), minSize.get()});
         for (std::int32_t p = 0; p < npix; ++p) EXPECT_EQ(t.segments[static_cast<std::size_t>(p)], p + 1);
     }
+    // Extreme values: differences of 1e150, and weights so small that the
+    // heaviest is subnormal, still give K segments.
+    for (const double v : {1e150, 1e-315}) {
+        auto values = columnVector({0, v, -v, 0, v, 0}), size = rowVector({2, 3}), K = scalar(3), zero = scalar(0),
+             one = scalar(1);
+        Tree t = call(m, {values.get(), size.get(), K.get(), zero.get(), one.get()});
+        EXPECT_EQ(distinct(t.segments), 3u) << v;
+        for (const double c : t.merges) EXPECT_FALSE(std::isnan(c)) << v;
+    }
     // A one-pixel image.
     auto one = scalar(0.5), size = rowVector({1, 1}), K = scalar(1), zero = scalar(0);
     Tree t = call(m, {one.get(), size.get(), K.get(), zero.get(), K.get()});
@@ -180,7 +189,7 @@ TEST(Regiontree, RefusesBadArguments) {
     Module m("regiontree");
     auto v = columnVector({0, 1, 0, 1}), size = rowVector({2, 2}), two = scalar(2), zero = scalar(0), one = scalar(1);
     auto single = numeric(mxSINGLE_CLASS, {4, 1}), empty = fullDouble(0, 1, {}), cplx = fullDouble(4, 1, {0, 1, 0, 1}, {1, 1, 1, 1});
-    auto nan = columnVector({0, kNaN, 0, 1}), inf = columnVector({0, 1, kInf, 1});
+    auto nan = columnVector({0, kNaN, 0, 1}), inf = columnVector({0, 1, kInf, 1}), huge = columnVector({0, 1, -2e150, 1});
     auto size3 = rowVector({2, 3}), sizeFrac = rowVector({2.5, 1.6}), size1 = scalar(4), sizeZero = rowVector({0, 2});
     auto k5 = scalar(5), kHalf = scalar(1.5), k0 = scalar(0), kNan = scalar(kNaN), cellK = cell(0, 0, {});
     auto negScale = scalar(-1), infScale = scalar(kInf), nanScale = scalar(kNaN), min0 = scalar(0), minFrac = scalar(2.5);
@@ -188,6 +197,7 @@ TEST(Regiontree, RefusesBadArguments) {
     const char* kMsg = "K must be a whole number within 1 ... 4";
     const char* scaleMsg = "scale must be a finite number of 0 or more";
     const char* minMsg = "minSize must be a whole number of at least 1";
+    const char* finiteMsg = "values must be finite, of magnitude at most 1e150";
     expectRefusals(m, {
         {1, {}, "wrongInputCount", "Five inputs are needed: values, imageSize, K, scale and minSize"},
         {1, {v.get(), size.get(), two.get(), zero.get()}, "wrongInputCount", "Five inputs are needed: values, imageSize, K, scale and minSize"},
@@ -200,8 +210,9 @@ TEST(Regiontree, RefusesBadArguments) {
         {1, {v.get(), sizeFrac.get(), two.get(), zero.get(), one.get()}, "badSize", sizeMsg},
         {1, {v.get(), size1.get(), two.get(), zero.get(), one.get()}, "badSize", sizeMsg},
         {1, {v.get(), sizeZero.get(), two.get(), zero.get(), one.get()}, "badSize", sizeMsg},
-        {1, {nan.get(), size.get(), two.get(), zero.get(), one.get()}, "notFinite", "values must be finite"},
-        {1, {inf.get(), size.get(), two.get(), zero.get(), one.get()}, "notFinite", "values must be finite"},
+        {1, {nan.get(), size.get(), two.get(), zero.get(), one.get()}, "notFinite", finiteMsg},
+        {1, {inf.get(), size.get(), two.get(), zero.get(), one.get()}, "notFinite", finiteMsg},
+        {1, {huge.get(), size.get(), two.get(), zero.get(), one.get()}, "notFinite", finiteMsg},
         {1, {v.get(), size.get(), k5.get(), zero.get(), one.get()}, "badK", kMsg},
         {1, {v.get(), size.get(), kHalf.get(), zero.get(), one.get()}, "badK", kMsg},
         {1, {v.get(), size.get(), k0.get(), zero.get(), one.get()}, "badK", kMsg},
