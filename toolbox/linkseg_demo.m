@@ -106,7 +106,7 @@ function r = linkseg_demo (varargin)
 
   % ---- Image segmentation ------------------------------------------------
   say ('\nImage segmentation: %s, %d x %d pixels, %d segments\n', what, nr, nc, opt.segments);
-  [segs, segInfo] = linkseg_segment (img, opt.segments, 'verbose', ~opt.quiet);
+  [segs, segInfo] = linkseg_segment (img, opt.segments, 'method', 'spectral', 'verbose', ~opt.quiet);
   times = copy_times (times, segInfo.times, {'gridlinks', 'edges', 'edgecrossweight', 'dropsmall', ...
                                              'sidescale', 'eigs', 'kmeans'});
   if isempty (truth)

@@ -167,7 +167,7 @@ images = {};
 variants = {'defaults', {}; 'radius 3', {'radius', 3}; 'radius 7', {'radius', 7};
             'threshold 1e-3', {'threshold', 1e-3}; 'threshold 1e-1', {'threshold', 1e-1}; 'eigenvectors 2K', {}; 'smoothing 0', {'smoothing', 0};
             'smoothing 4', {'smoothing', 4}};
-printf ('\n## linkseg_segment: NMI and time (one core) per option variant\n\n| image |');
+printf ('\n## linkseg_segment, method spectral: NMI and time (one core) per option variant\n\n| image |');
 printf (' %s |', variants{:, 1});
 printf ('\n|---|%s\n', repmat ('---:|', 1, rows (variants)));
 for i = 1:rows (images)
@@ -179,7 +179,7 @@ for i = 1:rows (images)
     if strcmp (variants{v, 1}, 'eigenvectors 2K')
       opts = {'eigenvectors', 2 * K};
     end
-    t = tic; s = linkseg_segment (img, K, opts{:}); cells{end+1} = score (nmi (s, truth), toc (t));
+    t = tic; s = linkseg_segment (img, K, 'method', 'spectral', opts{:}); cells{end+1} = score (nmi (s, truth), toc (t));
   end
   row (name, cells);
 end

@@ -234,6 +234,15 @@ std::vector<Example> examples() {
         {"edgecrossweight", "the same without sigma: derives it and prints it", 1,
          [] { return args(rowVector({1, 2, 3, 4, 5}), rowVector({0, 0, 1, 1, 0}), fivePairIdx(), fivePairStart()); },
          {}},
+        {"regiontree", "[segments, regions, merges] = regiontree(img(:), [3 12], 3, 0, 4);  % segments(1, :) 1 1 1 1 2 2 2 2 3 3 3 3",
+         1,
+         [] {
+             std::vector<double> img;
+             for (int c = 0; c < 12; ++c)
+                 for (int r = 0; r < 3; ++r) img.push_back(c < 4 ? 0.0 : c < 8 ? 0.2 : 1.0);
+             return args(columnVector(img), rowVector({3, 12}), scalar(3), scalar(0), scalar(4));
+         },
+         {full(3, 12, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3})}},
         {"linewise_apply", "Y = linewise_apply(X, [10 20], [100; 200], 1)   % [111 122; 213 224]", 1,
          [] { return args(fullDouble(2, 2, {1, 3, 2, 4}), rowVector({10, 20}), columnVector({100, 200}), scalar(1)); },
          {full(2, 2, {111, 213, 122, 224})}},

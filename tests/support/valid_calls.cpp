@@ -120,6 +120,10 @@ std::vector<ValidCall> validCalls() {
                                    uint32Column({0, 4, 8, 12, 16})));
     add("edgecrossweight", 1, args(image2x2(), phase2x2(), uint32Column({0, 1, 0, 1, 2, 2, 3}),
                                    uint32Column({0, 2, 4, 5, 7}), scalar(0.5)));
+    add("regiontree", 3, args(columnVector(kAssorted), rowVector({4, 4}), scalar(2), scalar(1), scalar(2)));
+    add("regiontree", 3, args(fullDouble(4, 2, {1, 2, 0.5, 3, 0, 1, 2, 0.25}), rowVector({2, 2}), scalar(4), scalar(0),
+                              scalar(1)));  // two channels; the tiled pass: 4 regions of 1 pixel
+    add("regiontree", 1, args(columnVector({0, 0, 1, 1, 0}), rowVector({1, 5}), scalar(2), scalar(0.5), scalar(1)));
 
     add("linewise_apply", 1, args(fullDouble(2, 3, {1, 1, 1, 1, 1, 1}), rowVector({1, 2, 3}), columnVector({10, 20}),
                                   scalar(1)));
