@@ -3,6 +3,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "imagegraph/regionmerge.h"
 
+#include "core/interrupt.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -73,9 +75,11 @@ inline bool linkExists(std::uint32_t id, std::int32_t nr, std::int32_t nc) {
 std::vector<double> edgeMagnitudes(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc) {
     const std::int32_t npix = nr * nc;
     std::vector<double> mag(static_cast<std::size_t>(npix), 0.0);
+    PollEvery poll;
     for (std::int32_t c = 0; c < d; ++c) {
         const double* v = values + static_cast<std::size_t>(c) * static_cast<std::size_t>(npix);
         for (std::int32_t col = 0; col < nc; ++col) {
+            poll.add(static_cast<std::size_t>(nr));
             const std::int32_t left = col > 0 ? col - 1 : col, right = col < nc - 1 ? col + 1 : col;
             for (std::int32_t row = 0; row < nr; ++row) {
                 const std::int32_t up = row > 0 ? row - 1 : row, down = row < nr - 1 ? row + 1 : row;
@@ -98,7 +102,9 @@ std::vector<double> weighLinks(const double* values, std::int32_t d, std::int32_
     const std::int32_t npix = nr * nc;
     const std::vector<double> mag = edgeMagnitudes(values, d, nr, nc);
     std::vector<double> w(2 * static_cast<std::size_t>(npix), 0.0);
+    PollEvery poll;
     for (std::uint32_t id = 0; id < 2u * static_cast<std::uint32_t>(npix); ++id) {
+        poll.add(1);
         if (!linkExists(id, nr, nc)) continue;
         std::int32_t p, q;
         linkEnds(id, nr, &p, &q);
@@ -129,15 +135,16 @@ std::vector<RankedLink> rankLinks(const std::vector<double>& weight, double toLe
     std::vector<std::uint32_t> start(kLevels + 1, 0);
     const std::uint32_t ids = 2u * static_cast<std::uint32_t>(npix);
     std::uint32_t links = 0;
+    PollEvery poll;
     for (std::uint32_t id = 0; id < ids; ++id)
-        if (linkExists(id, nr, nc)) {
+        if (poll.add(1), linkExists(id, nr, nc)) {
             ++start[static_cast<std::size_t>(level(id)) + 1];
             ++links;
         }
     for (std::int32_t l = 0; l < kLevels; ++l) start[static_cast<std::size_t>(l) + 1] += start[static_cast<std::size_t>(l)];
     std::vector<RankedLink> order(links);
     for (std::uint32_t id = 0; id < ids; ++id)
-        if (linkExists(id, nr, nc)) order[start[static_cast<std::size_t>(level(id))]++] = {weight[id], id};
+        if (poll.add(1), linkExists(id, nr, nc)) order[start[static_cast<std::size_t>(level(id))]++] = {weight[id], id};
     return order;
 }
 
@@ -152,7 +159,9 @@ std::int32_t firstPass(const std::vector<double>& weight, double toLevel, std::i
     auto sameTile = [&](std::int32_t p, std::int32_t q) {
         return tile == 0 || ((p % nr) / tile == (q % nr) / tile && (p / nr) / tile == (q / nr) / tile);
     };
+    PollEvery poll;
     for (const RankedLink& link : order) {
+        poll.add(1);
         std::int32_t p, q;
         linkEnds(link.id, nr, &p, &q);
         if (!sameTile(p, q)) continue;
@@ -171,6 +180,7 @@ std::int32_t firstPass(const std::vector<double>& weight, double toLevel, std::i
         for (std::int32_t p = 0; p < npix; ++p) small[static_cast<std::size_t>(p)] = sets.at(sets.at(p).parent).size < minSize;
         std::vector<RankedLink> touching;
         for (std::uint32_t id = 0; id < 2u * static_cast<std::uint32_t>(npix); ++id) {
+            poll.add(1);
             if (!linkExists(id, nr, nc)) continue;
             std::int32_t p, q;
             linkEnds(id, nr, &p, &q);
@@ -183,6 +193,7 @@ std::int32_t firstPass(const std::vector<double>& weight, double toLevel, std::i
             return lx != ly ? lx < ly : x.id < y.id;
         });
         for (const RankedLink& link : touching) {
+            poll.add(1);
             std::int32_t p, q;
             linkEnds(link.id, nr, &p, &q);
             if (!sameTile(p, q)) continue;
@@ -232,7 +243,9 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     // Every region's value sums (d per region) and pixel count: its mean colour.
     std::vector<double> sums(static_cast<std::size_t>(count) * static_cast<std::size_t>(d), 0.0);
     std::vector<double> pixels(static_cast<std::size_t>(count), 0.0);
+    PollEvery poll;
     for (std::int32_t p = 0; p < npix; ++p) {
+        poll.add(static_cast<std::size_t>(d));
         const std::size_t r = static_cast<std::size_t>(region[static_cast<std::size_t>(p)]);
         pixels[r] += 1.0;
         for (std::int32_t c = 0; c < d; ++c)
@@ -256,6 +269,7 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     // The boundary links, keyed by their region pair, summed per pair.
     std::vector<std::pair<std::uint64_t, double>> links;
     for (std::uint32_t id = 0; id < 2u * static_cast<std::uint32_t>(npix); ++id) {
+        poll.add(1);
         if (!linkExists(id, nr, nc)) continue;
         std::int32_t p, q;
         linkEnds(id, nr, &p, &q);
@@ -272,6 +286,7 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     std::priority_queue<Candidate, std::vector<Candidate>, Later> queue;
     std::uint64_t stamp = 0;
     for (std::size_t i = 0; i < links.size();) {
+        poll.add(16);  // a region pair: two hash-table writes and a queue push
         const std::uint64_t key = links[i].first;
         double sum = 0.0, n = 0.0;
         for (; i < links.size() && links[i].first == key; ++i) {
@@ -298,6 +313,7 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
         alive[static_cast<std::size_t>(gone)] = 0;
     };
     while (!queue.empty()) {
+        poll.add(16);
         const Candidate c = queue.top();
         queue.pop();
         if (!alive[static_cast<std::size_t>(c.a)] || !alive[static_cast<std::size_t>(c.b)]) continue;

@@ -4,13 +4,12 @@
 %   stage with its time, and writes its pictures into the folder
 %   linkseg_demo under tempdir (it prints where):
 %
-%   Image segmentation (segments.png), by linkseg_segment: a pixel graph
-%   with gridlinks, edge magnitude and phase from the image's gradients,
-%   weights from edgecrossweight, small weights dropped with dropsmall, the
-%   weights normalised to D^-1/2*W*D^-1/2 with sidescale, the leading
-%   eigenvectors with mirrormatvec on the lower triangle as the operator,
-%   and k-means on the rows of those eigenvectors. The picture shows the
-%   image, the segments and the image with the segment boundaries drawn.
+%   Image segmentation (segments.png), by linkseg_segment with its
+%   defaults: every channel blurred, regions grown along the weakest
+%   colour-gradient links of the pixel grid, then neighbouring regions
+%   merged by regiontree, weakest boundary first, until as many remain as
+%   were asked for. The picture shows the image, the segments and the image
+%   with the segment boundaries drawn (linkseg_overlay).
 %
 %   Graph clustering (clusters.png), by linkseg_cluster: noisy concentric
 %   rings; squared distances with linewise_apply, nearest neighbours with
@@ -35,8 +34,8 @@
 %                  least 2 pixels), with the warning
 %                  linkseg:linkseg_demo:imageReduced.
 %     'maxPixels'  the most pixels segmented (default: what the memory the
-%                  system has available allows, about 6 KB a pixel, within
-%                  half of that memory).
+%                  system has available allows, about 200 bytes a pixel,
+%                  within half of that memory).
 %     'imageSize'  side of the synthetic image in pixels (default 128, at
 %                  most 512).
 %     'segments'   number of segments (default 5, the regions drawn in the
@@ -106,9 +105,8 @@ function r = linkseg_demo (varargin)
 
   % ---- Image segmentation ------------------------------------------------
   say ('\nImage segmentation: %s, %d x %d pixels, %d segments\n', what, nr, nc, opt.segments);
-  [segs, segInfo] = linkseg_segment (img, opt.segments, 'method', 'spectral', 'verbose', ~opt.quiet);
-  times = copy_times (times, segInfo.times, {'gridlinks', 'edges', 'edgecrossweight', 'dropsmall', ...
-                                             'sidescale', 'eigs', 'kmeans'});
+  [segs, segInfo] = linkseg_segment (img, opt.segments, 'verbose', ~opt.quiet);
+  times = copy_times (times, segInfo.times, {'reduce', 'blur', 'regiontree', 'enlarge'});
   if isempty (truth)
     segNmi = NaN;
   else
@@ -158,7 +156,9 @@ end
 
 function times = copy_times (times, from, names)
   for i = 1:numel (names)
-    times.(names{i}) = from.(names{i});
+    if isfield (from, names{i})
+      times.(names{i}) = from.(names{i});
+    end
   end
 end
 
@@ -283,9 +283,10 @@ function [img, truth, what] = demo_image (opt)
   what = [name ext];
 end
 
-% How many pixels linkseg_segment can take here: it needs about 6 KB a pixel
-% at radius 5 (the pixel pairs, their weights in three sparse matrices and
-% the eigenvectors; measured as peak resident memory), and the demo allows
+% How many pixels linkseg_segment can take here: it needs about 200 bytes a
+% pixel with its defaults (the blurred channels, the grid links and their
+% order, the regions; peak resident memory measured at 85-122 MB a megapixel,
+% rounded up for the demo's own pictures), and the demo allows
 % itself half of the memory the system has available (Linux: MemAvailable
 % of /proc/meminfo; elsewhere 4 GB is assumed).
 function n = pixel_limit ()
@@ -299,7 +300,7 @@ function n = pixel_limit ()
       available = str2double (kb{1}) * 1024;
     end
   end
-  n = max (16, floor (available / 2 / 6144));
+  n = max (16, floor (available / 2 / 200));
 end
 
 % Block averages, so that the image has at most cap pixels: blocks of f-by-f

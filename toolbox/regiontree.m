@@ -58,6 +58,18 @@
 %   the outputs; time grows with the pixels (and the regions times their
 %   logarithm). Deterministic.
 %
+%   Memory and interrupts: before it asks the host for its results the call
+%   counts what they need, and refuses at once with outOfMemory when the
+%   process cannot have that much now (in Octave the copy the host makes of
+%   each result on return counts too), or with tooLarge when the size cannot
+%   be addressed on this host; its working memory (the 60 bytes per pixel)
+%   comes from the C++ heap, and a failure there ends the call with
+%   outOfMemory too. Ctrl-C is noticed between blocks of work and ends the
+%   call with interrupted; the longest stretches without a poll are the two
+%   sorts of the region boundaries (about a second at 16 megapixels) and the
+%   host's own work: creating the results and, in Octave, copying them on
+%   return.
+%
 %   Errors
 %     wrongInputCount   "Five inputs are needed: values, imageSize, K, scale and minSize"
 %     tooManyOutputs    "Too many output arguments."
@@ -77,6 +89,10 @@
 %     badMinSize        "minSize must be a whole number of at least 1"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
 %     outOfMemory       "Out of memory: cannot complete the call"
+%     tooLarge
+%       "Too large: the memory this call needs cannot be addressed on this host"
+%     interrupted
+%       "Interrupted: the call was stopped before it completed"
 %     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:regiontree:<reason>, the reason shown first.
 %

@@ -9,13 +9,14 @@ confirm_recursive_rmdir (false);
 out = tempname ();
 printed = evalc ('r = linkseg_demo (''outdir'', out, ''imageSize'', 48, ''points'', 600);');
 
-stages = {'gridlinks', 'edgecrossweight', 'dropsmall', 'sidescale', 'eigs', 'k-means', ...
+stages = {'blur', 'regiontree', ...
           'linkseg_knn', 'kNN graph', 'zelSeedGridNear', 'merging'};
 for s = stages
   assert (! isempty (regexp (printed, ['\n  ' regexptranslate('escape', s{1}) ' .*\[[0-9.]+ s\]'], 'once')), ...
           'stage %s is not printed with its time:\n%s', s{1}, printed);
 end
-assert (! isempty (regexp (printed, 'sigma = [0-9.]+ \(derived\)', 'once')), 'the scale edgecrossweight derives is shown');
+assert (! isempty (regexp (printed, 'first-pass regions \(scale [0-9.]+, minSize [0-9]+\), merged down to 5', 'once')), ...
+        'the first pass and the merge down to 5 segments are shown');
 assert (! isempty (strfind (printed, fullfile (out, 'segments.png'))), 'where segments.png is');
 assert (! isempty (strfind (printed, fullfile (out, 'clusters.png'))), 'where clusters.png is');
 assert (! isempty (regexp (printed, 'normalised mutual information with the rings: [0-9.]+', 'once')));

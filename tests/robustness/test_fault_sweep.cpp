@@ -100,7 +100,7 @@ TEST_F(FaultSweep, AnInterruptAtAnyPollEndsTheCall) {
         EXPECT_TRUE(r.ok) << c.module << ": " << r.message;
     }
     for (const auto& [module, count] : polls) EXPECT_GT(count, 0) << module << " never polls";
-    EXPECT_EQ(polls.size(), 17u);  // every module of modules.txt
+    EXPECT_EQ(polls.size(), 18u);  // every module of modules.txt
 }
 
 TEST_F(FaultSweep, NearClusterFunctionFailureIsAnError) {
