@@ -320,15 +320,7 @@ function G = check_graph (W)
   end
 end
 
-function say_if (on, varargin)
-  if on
-    fprintf (varargin{:});
-  end
-end
 
-function s = stage_time (seconds)
-  s = sprintf ('  [%.2f s]', seconds);
-end
 
 % ---- Graph -------------------------------------------------------------------
 % The vertices and the weighted graph. For points, the vertices are the
@@ -1057,13 +1049,6 @@ function labels = split_copies (leafOf, K)
   labels = first_appearance (labels);
 end
 
-function labels = first_appearance (labels)
-  [~, firstAt] = unique (labels, 'first');
-  [~, order] = sort (firstAt);
-  map = zeros (max (labels), 1);
-  map(labels(firstAt(order))) = 1:numel (order);
-  labels = map(labels);
-end
 
 %!demo
 %! % Three blobs, one point far from everything, K = 2 ... 5 from one run.

@@ -227,15 +227,7 @@ function writable_folder (d)
   delete (probe);
 end
 
-function say_if (on, varargin)
-  if on
-    fprintf (varargin{:});
-  end
-end
 
-function s = stage_time (seconds)
-  s = sprintf ('  [%.2f s]', seconds);
-end
 
 % ---- Image workflow helpers ------------------------------------------------
 % The image to segment, as doubles in [0, 1] (rows x columns x 1 or 3), and
@@ -351,12 +343,6 @@ function [img, truth] = synthetic_image (side)
   rng (old);
 end
 
-% 5-by-5 binomial blur with the border pixels repeated outwards.
-function b = blur (a)
-  k = [1 4 6 4 1] / 16;
-  p = a([1 1 1:end end end], [1 1 1:end end end]);
-  b = conv2 (k, k, p, 'valid');
-end
 
 % Three panels: the image, the segments in colour, the image with the
 % boundaries between segments drawn.

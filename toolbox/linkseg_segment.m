@@ -341,12 +341,6 @@ function a = channel (img, c)
   end
 end
 
-% 5-by-5 binomial blur with the border pixels repeated outwards.
-function b = blur (a)
-  k = [1 4 6 4 1] / 16;
-  p = a([1 1 1:end end end], [1 1 1:end end end]);
-  b = conv2 (k, k, p, 'valid');
-end
 
 % ---- Memory ----------------------------------------------------------------
 % The bytes a call is estimated to need besides its input, and the refusal when
@@ -530,15 +524,7 @@ function s = radius_text (r)
   end
 end
 
-function say_if (on, varargin)
-  if on
-    fprintf (varargin{:});
-  end
-end
 
-function s = stage_time (seconds)
-  s = sprintf ('  [%.2f s]', seconds);
-end
 
 % ---- Method 'spectral' -------------------------------------------------------
 function [segments, info] = by_spectral (img, K, opt, say)
@@ -854,13 +840,6 @@ function [labels, cost, centres] = lloyd (Y, centres)
   cost = sum (max (dmin, 0));
 end
 
-function labels = first_appearance (labels)
-  [~, firstAt] = unique (labels, 'first');
-  [~, order] = sort (firstAt);
-  map = zeros (max (labels), 1);
-  map(labels(firstAt(order))) = 1:numel (order);
-  labels = map(labels);
-end
 
 % Tests: run them with `test linkseg_segment` in Octave; `demo linkseg_segment`
 % shows the segments.
