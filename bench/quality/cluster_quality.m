@@ -171,11 +171,3 @@ function t = sizes_text (sizes, wid)
     t = sprintf ('%s (warning %s)', t, wid);
   end
 end
-
-function t = ifelse_text (c, a, b)
-  if (c)
-    t = a;
-  else
-    t = b;
-  end
-end

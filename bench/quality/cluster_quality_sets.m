@@ -117,14 +117,6 @@ function s = make_set (name, file, kind, X, y)
   s = struct ('name', name, 'file', file, 'kind', kind, 'X', double (X), 'y', y, 'K', max (y));
 end
 
-function t = ifelse_text (c, a, b)
-  if (c)
-    t = a;
-  else
-    t = b;
-  end
-end
-
 function seed (s)
   rand ('state', s); randn ('state', s);
 end

@@ -272,11 +272,3 @@ end
 function s = nansum_of (x)
   s = sum (x(! isnan (x)));
 end
-
-function t = ifelse_text (c, a, b)
-  if (c)
-    t = a;
-  else
-    t = b;
-  end
-end
