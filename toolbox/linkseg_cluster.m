@@ -83,6 +83,18 @@
 %                   (x0.25: breast cancer std from 0.67 to 0.01); larger
 %                   blurs nearby clusters together (x4: unequal blobs from
 %                   0.95 to 0.66).
+%                   'local': a scale per point instead, the pair i, j
+%                   weighing exp(-d^2 / (20 * sigma_i * sigma_j)) with
+%                   sigma_i the distance of point i to its 7th neighbour
+%                   (its last, with fewer neighbours); INFO.scale is then
+%                   20 * median(sigma)^2. It follows the density: on the
+%                   evaluation it left the mean of the real sets at 0.691
+%                   (iris std 0.75, digits 0.90 either way) and lowered the
+%                   drawn sets from 0.939 to 0.906 (unequal blobs 0.95 to
+%                   0.66: the 10-point blob is taken as dense as the others;
+%                   outliers 4% 0.97 to 0.95; far outlier 1.00 to 0.91), so
+%                   it is not the default. Factors 1 to 40 for the 20 and
+%                   5th to 10th neighbours did no better.
 %     'maxInitial'  the most initial clusters (default 200): the score
 %                   tables are nC-by-nC, so this and K, not n, bound their
 %                   memory. Fewer initial clusters join more by mean weight
@@ -103,7 +115,9 @@
 %                   on many initial clusters; more scores more pairs at the
 %                   start (the merging rescores every linked pair anyway).
 %     'graph'       true: the first input is W (default false).
-%     'verbose'     true: print every stage with its time (default false).
+%     'verbose'     true: print every stage with its time, and during a
+%                   long merging the fraction of merges done at most every
+%                   5 seconds ("  merging: 42% (12.3 s)"; default false).
 %
 %   Outputs
 %     LABELS  n-by-numel(K) double: column j holds cluster numbers 1 ... K(j),
@@ -165,7 +179,7 @@
 %     unknownOption   "linkseg_cluster: option '<name>' is ambiguous: <a, b>"
 %     badOption       "linkseg_cluster: <name> must be a whole number of at least 1"
 %                     (neighbours, near, maxInitial)
-%     badOption       "linkseg_cluster: scale must be a positive number"
+%     badOption       "linkseg_cluster: scale must be a positive number or 'local'"
 %     badOption       "linkseg_cluster: minSize must be a number of at least 0"
 %     badOption       "linkseg_cluster: <name> must be true or false" (graph, verbose)
 %   Errors of the modules come through unchanged.
@@ -216,7 +230,7 @@ function [labels, info] = linkseg_cluster (X, K, varargin)
          m, m, nnz (triu (linkTab > -1e10, 1)), near, stage_time (times.zelSeedGridNear));
   end
   t = tic;
-  [tree, fallbackAt] = merge_tree (V, C, group, linkTab, 2 * near);
+  [tree, fallbackAt] = merge_tree (V, C, group, linkTab, 2 * near, opt.verbose);
   clear linkTab;
   times.merging = toc (t);
   say ('  %-16s %d merges to one cluster, the best pair by rukLeastNear (%d without a scored pair: joined by centroid or size)%s\n', ...
@@ -256,8 +270,12 @@ function opt = parse_options (args)
         end
         value = logical (value);
       case 'scale'
+        if ischar (value) && strcmpi (value, 'local')
+          opt.scale = 'local';
+          continue;
+        end
         if ~(isnumeric (value) && isscalar (value) && isreal (value) && value > 0 && value < Inf)
-          error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: scale must be a positive number');
+          error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: scale must be a positive number or ''local''');
         end
         value = double (value);
       case 'minSize'
@@ -382,7 +400,25 @@ function [V, times] = build_graph (X, opt, say)
        stage_time (times.linkseg_knn));
   t = tic;
   V.kn = kn;
-  if isempty (opt.scale)
+  local = ischar (opt.scale);
+  if local
+    % A scale per point: sigma(i), the distance of point i to its 7th
+    % neighbour (its last when it has fewer), and a pair i, j weighs
+    % exp(-d^2 / (20 * sigma(i) * sigma(j))); 20 as for the global scale.
+    % Distinct points lie apart, so sigma is positive unless the distances
+    % underflow: such points take the least positive sigma (1 if none is).
+    sig = ones (1, nu);
+    if kn > 0
+      sig = sqrt (d2(min (7, kn), :));
+      positive = sig > 0;
+      if any (positive)
+        sig(~positive) = min (sig(positive));
+      else
+        sig(:) = 1;
+      end
+    end
+    s = 20 * median (sig) ^ 2;                    % reported: the typical scale
+  elseif isempty (opt.scale)
     base = 0;
     if kn > 0
       base = median (d2(:));                      % robust: far outliers do not move it
@@ -400,7 +436,11 @@ function [V, times] = build_graph (X, opt, say)
   V.scale = s * unit ^ 2;
   V.gapUnit = 2 * sqrt (sum (V.mult' * (V.P .^ 2)) / n);   % twice the root mean square radius
   from = repmat (1:nu, kn, 1);
-  w = exp (-d2(:) / s);
+  if local
+    w = exp (-d2(:) ./ (20 * reshape (sig(from) .* sig(max (nbr, 1)), [], 1)));
+  else
+    w = exp (-d2(:) / s);
+  end
   G = sparse (from(:), nbr(:), w, nu, nu);
   G = max (G, G');                                % j near i or i near j: both ways
   V.G = G;
@@ -668,7 +708,7 @@ end
 % shares an edge with (the scores of zelOneWayScoreAll and zelOneWayScore,
 % from the sums of the weights between each vertex and each cluster: see
 % link_sums).
-function [tree, fallbackAt] = merge_tree (V, C, group, linkTab, L)
+function [tree, fallbackAt] = merge_tree (V, C, group, linkTab, L, verbose)
   live = numel (C);
   m = live;
   tree = zeros (max (m - 1, 0), 3);
@@ -700,7 +740,11 @@ function [tree, fallbackAt] = merge_tree (V, C, group, linkTab, L)
   [sums, inTab, outTab] = link_sums ('start', V, owner, m);
   vertices = (1:V.n)';
   height = 0;
+  % With verbose, the fraction of merges done at most every 5 seconds (a
+  % million points take minutes here).
+  progress = linkseg_progress ('start', verbose, '  merging', m - 1);
   for r = 1:m - 1
+    progress = linkseg_progress ('step', progress, r - 1);
     [best, a, b] = rukLeastNear (T, live, near);
     if best >= unscored
       [best, a, b] = rukLeastNear (T, live);        % pairs that no list holds
@@ -780,6 +824,9 @@ function [tree, fallbackAt] = merge_tree (V, C, group, linkTab, L)
     [worst, at] = max (held, [], 1);
     put = ~any (lists == a, 1) & negated < worst;
     near(sub2ind (size (near), at(put), others(put))) = a;
+  end
+  if progress.shown                                 % a short merging prints only its stage line
+    linkseg_progress ('stop', progress);
   end
 end
 

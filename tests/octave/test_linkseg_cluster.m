@@ -104,6 +104,18 @@ assert (ismall.neighbours == 119);
 assert (is.scale == 2.5 && max (abs (w - exp (-sum ((X(r, :) - X(c, :)) .^ 2, 2) / 2.5))) < 1e-12);
 d2 = sort (sum ((permute (X, [1 3 2]) - permute (X, [3 1 2])) .^ 2, 3) + diag (Inf (120, 1)));
 assert (abs (i10.scale - 20 * median (reshape (d2(1:10, :), [], 1))) < 1e-9 * i10.scale, 'derived scale %g', i10.scale);
+% 'local': a pair weighs exp(-d^2 / (20 sigma_i sigma_j)), sigma the distance to
+% the 7th neighbour (with 4 neighbours: the 4th), on the same neighbour pairs;
+% the name in any case.
+for o = {{{'scale', 'local'}, i10}, {{'Scale', 'LOCAL', 'neighbours', 4}, i4}}
+  [opts, global_info] = o{1}{:};
+  [~, il] = linkseg_cluster (X, 3, opts{:});
+  sig = sqrt (d2(min (7, il.neighbours), :));
+  [r, c, w] = find (il.graph);
+  want = exp (-sum ((X(r, :) - X(c, :)) .^ 2, 2) ./ (20 * sig(r)' .* sig(c)'));
+  assert (isequal (il.graph != 0, global_info.graph != 0) && max (abs (w - want)) < 1e-12, 'local weights');
+  assert (abs (il.scale - 20 * median (sig) ^ 2) < 1e-9 * il.scale, 'local scale %g', il.scale);
+end
 [~, im] = linkseg_cluster (X, 3, 'maxInitial', 8);
 assert (i10.initialClusters > 8 && im.initialClusters <= 8 && im.initialClusters >= 3);
 out1 = evalc ('linkseg_cluster (X, 3, ''near'', 1, ''verbose'', true);');
@@ -116,6 +128,7 @@ for s = {'linkseg_knn', 'kNN graph', 'initial', 'zelSeedGridNear', 'merging', 't
   assert (! isempty (regexp (out10, ['\n  ' s{1} ' .*\[[0-9.]+ s\]'], 'once')), 'stage %s not printed:\n%s', s{1}, out10);
 end
 assert (isempty (evalc ('linkseg_cluster (X, 3);')), 'prints without verbose');
+assert (isempty (strfind (out10, '%')), 'a short merging prints no progress line:\n%s', out10);
 for f = {'linkseg_knn', 'graph', 'initial', 'zelSeedGridNear', 'merging', 'labels', 'total'}
   assert (isscalar (i10.times.(f{1})) && i10.times.(f{1}) >= 0, f{1});
 end
@@ -204,12 +217,15 @@ assert (isequal (labels, kron (linkseg_cluster (X, 3), ones (15, 1))), 'copies c
 assert (isequal (labels, kron (by_first (repelem ((1:3)', [20 20 20])), ones (15, 1))) && info.fallbacks == 0);
 assert (isequal (info.distinct, kron ((1:60)', ones (15, 1))) && rows (info.graph) == 60);
 % Scaled by 1e-170 or 1e+150: the same labels and tree; the scale follows.
-[a, ia] = linkseg_cluster (X, 3);
-for f = [1e-170 1e150]
-  [b, ib] = linkseg_cluster (X * f, 3);
-  assert (isequal (a, b) && isequal (ia.tree(:, 1:2), ib.tree(:, 1:2)), 'scaled by %g', f);
-  assert (f < 1 || abs (ib.scale / (ia.scale * f ^ 2) - 1) < 1e-12, 'scale at %g', f);   % 1e-340 is no double
+for o = {{}, {'scale', 'local'}}
+  [a, ia] = linkseg_cluster (X, 3, o{1}{:});
+  for f = [1e-170 1e150]
+    [b, ib] = linkseg_cluster (X * f, 3, o{1}{:});
+    assert (isequal (a, b) && isequal (ia.tree(:, 1:2), ib.tree(:, 1:2)), 'scaled by %g', f);
+    assert (f < 1 || abs (ib.scale / (ia.scale * f ^ 2) - 1) < 1e-12, 'scale at %g', f);   % 1e-340 is no double
+  end
 end
+assert (isequal (linkseg_cluster (X, 3, 'scale', 'local'), by_first (repelem ((1:3)', [20 20 20]))), 'local: three blobs');
 % Fewer distinct points than K: a warning, and copies split into K groups.
 function [wid, varargout] = warned (f)
   % Runs f with warnings shown quietly; the identifier of the last one.
@@ -279,8 +295,9 @@ errs = {
   @() linkseg_cluster (ones (3, 2), 1, 'neighbours', 0), 'linkseg_cluster: neighbours must be a whole number of at least 1', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'near', 2.5),  'linkseg_cluster: near must be a whole number of at least 1', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'maxInitial', NaN), 'linkseg_cluster: maxInitial must be a whole number of at least 1', 'badOption'
-  @() linkseg_cluster (ones (3, 2), 1, 'scale', 0),   'linkseg_cluster: scale must be a positive number', 'badOption'
-  @() linkseg_cluster (ones (3, 2), 1, 'scale', Inf), 'linkseg_cluster: scale must be a positive number', 'badOption'
+  @() linkseg_cluster (ones (3, 2), 1, 'scale', 0),   'linkseg_cluster: scale must be a positive number or ''local''', 'badOption'
+  @() linkseg_cluster (ones (3, 2), 1, 'scale', Inf), 'linkseg_cluster: scale must be a positive number or ''local''', 'badOption'
+  @() linkseg_cluster (ones (3, 2), 1, 'scale', 'loc'), 'linkseg_cluster: scale must be a positive number or ''local''', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'minSize', -1), 'linkseg_cluster: minSize must be a number of at least 0', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'graph', 2),   'linkseg_cluster: graph must be true or false', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'verbose', 'yes'), 'linkseg_cluster: verbose must be true or false', 'badOption'
