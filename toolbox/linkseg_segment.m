@@ -78,10 +78,13 @@
 %                     quality-segment, K = 12: the largest segment of the
 %                     astronaut falls from 93% of the pixels to 34%, of
 %                     the cameraman from 56% to 31%, with 0.5), where 0
-%                     spends K on small high-contrast details; on drawn
-%                     images with strongly shaded backgrounds it splits
-%                     the background before a low-contrast object is
-%                     found, so it is not the default.
+%                     spends K on small high-contrast details (coffee cup
+%                     83% to 44%, cat 94% to 42%). On drawn images with
+%                     strongly shaded backgrounds it splits the background
+%                     before a low-contrast object is found (mean NMI of
+%                     the nine drawn images 0.90 against 0.95; the 126
+%                     objects are all found either way), so it is not the
+%                     default.
 %     'reduce'        a whole number F of at least 1 (default 1): segment the
 %                     image averaged over F-by-F blocks; memory and time fall
 %                     by about F^2, the segments follow edges to F pixels.
