@@ -22,6 +22,9 @@ constexpr std::int32_t kLevels = 65536;
 // A blurred step of contrast C has edge magnitudes of about 0.31 C along its
 // ridge; region means that differ by C cost kAlike * C, about as much.
 constexpr double kAlike = 0.3;
+// The size factor counts a region's pixels in units of 1/kSizeUnits of the
+// image, so that an image and its enlargement merge alike.
+constexpr double kSizeUnits = 1024.0;
 
 // Disjoint sets over the pixels, joined by size, found with path halving.
 struct PixelSets {
@@ -237,8 +240,10 @@ struct Later {
     }
 };
 
-void mergeOrder(const double* values, std::int32_t d, const std::vector<double>& weight, RegionTree* tree) {
+void mergeOrder(const double* values, std::int32_t d, const std::vector<double>& weight, double areaWeight,
+                RegionTree* tree) {
     const std::int32_t nr = tree->nr, nc = tree->nc, npix = nr * nc, count = tree->count;
+    const double sizeUnit = static_cast<double>(npix) / kSizeUnits;
     const std::vector<std::int32_t>& region = tree->region;
     // Every region's value sums (d per region) and pixel count: its mean colour.
     std::vector<double> sums(static_cast<std::size_t>(count) * static_cast<std::size_t>(d), 0.0);
@@ -254,7 +259,10 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     }
     // The cost of joining two regions: the mean weight of their boundary, or, when
     // less, kAlike times the distance between their mean values (two pieces of one
-    // thin object look alike even where their boundary runs across its edges).
+    // thin object look alike even where their boundary runs across its edges),
+    // times 1 + areaWeight * log(1 + smaller size / sizeUnit): with an areaWeight
+    // above 0 a small region goes before two large ones whose boundary is not
+    // much weaker than its own. Sizes only grow, so a cost never falls by it.
     auto costOf = [&](std::int32_t a, std::int32_t b, const Boundary& bd) {
         double dist = 0.0;
         const std::size_t ia = static_cast<std::size_t>(a) * static_cast<std::size_t>(d);
@@ -264,7 +272,9 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
             const double diff = sums[ia + static_cast<std::size_t>(c)] / na - sums[ib + static_cast<std::size_t>(c)] / nb;
             dist += diff * diff;
         }
-        return std::min(bd.sum / bd.links, kAlike * std::sqrt(dist));
+        const double cost = std::min(bd.sum / bd.links, kAlike * std::sqrt(dist));
+        if (areaWeight == 0.0 || cost == 0.0) return cost;  // and no 0 * Inf for a huge areaWeight
+        return cost * (1.0 + areaWeight * std::log1p(std::min(na, nb) / sizeUnit));
     };
     // The boundary links, keyed by their region pair, summed per pair.
     std::vector<std::pair<std::uint64_t, double>> links;
@@ -379,7 +389,7 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
 }  // namespace
 
 void growRegions(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc, std::int32_t k, double scale,
-                 std::int32_t minSize, RegionTree* tree) {
+                 std::int32_t minSize, double areaWeight, RegionTree* tree) {
     tree->nr = nr;
     tree->nc = nc;
     tree->tile = 0;
@@ -405,7 +415,7 @@ void growRegions(const double* values, std::int32_t d, std::int32_t nr, std::int
             tree->count = firstPass(weight, toLevel, nr, nc, order, scale, tree->minSize, t, &tree->region);
         }
     }
-    mergeOrder(values, d, weight, tree);
+    mergeOrder(values, d, weight, areaWeight, tree);
 }
 
 void cutRegionTree(const RegionTree& tree, std::int32_t k, double* segments) {

@@ -28,9 +28,12 @@
 // its contrast, across a seam in a flat region little more than the noise), or,
 // when that is less, 0.3 times the Euclidean distance between their mean values
 // (pieces of one thin object look alike although the boundary between them runs
-// across its edges). The cheapest pair is joined (ties: the pair scored first),
-// the joined region's boundaries with its neighbours are the sums of the two, and
-// so on until one region is left. A merge rescores the boundaries it changes; a
+// across its edges). With an areaWeight w above 0 that cost is multiplied by
+// 1 + w * log(1 + 1024 * min(|A|, |B|) / (nr*nc)), so that a small region goes
+// before two large ones whose boundary is not much weaker than its own. The
+// cheapest pair is joined (ties: the pair scored first), the joined region's
+// boundaries with its neighbours are the sums of the two, and so on until one
+// region is left. A merge rescores the boundaries it changes; a
 // queued cost that has since risen (a mean moved) is requeued when it comes up. Merge m (from 0)
 // makes tree node R + m from two tree nodes (the R regions are nodes 0 ... R-1).
 //
@@ -48,7 +51,7 @@ namespace linkseg {
 
 struct RegionMerge {
     std::int32_t a, b;  // the tree nodes joined, a < b
-    double cost;        // the mean link weight of their shared boundary
+    double cost;        // the cost they were joined at (see the merge order above)
 };
 
 struct RegionTree {
@@ -66,10 +69,11 @@ struct RegionTree {
 //   d        in   1 or more
 //   k        in   1 ... nr*nc: the first pass leaves at least k regions
 //   scale    in   0 or more, finite
-//   minSize  in   1 or more
-//   tree     out  filled
+//   minSize     in   1 or more
+//   areaWeight  in   0 or more, finite (0: the boundary cost alone)
+//   tree        out  filled
 void growRegions(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc, std::int32_t k, double scale,
-                 std::int32_t minSize, RegionTree* tree);
+                 std::int32_t minSize, double areaWeight, RegionTree* tree);
 
 // The k segments left after the first R-k merges, numbered 1 ... k (as doubles)
 // in the order their first pixel appears.

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
 //   [segments, regions, merges] = regiontree(values, imageSize, K, scale, minSize)
+//   [segments, regions, merges] = regiontree(values, imageSize, K, scale, minSize, areaWeight)
 //
 //   values     (NR*NC)-by-d full real double, finite, at most 1e150 in magnitude: row
 //              p the values (channels) of pixel p, pixels in column-major order
@@ -9,6 +10,8 @@
 //   K          whole number 1 ... NR*NC: the segments wanted
 //   scale      finite number of 0 or more: how readily the first pass joins
 //   minSize    whole number of at least 1: the smallest first-pass region
+//   areaWeight finite number of 0 or more (default 0): how much a merge's cost
+//              grows with the smaller region's size
 //   segments   NR-by-NC double, 1 ... K, numbered in the order they first appear
 //   regions    NR-by-NC double, the first-pass regions 1 ... R, likewise
 //   merges     (R-1)-by-3 double [a b cost]: row m joins tree nodes a and b
@@ -24,13 +27,15 @@
 using namespace linkseg;
 
 namespace {
-enum { IN_VALUES = 0, IN_IMAGESIZE, IN_K, IN_SCALE, IN_MINSIZE, IN_END };
+enum { IN_VALUES = 0, IN_IMAGESIZE, IN_K, IN_SCALE, IN_MINSIZE, IN_AREAWEIGHT, IN_END };
 enum { OUT_SEGMENTS = 0, OUT_REGIONS, OUT_MERGES, OUT_END };
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("regiontree", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
-        g.requireInputs(nrhs, IN_END, "Five inputs are needed: values, imageSize, K, scale and minSize");
+        g.requireInputsAtLeast(nrhs, IN_AREAWEIGHT, "Five inputs are needed: values, imageSize, K, scale and minSize");
+        if (nrhs > IN_END)
+            g.fail("wrongInputCount", "At most six inputs: values, imageSize, K, scale, minSize and areaWeight");
         g.requireOutputsAtMost(nlhs, OUT_END);
 
         const FullMatrix values = g.fullMatrix(prhs[IN_VALUES], "values");
@@ -64,11 +69,17 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const double minSize = g.scalar(prhs[IN_MINSIZE], "minSize");
         if (!(minSize >= 1.0 && minSize == std::floor(minSize)))
             g.fail("badMinSize", "minSize must be a whole number of at least 1");
+        double areaWeight = 0.0;
+        if (nrhs > IN_AREAWEIGHT) {
+            areaWeight = g.scalar(prhs[IN_AREAWEIGHT], "areaWeight");
+            if (!(areaWeight >= 0.0 && areaWeight <= 1.7976931348623157e308))
+                g.fail("badAreaWeight", "areaWeight must be a finite number of 0 or more");
+        }
         const std::int32_t segmentsWanted = static_cast<std::int32_t>(k);
         const std::int32_t smallest = minSize > npix ? npix : static_cast<std::int32_t>(minSize);
 
         RegionTree tree;
-        growRegions(values.pr, values.n, nr, nc, segmentsWanted, scale, smallest, &tree);
+        growRegions(values.pr, values.n, nr, nc, segmentsWanted, scale, smallest, areaWeight, &tree);
 
         const std::size_t m = static_cast<std::size_t>(nr), n = static_cast<std::size_t>(nc);
         Output segments = g.newDoubleUnfilled(m, n);

@@ -30,7 +30,10 @@
 %                 colours), until K remain. A seam through a flat region
 %                 costs little more than the noise, an object's outline its
 %                 contrast, so objects stay apart until only K segments are
-%                 left. See regiontree.
+%                 left. With 'areaWeight' W above 0 every cost is multiplied
+%                 by 1 + W*log(1 + 1024*s/(NR*NC)), s the smaller region's
+%                 pixels: small regions then join before large parts whose
+%                 boundary is not much stronger. See regiontree.
 %
 %   Method 'spectral' (the toolkit's pixel-graph pipeline): gridlinks lists
 %   every pixel's neighbours within 'radius' rows and columns (or a sample of
@@ -68,6 +71,20 @@
 %     'minSize'       the smallest first-pass region in pixels, a whole
 %                     number of at least 1 (default 30); a region of fewer
 %                     pixels can come out only when K needs it.
+%     'areaWeight'    how much a merge's cost grows with the size of the
+%                     smaller region, a number of at least 0 (default 0:
+%                     the boundary alone). On photographs at small K,
+%                     0.25 to 1 keeps the large parts apart (make
+%                     quality-segment, K = 12: the largest segment of the
+%                     astronaut falls from 93% of the pixels to 34%, of
+%                     the cameraman from 56% to 31%, with 0.5), where 0
+%                     spends K on small high-contrast details (coffee cup
+%                     83% to 44%, cat 94% to 42%). On drawn images with
+%                     strongly shaded backgrounds it splits the background
+%                     before a low-contrast object is found (mean NMI of
+%                     the nine drawn images 0.90 against 0.95; the 126
+%                     objects are all found either way), so it is not the
+%                     default.
 %     'reduce'        a whole number F of at least 1 (default 1): segment the
 %                     image averaged over F-by-F blocks; memory and time fall
 %                     by about F^2, the segments follow edges to F pixels.
@@ -96,7 +113,7 @@
 %     SEGMENTS  NR-by-NC double, segment numbers 1 ... K, numbered in the
 %               order they first appear in column-major order; always K
 %               segments, or an error.
-%     INFO      struct. Method 'regions': method, scale, minSize, reduce,
+%     INFO      struct. Method 'regions': method, scale, minSize, areaWeight, reduce,
 %               regionCount (the first-pass regions R), regions (their
 %               labels 1 ... R on the grid segmented), merges ((R-1)-by-3
 %               [a b cost]: row m joins tree nodes a and b, the regions
@@ -131,6 +148,7 @@
 %     badOption       "linkseg_segment: method must be 'regions' or 'spectral'"
 %     badOption       "linkseg_segment: scale must be a number of at least 0"
 %     badOption       "linkseg_segment: minSize must be a whole number of at least 1"
+%     badOption       "linkseg_segment: areaWeight must be a number of at least 0"
 %     badOption       "linkseg_segment: reduce must be a whole number within 1 ... <min(NR, NC)/2>"
 %     badOption       "linkseg_segment: memoryLimit must be a positive number of bytes"
 %     badOption       "linkseg_segment: verbose must be true or false"
@@ -224,7 +242,9 @@ function [segments, info] = by_regions (img, K, opt, say)
 
   t = tic;
   % scale and minSize count full-size pixels: a block holds f^2 of them
-  [segments, regions, merges] = regiontree (values, grid, K, opt.scale / f ^ 2, max (1, round (opt.minSize / f ^ 2)));
+  % (areaWeight counts sizes relative to the image: no change is needed)
+  [segments, regions, merges] = regiontree (values, grid, K, opt.scale / f ^ 2, max (1, round (opt.minSize / f ^ 2)), ...
+                                            opt.areaWeight);
   clear values;
   count = size (merges, 1) + 1;
   times.regiontree = toc (t);
@@ -237,7 +257,8 @@ function [segments, info] = by_regions (img, K, opt, say)
     times.enlarge = toc (t);
     say ('  %-16s segments back to %d x %d pixels%s\n', 'enlarge', nr, nc, stage_time (times.enlarge));
   end
-  info = struct ('method', 'regions', 'scale', opt.scale, 'minSize', opt.minSize, 'reduce', f, ...
+  info = struct ('method', 'regions', 'scale', opt.scale, 'minSize', opt.minSize, 'areaWeight', opt.areaWeight, ...
+                 'reduce', f, ...
                  'regionCount', count, 'regions', regions, 'merges', merges, 'size', [nr nc], ...
                  'memory', 0, 'times', times);
 end
@@ -428,7 +449,7 @@ end
 
 function opt = parse_options (args, K, nr, nc)
   npix = nr * nc;
-  defaults = struct ('method', 'regions', 'scale', 0.02, 'minSize', 30, 'reduce', 1, 'memoryLimit', [], ...
+  defaults = struct ('method', 'regions', 'scale', 0.02, 'minSize', 30, 'areaWeight', 0, 'reduce', 1, 'memoryLimit', [], ...
                      'verbose', false, 'radius', 5, 'sample', 1, 'sigma', [], 'threshold', 1e-2, ...
                      'eigenvectors', K, 'smoothing', 2);
   spectralOnly = {'radius', 'sample', 'sigma', 'threshold', 'eigenvectors', 'smoothing'};
@@ -452,6 +473,9 @@ function opt = parse_options (args, K, nr, nc)
       case 'minSize'
         ok = whole && value >= 1 && value < 2^31;
         text = 'a whole number of at least 1';
+      case 'areaWeight'
+        ok = number && isscalar (value) && value >= 0 && value < Inf;
+        text = 'a number of at least 0';
       case 'reduce'
         most = max (1, floor (min (nr, nc) / 2));
         ok = whole && value >= 1 && value <= most;

@@ -4,6 +4,8 @@
 %   MINSIZE) splits an NR-by-NC image into regions along its edges and
 %   merges neighbouring regions, the weakest boundary first, until K remain.
 %   linkseg_segment calls it with the blurred image.
+%   [...] = regiontree(VALUES, IMAGESIZE, K, SCALE, MINSIZE, AREAWEIGHT)
+%   makes the cost of a merge grow with the smaller region's size as well.
 %
 %   The grid's links join each pixel to the one below it and the one to its
 %   right. A pixel's edge magnitude is the root mean square over the
@@ -28,7 +30,12 @@
 %   Merging: two neighbouring regions cost the mean weight of the links
 %   between them, or 0.3 times the Euclidean distance between their mean
 %   values when that is less (so the pieces of a thin bar join although the
-%   boundary between them crosses its edges). The cheapest pair is joined
+%   boundary between them crosses its edges). With AREAWEIGHT W above 0
+%   that cost is multiplied by 1 + W*log(1 + 1024*min(|A|,|B|)/(NR*NC)),
+%   |A| and |B| the two regions' pixels (relative to the image, so an image
+%   and its enlargement merge alike): a small region then joins before two
+%   large ones whose boundary is not much weaker than its own, and large
+%   parts of a photograph stay apart at small K. The cheapest pair is joined
 %   (ties: the pair scored first; a cost that has risen since it was
 %   queued, because a mean moved, is queued again), the joined region's
 %   boundaries are the sums of the two, and so on until one region is
@@ -46,13 +53,16 @@
 %                joins (larger: fewer, larger regions).
 %     MINSIZE    a whole number of at least 1: the smallest first-pass region
 %                in pixels (a value above NR*NC acts as NR*NC).
+%     AREAWEIGHT a number of at least 0, finite (default 0: the boundary
+%                cost alone, as with five inputs).
 %   Outputs
 %     SEGMENTS   NR-by-NC double, 1 ... K, numbered in the order they first
 %                appear in column-major order.
 %     REGIONS    NR-by-NC double, the first-pass regions 1 ... R, likewise.
 %     MERGES     (R-1)-by-3 double [a b cost], in merge order: row m joins
 %                tree nodes a < b into node R+m (the regions are nodes
-%                1 ... R). The first R-K rows give SEGMENTS.
+%                1 ... R) at the cost it had when joined. The first R-K
+%                rows give SEGMENTS.
 %
 %   Memory: about 60 bytes per pixel and a few hundred per region, besides
 %   the outputs; time grows with the pixels (and the regions times their
@@ -72,6 +82,8 @@
 %
 %   Errors
 %     wrongInputCount   "Five inputs are needed: values, imageSize, K, scale and minSize"
+%     wrongInputCount
+%       "At most six inputs: values, imageSize, K, scale, minSize and areaWeight"
 %     tooManyOutputs    "Too many output arguments."
 %     notFullDouble     "values must be a full double array" (likewise imageSize)
 %     notReal           "values must be real"
@@ -82,11 +94,12 @@
 %       "values is too large: it must hold fewer than 2^31 elements"
 %     tooLarge          "values is too large: sizes of 2^31 or more are not supported"
 %     notFinite         "values must be finite, of magnitude at most 1e150"
-%     notNumber         "K must be a number" (likewise scale, minSize)
-%     empty             "K must not be empty" (likewise scale, minSize)
+%     notNumber         "K must be a number" (likewise scale, minSize, areaWeight)
+%     empty             "K must not be empty" (likewise scale, minSize, areaWeight)
 %     badK              "K must be a whole number within 1 ... <NR*NC>"
 %     badScale          "scale must be a finite number of 0 or more"
 %     badMinSize        "minSize must be a whole number of at least 1"
+%     badAreaWeight     "areaWeight must be a finite number of 0 or more"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
 %     outOfMemory       "Out of memory: cannot complete the call"
 %     tooLarge

@@ -94,6 +94,60 @@ TEST(Regiontree, Example) {
     EXPECT_EQ(t2.segments[8 * 3], 2);
 }
 
+// The sixth input: each cost times 1 + w*log(1 + 1024*min(|A|,|B|)/pixels). On
+// the example both merges have a 12-pixel side, so the order stays and both
+// costs grow by the same factor; on a small spot in the left half of a faint
+// step, the step (the lower boundary, between two large halves) joins first at
+// w = 0 and last at w = 1, so K = 2 gives the halves and not the spot.
+TEST(Regiontree, AreaWeight) {
+    Module m("regiontree");
+    std::vector<double> img;
+    for (const double v : {0.0, 0.0, 0.0, 0.0, 0.2, 0.2, 0.2, 0.2, 1.0, 1.0, 1.0, 1.0})
+        for (int row = 0; row < 3; ++row) img.push_back(v);
+    auto values = columnVector(img), size = rowVector({3, 12}), three = scalar(3), zero = scalar(0), four = scalar(4),
+         half = scalar(0.5), none = scalar(0);
+    const Tree plain = call(m, {values.get(), size.get(), three.get(), zero.get(), four.get()});
+    const Tree same = call(m, {values.get(), size.get(), three.get(), zero.get(), four.get(), none.get()});
+    EXPECT_EQ(same.segments, plain.segments);
+    EXPECT_EQ(same.merges, plain.merges);  // bit for bit
+    const Tree weighted = call(m, {values.get(), size.get(), three.get(), zero.get(), four.get(), half.get()});
+    const double factor = 1.0 + 0.5 * std::log1p(12.0 / (36.0 / 1024.0));
+    ASSERT_EQ(weighted.merges.size(), 6u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(weighted.merges[i], plain.merges[i]);
+    EXPECT_NEAR(weighted.merges[4], plain.merges[4] * factor, 1e-14);
+    EXPECT_NEAR(weighted.merges[5], plain.merges[5] * factor, 1e-14);
+
+    const std::int32_t nr = 16, nc = 32, npix = nr * nc;
+    std::vector<double> step(npix, 0.0);
+    for (std::int32_t p = 0; p < npix; ++p) {
+        const std::int32_t row = p % nr, col = p / nr;
+        if (col >= 16) step[static_cast<std::size_t>(p)] = 0.2;
+        if (row >= 4 && row < 8 && col >= 4 && col < 8) step[static_cast<std::size_t>(p)] = 0.3;
+    }
+    auto stepValues = columnVector(step), stepSize = rowVector({nr, nc}), two = scalar(2), one = scalar(1);
+    const Tree flat = call(m, {stepValues.get(), stepSize.get(), two.get(), zero.get(), four.get()});
+    const Tree sized = call(m, {stepValues.get(), stepSize.get(), two.get(), zero.get(), four.get(), one.get()});
+    ASSERT_EQ(distinct(flat.regions), 3u);  // the left half, the spot, the right half
+    EXPECT_EQ(sized.regions, flat.regions);
+    const double spot = flat.regions[5 + 5 * nr];
+    for (std::int32_t p = 0; p < npix; ++p) {
+        const std::size_t i = static_cast<std::size_t>(p);
+        const bool inSpot = flat.regions[i] == spot;
+        EXPECT_EQ(flat.segments[i], inSpot ? 2.0 : 1.0) << p;
+        EXPECT_EQ(sized.segments[i], p / nr < 16 ? 1.0 : 2.0) << p;
+    }
+    EXPECT_EQ(sized.merges[0], 1);  // the left half and the spot, then the halves
+    EXPECT_EQ(sized.merges[2], 2);
+    EXPECT_LT(sized.merges[4], sized.merges[5]);
+    // The tree does not depend on K: K = 3 and K = 1 give the same merges.
+    for (const double k : {1.0, 3.0}) {
+        auto K = scalar(k);
+        const Tree t = call(m, {stepValues.get(), stepSize.get(), K.get(), zero.get(), four.get(), one.get()});
+        EXPECT_EQ(t.merges, sized.merges) << k;
+        EXPECT_EQ(t.segments, cut(sized, static_cast<std::size_t>(k))) << k;
+    }
+}
+
 // On noise, drawn squares and flat images, in one and three channels: the
 // merge list cut at every K gives the segments of a call at that K, with K
 // segments, numbered by first appearance; repeated calls give the same bits.
@@ -197,10 +251,13 @@ TEST(Regiontree, RefusesBadArguments) {
     const char* kMsg = "K must be a whole number within 1 ... 4";
     const char* scaleMsg = "scale must be a finite number of 0 or more";
     const char* minMsg = "minSize must be a whole number of at least 1";
+    const char* areaMsg = "areaWeight must be a finite number of 0 or more";
     const char* finiteMsg = "values must be finite, of magnitude at most 1e150";
     expectRefusals(m, {
         {1, {}, "wrongInputCount", "Five inputs are needed: values, imageSize, K, scale and minSize"},
         {1, {v.get(), size.get(), two.get(), zero.get()}, "wrongInputCount", "Five inputs are needed: values, imageSize, K, scale and minSize"},
+        {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), zero.get(), zero.get()}, "wrongInputCount",
+         "At most six inputs: values, imageSize, K, scale, minSize and areaWeight"},
         {4, {v.get(), size.get(), two.get(), zero.get(), one.get()}, "tooManyOutputs", "Too many output arguments."},
         {1, {single.get(), size.get(), two.get(), zero.get(), one.get()}, "notFullDouble", "values must be a full double array"},
         {1, {cplx.get(), size.get(), two.get(), zero.get(), one.get()}, "notReal", "values must be real"},
@@ -223,6 +280,10 @@ TEST(Regiontree, RefusesBadArguments) {
         {1, {v.get(), size.get(), two.get(), nanScale.get(), one.get()}, "badScale", scaleMsg},
         {1, {v.get(), size.get(), two.get(), zero.get(), min0.get()}, "badMinSize", minMsg},
         {1, {v.get(), size.get(), two.get(), zero.get(), minFrac.get()}, "badMinSize", minMsg},
+        {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), negScale.get()}, "badAreaWeight", areaMsg},
+        {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), infScale.get()}, "badAreaWeight", areaMsg},
+        {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), nanScale.get()}, "badAreaWeight", areaMsg},
+        {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), cellK.get()}, "notNumber", "areaWeight must be a number"},
     });
 }
 

@@ -115,6 +115,13 @@ assert (isequal (size (linkseg_segment (rand (2, 9), 2)), [2 9]));
 assert (isequal (big.regions, bigToo.regions) && big.scale == 0.2);
 [~, large] = linkseg_segment (img, 15, 'minSize', 100);
 assert (big.regionCount < info.regionCount && large.regionCount < info.regionCount);
+% 'areaWeight' reaches regiontree (same regions, merges costlier past the
+% smallest) and is kept in info; 0 is the default, bit for bit.
+[~, sized] = linkseg_segment (img, 15, 'area', 0.5);
+[~, unsized] = linkseg_segment (img, 15, 'areaWeight', 0);
+assert (isequal (sized.regions, info.regions) && sized.areaWeight == 0.5 && info.areaWeight == 0);
+assert (isequal (unsized.merges, info.merges) && all (sized.merges(:, 3) >= min (info.merges(:, 3))));
+assert (~isequal (sized.merges(:, 3), info.merges(:, 3)));
 [u, v] = meshgrid (((1:120) - 0.5) / 120, ((1:90) - 0.5) / 90);
 t4 = ones (90, 120);
 t4((u - 0.25) .^ 2 + (v - 0.3) .^ 2 < 0.17 ^ 2) = 2;
@@ -221,7 +228,7 @@ end
 badImage = 'linkseg_segment: img must be an NR-by-NC or NR-by-NC-by-3 image of class uint8, uint16, single, double or logical';
 nanImg = img3; nanImg(7, 5) = NaN; nanImg(3, 9) = Inf;
 infImg = repmat (img3, [1 1 3]); infImg(2, 2, 3) = -Inf;
-allOptions = 'method, scale, minSize, reduce, memoryLimit, verbose, radius, sample, sigma, threshold, eigenvectors, smoothing';
+allOptions = 'method, scale, minSize, areaWeight, reduce, memoryLimit, verbose, radius, sample, sigma, threshold, eigenvectors, smoothing';
 badInfo = 'linkseg_segment: info must be the second output of linkseg_segment with method ''regions''';
 [~, spInfo] = linkseg_segment (img3, 3, sp{:});
 [~, rInfo] = linkseg_segment (img3, 3);
@@ -253,6 +260,8 @@ errs = {
   @() linkseg_segment (img3, 2, 'scale', -1),      'linkseg_segment: scale must be a number of at least 0', 'badOption'
   @() linkseg_segment (img3, 2, 'scale', Inf),     'linkseg_segment: scale must be a number of at least 0', 'badOption'
   @() linkseg_segment (img3, 2, 'minSize', 0.5),   'linkseg_segment: minSize must be a whole number of at least 1', 'badOption'
+  @() linkseg_segment (img3, 2, 'areaWeight', -1), 'linkseg_segment: areaWeight must be a number of at least 0', 'badOption'
+  @() linkseg_segment (img3, 2, 'areaWeight', NaN), 'linkseg_segment: areaWeight must be a number of at least 0', 'badOption'
   @() linkseg_segment (img3, 2, 'reduce', 13),     'linkseg_segment: reduce must be a whole number within 1 ... 12', 'badOption'
   @() linkseg_segment (img3, 2, 'memoryLimit', 0), 'linkseg_segment: memoryLimit must be a positive number of bytes', 'badOption'
   @() linkseg_segment (img3, 2, 'radius', 2),      'linkseg_segment: radius is an option of method ''spectral''', 'badOption'
