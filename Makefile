@@ -123,8 +123,9 @@ memcheck: build
 	@bash scripts/run-memcheck $(call q,$(B)) $(JOBS)
 
 # The Octave package dist/linkseg-<version>.tar.gz (pkg install it, then pkg load linkseg).
-# It needs bash, tar, gzip, sed, awk and grep only (no compiler, CMake or Octave;
-# the package builds its modules where it is installed), and says which are missing.
+# It needs bash, octave-cli (for the contents page), tar, gzip, sed, awk and grep
+# (no compiler or CMake: the package builds its modules where it is installed),
+# and says which are missing.
 .PHONY: package demo
 package:
 	@bash scripts/make-package $(call q,$(CURDIR)/dist)

@@ -153,8 +153,7 @@ std::vector<RankedLink> rankLinks(const std::vector<double>& weight, double toLe
 
 // The first pass over the ranked links; tile 0 lets every link join. Returns the
 // region count and fills region (first-appearance numbers).
-std::int32_t firstPass(const std::vector<double>& weight, double toLevel, std::int32_t nr, std::int32_t nc,
-                       const std::vector<RankedLink>& order,
+std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const std::vector<RankedLink>& order,
                        double scale, std::int32_t minSize, std::int32_t tile,
                        std::vector<std::int32_t>* region) {
     const std::int32_t npix = nr * nc;
@@ -178,27 +177,14 @@ std::int32_t firstPass(const std::vector<double>& weight, double toLevel, std::i
     for (std::int32_t p = 0; p < npix; ++p) sets.at(p).parent = sets.find(p);
     if (minSize > 1) {
         // Only a link with a small region on one side can join now (sizes only
-        // grow), so the sweep visits those links alone, in their ranked order.
+        // grow), so the sweep passes over the others, in the same ranked order.
         std::vector<char> small(static_cast<std::size_t>(npix), 0);
         for (std::int32_t p = 0; p < npix; ++p) small[static_cast<std::size_t>(p)] = sets.at(sets.at(p).parent).size < minSize;
-        std::vector<RankedLink> touching;
-        for (std::uint32_t id = 0; id < 2u * static_cast<std::uint32_t>(npix); ++id) {
-            poll.add(1);
-            if (!linkExists(id, nr, nc)) continue;
-            std::int32_t p, q;
-            linkEnds(id, nr, &p, &q);
-            if ((small[static_cast<std::size_t>(p)] || small[static_cast<std::size_t>(q)]) && sets.at(p).parent != sets.at(q).parent)
-                touching.push_back({weight[id], id});
-        }
-        std::vector<char>().swap(small);
-        std::sort(touching.begin(), touching.end(), [&](const RankedLink& x, const RankedLink& y) {
-            const std::int32_t lx = levelOf(x.weight, toLevel), ly = levelOf(y.weight, toLevel);
-            return lx != ly ? lx < ly : x.id < y.id;
-        });
-        for (const RankedLink& link : touching) {
+        for (const RankedLink& link : order) {
             poll.add(1);
             std::int32_t p, q;
             linkEnds(link.id, nr, &p, &q);
+            if (!small[static_cast<std::size_t>(p)] && !small[static_cast<std::size_t>(q)]) continue;
             if (!sameTile(p, q)) continue;
             const std::int32_t a = sets.find(p), b = sets.find(q);
             if (a != b && (sets.at(a).size < minSize || sets.at(b).size < minSize)) sets.join(a, b, link.weight);
@@ -392,27 +378,24 @@ void growRegions(const double* values, std::int32_t d, std::int32_t nr, std::int
                  std::int32_t minSize, double areaWeight, RegionTree* tree) {
     tree->nr = nr;
     tree->nc = nc;
-    tree->tile = 0;
-    tree->minSize = minSize;
     const std::vector<double> weight = weighLinks(values, d, nr, nc);
     {
         const double toLevel = levelScale(weight);
         const std::vector<RankedLink> order = rankLinks(weight, toLevel, nr, nc);
-        tree->count = firstPass(weight, toLevel, nr, nc, order, scale, minSize, 0, &tree->region);
+        tree->count = firstPass(nr, nc, order, scale, minSize, 0, &tree->region);
         const std::int64_t npix = static_cast<std::int64_t>(nr) * nc;
         if (tree->count < k && minSize > 1) {
             // Smaller regions first: at most a quarter of the room each of k regions has.
             const std::int64_t room = npix / (4 * static_cast<std::int64_t>(k));
-            tree->minSize = static_cast<std::int32_t>(room < 1 ? 1 : (room < minSize ? room : minSize - 1));
-            tree->count = firstPass(weight, toLevel, nr, nc, order, scale, tree->minSize, 0, &tree->region);
+            minSize = static_cast<std::int32_t>(room < 1 ? 1 : (room < minSize ? room : minSize - 1));
+            tree->count = firstPass(nr, nc, order, scale, minSize, 0, &tree->region);
         }
         if (tree->count < k) {
             // The largest tile size whose tiles number at least k (1 always does).
             std::int32_t t = static_cast<std::int32_t>(std::sqrt(static_cast<double>(npix) / k)) + 1;
             auto tiles = [&](std::int64_t s) { return ((nr + s - 1) / s) * ((nc + s - 1) / s); };
             while (t > 1 && tiles(t) < k) --t;
-            tree->tile = t;
-            tree->count = firstPass(weight, toLevel, nr, nc, order, scale, tree->minSize, t, &tree->region);
+            tree->count = firstPass(nr, nc, order, scale, minSize, t, &tree->region);
         }
     }
     mergeOrder(values, d, weight, areaWeight, tree);

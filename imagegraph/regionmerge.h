@@ -57,8 +57,6 @@ struct RegionMerge {
 struct RegionTree {
     std::int32_t nr = 0, nc = 0;
     std::int32_t count = 0;               // R, the first-pass regions
-    std::int32_t minSize = 0;             // the smallest region size the pass used
-    std::int32_t tile = 0;                // T of the tiled pass, 0 when it was not needed
     std::vector<std::int32_t> region;     // per pixel, 0 ... R-1
     std::vector<RegionMerge> merges;      // R-1 merges, in order
 };

@@ -29,18 +29,6 @@ inline void fillAll(double* t, std::int32_t nC, double v) {
     std::fill(t, t + count, v);
 }
 
-// a + b, with the NaN of a sum of two NaNs fixed as the first operand's. IEEE 754
-// leaves that NaN's sign and payload open, x86 takes the first source operand's,
-// and a compiler may swap the operands of an addition: two kernels writing the
-// same sum could then give NaNs that differ in sign. Every total of two directed
-// scores and every pair of mean-link sums goes through here, so the full and the
-// sparse graph kernels give the same bits. Only a NaN a is tested: when b alone
-// is NaN, the sum is b's NaN in either operand order.
-inline double addInOrder(double a, double b) {
-    if (a != a) return a;
-    return a + b;
-}
-
 // The one NaN every score a linkage kernel stores is when it is NaN: the quiet
 // NaN with the sign bit clear. Which NaN a sum or product of NaNs gives depends
 // on the order of its operands (the first one's on x86), and where the order is

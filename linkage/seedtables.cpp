@@ -233,7 +233,7 @@ void fillSeedTables(const double* W, std::int32_t n, const ClusterMembers* clust
             }
             atob = settledNaN(atob);
             btoa = settledNaN(btoa);
-            linkTab[cell(j, i, nC)] = settledNaN(addInOrder(atob, btoa));
+            linkTab[cell(j, i, nC)] = settledNaN((atob + btoa));
             if (oneWayTab) {
                 oneWayTab[cell(j, i, nC)] = atob;
                 oneWayTab[cell(i, j, nC)] = btoa;
@@ -286,7 +286,7 @@ void fillMeanLinkTable(const double* W, std::int32_t n, const ClusterMembers* cl
             },
             [&](std::int32_t j, double s2) {
                 const double s1 = table[cell(z, j, nC)];
-                const double v = settledNaN(-(addInOrder(s1, s2) / productOf(clusters[j].count, nz)));
+                const double v = settledNaN(-((s1 + s2) / productOf(clusters[j].count, nz)));
                 table[cell(j, z, nC)] = v;
                 table[cell(z, j, nC)] = v;
             });
@@ -310,7 +310,7 @@ void fillNearTables(const double* W, std::int32_t n, const ClusterMembers* clust
                 settledNaN(scoreOneWayIndexed(W, n, clusters[j].vertex, nA, clusters[i].vertex, nB) / productOf(nA, nA));
             const double btoa =
                 settledNaN(scoreOneWayIndexed(W, n, clusters[i].vertex, nB, clusters[j].vertex, nA) / productOf(nB, nB));
-            linkTab[cell(j, i, nC)] = settledNaN(addInOrder(atob, btoa));
+            linkTab[cell(j, i, nC)] = settledNaN((atob + btoa));
             if (oneWayTab) {
                 oneWayTab[cell(j, i, nC)] = atob;
                 oneWayTab[cell(i, j, nC)] = btoa;

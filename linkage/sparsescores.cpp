@@ -216,7 +216,7 @@ double meanByLookups(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) 
             s2 += entry(W, r, c);
         }
     }
-    return addInOrder(s1, s2) / productOf(A.count, B.count);
+    return (s1 + s2) / productOf(A.count, B.count);
 }
 
 // ---- table scratch: which clusters hold each vertex, per-cluster degree sums,
@@ -389,7 +389,7 @@ double scorePairLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembe
                            double* parts, void* scratch) {
     parts[0] = scoreOneWayLinkSparse(W, A, B, normalise, scratch);
     parts[1] = scoreOneWayLinkSparse(W, B, A, normalise, scratch);
-    return settledNaN(addInOrder(parts[0], parts[1]));
+    return settledNaN((parts[0] + parts[1]));
 }
 
 double scoreMeanLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) {
@@ -430,7 +430,7 @@ void fillSeedTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters,
             pairParts(W, &w.scatter, clusters[j], clusters[i], w.degSum[j], w.degSum[i], normalise, parts);
         else
             unlinkedParts(clusters[j], clusters[i], normalise, parts);
-        linkTab[cell(j, i, nC)] = settledNaN(addInOrder(parts[0], parts[1]));
+        linkTab[cell(j, i, nC)] = settledNaN((parts[0] + parts[1]));
         linkTab[cell(i, j, nC)] = kUnscored;
         if (oneWayTab) {
             oneWayTab[cell(j, i, nC)] = parts[0];
@@ -587,7 +587,7 @@ void fillMeanLinkTableByTerms(const SparseMatrix& W, const ClusterMembers* clust
     // Every pair first as unlinked: both sums +0.
     for (std::int32_t i = 0; i < nC; ++i) {
         for (std::int32_t j = 0; j < i; ++j) {
-            const double v = settledNaN(-(addInOrder(0.0, 0.0) / productOf(clusters[j].count, clusters[i].count)));
+            const double v = settledNaN(-(0.0 / productOf(clusters[j].count, clusters[i].count)));
             table[cell(j, i, nC)] = v;
             table[cell(i, j, nC)] = v;
         }
@@ -602,7 +602,7 @@ void fillMeanLinkTableByTerms(const SparseMatrix& W, const ClusterMembers* clust
             double s[2] = {0.0, 0.0};
             for (; t < last && t->other == j; ++t) s[t->sum] += t->w;
             // As the full kernel stores it: s1 then s2, and one NaN.
-            const double v = settledNaN(-(addInOrder(s[0], s[1]) / productOf(clusters[j].count, clusters[i].count)));
+            const double v = settledNaN(-((s[0] + s[1]) / productOf(clusters[j].count, clusters[i].count)));
             table[cell(j, i, nC)] = v;
             table[cell(i, j, nC)] = v;
         }
@@ -626,7 +626,7 @@ void fillNearTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters,
             pairParts(W, &w.scatter, clusters[j], clusters[i], w.degSum[j], w.degSum[i], 1, parts);
         else
             unlinkedParts(clusters[j], clusters[i], 1, parts);
-        linkTab[cell(j, i, nC)] = settledNaN(addInOrder(parts[0], parts[1]));
+        linkTab[cell(j, i, nC)] = settledNaN((parts[0] + parts[1]));
         if (oneWayTab) {
             oneWayTab[cell(j, i, nC)] = parts[0];
             oneWayTab[cell(i, j, nC)] = parts[1];

@@ -373,8 +373,7 @@ private:
         double acc[kLeafSize + kLanes];
         std::uint32_t within[kLeafSize / kLanes + 1];
         Best& best = *best_;
-        double limit = best.limit();
-        distances_(points_ + nd.slot, sz(mp), q_, d_, mp, limit, acc, within);
+        distances_(points_ + nd.slot, sz(mp), q_, d_, mp, best.limit(), acc, within);
         scanned_ += sz(mp);
         for (std::int32_t b = 0; b * kLanes < m; ++b) {
             std::uint32_t mask = within[b];
@@ -384,10 +383,7 @@ private:
                 const std::int32_t p = b * kLanes + lowestBit(mask);
                 mask &= mask - 1u;
                 const std::int32_t j = perm_[nd.begin + p];
-                if (j != query_ && best.admits(acc[p], j)) {
-                    best.take(acc[p], j);
-                    limit = best.limit();
-                }
+                if (j != query_ && best.admits(acc[p], j)) best.take(acc[p], j);
             }
         }
     }
@@ -482,16 +478,12 @@ void nearestByBrute(const double* X, std::int32_t n, std::int32_t d, std::int32_
             poll.add(sz(m) * sz(d) + 1);
             for (std::int32_t t = 0; t < d; ++t) q[t] = X[sz(i) + sz(t) * sz(n)];
             Best best{dist + sz(i) * sz(k), index + sz(i) * sz(k), k, count[i]};
-            double limit = best.limit();
-            distances(X + j0, sz(n), q, d, m, limit, acc, within);
+            distances(X + j0, sz(n), q, d, m, best.limit(), acc, within);
             for (std::int32_t b = 0; b * kLanes < m; ++b) {
                 for (std::uint32_t mask = within[b]; mask; mask &= mask - 1u) {
                     const std::int32_t p = b * kLanes + lowestBit(mask);
                     const std::int32_t j = j0 + p;
-                    if (j != i && best.admits(acc[p], j)) {
-                        best.take(acc[p], j);
-                        limit = best.limit();
-                    }
+                    if (j != i && best.admits(acc[p], j)) best.take(acc[p], j);
                 }
             }
             count[i] = best.count;

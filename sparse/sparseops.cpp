@@ -107,8 +107,9 @@ void scaleEntriesPlain(const SparseMatrix& s, const double* rowFactors, const do
         if (complex) out.pi[k] = im;
     };
     if (!colFactors) {
+        PollEvery poll;
         for (std::size_t k = 0, used = s.jc[s.n]; k < used; ++k) {
-            if ((k & 0x3ffff) == 0) pollInterrupt();
+            poll.add(1);
             entry(k, 1.0, false);
         }
         return;

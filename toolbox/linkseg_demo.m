@@ -9,7 +9,7 @@
 %   colour-gradient links of the pixel grid, then neighbouring regions
 %   merged by regiontree, weakest boundary first, until as many remain as
 %   were asked for. The picture shows the image, the segments and the image
-%   with the segment boundaries drawn (linkseg_overlay).
+%   with the segment boundaries drawn.
 %
 %   Graph clustering (clusters.png), by linkseg_cluster: noisy concentric
 %   rings; squared distances with linewise_apply, nearest neighbours with
