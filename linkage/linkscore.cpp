@@ -34,7 +34,7 @@ double scorePairLink(const double* W, std::int32_t n, const double* A, std::int3
                      const double* B, std::int32_t nB, unsigned char normalise, double* parts) {
     parts[0] = scoreOneWayLink(W, n, A, nA, B, nB, normalise);
     parts[1] = scoreOneWayLink(W, n, B, nB, A, nA, normalise);
-    return settledNaN((parts[0] + parts[1]));
+    return settledNaN(parts[0] + parts[1]);
 }
 
 double scoreMeanLink(const double* W, std::int32_t n, const double* A, std::int32_t nA,

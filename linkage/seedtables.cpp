@@ -233,7 +233,7 @@ void fillSeedTables(const double* W, std::int32_t n, const ClusterMembers* clust
             }
             atob = settledNaN(atob);
             btoa = settledNaN(btoa);
-            linkTab[cell(j, i, nC)] = settledNaN((atob + btoa));
+            linkTab[cell(j, i, nC)] = settledNaN(atob + btoa);
             if (oneWayTab) {
                 oneWayTab[cell(j, i, nC)] = atob;
                 oneWayTab[cell(i, j, nC)] = btoa;
@@ -310,7 +310,7 @@ void fillNearTables(const double* W, std::int32_t n, const ClusterMembers* clust
                 settledNaN(scoreOneWayIndexed(W, n, clusters[j].vertex, nA, clusters[i].vertex, nB) / productOf(nA, nA));
             const double btoa =
                 settledNaN(scoreOneWayIndexed(W, n, clusters[i].vertex, nB, clusters[j].vertex, nA) / productOf(nB, nB));
-            linkTab[cell(j, i, nC)] = settledNaN((atob + btoa));
+            linkTab[cell(j, i, nC)] = settledNaN(atob + btoa);
             if (oneWayTab) {
                 oneWayTab[cell(j, i, nC)] = atob;
                 oneWayTab[cell(i, j, nC)] = btoa;

@@ -389,7 +389,7 @@ double scorePairLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembe
                            double* parts, void* scratch) {
     parts[0] = scoreOneWayLinkSparse(W, A, B, normalise, scratch);
     parts[1] = scoreOneWayLinkSparse(W, B, A, normalise, scratch);
-    return settledNaN((parts[0] + parts[1]));
+    return settledNaN(parts[0] + parts[1]);
 }
 
 double scoreMeanLinkSparse(const SparseMatrix& W, ClusterMembers A, ClusterMembers B) {
@@ -430,7 +430,7 @@ void fillSeedTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters,
             pairParts(W, &w.scatter, clusters[j], clusters[i], w.degSum[j], w.degSum[i], normalise, parts);
         else
             unlinkedParts(clusters[j], clusters[i], normalise, parts);
-        linkTab[cell(j, i, nC)] = settledNaN((parts[0] + parts[1]));
+        linkTab[cell(j, i, nC)] = settledNaN(parts[0] + parts[1]);
         linkTab[cell(i, j, nC)] = kUnscored;
         if (oneWayTab) {
             oneWayTab[cell(j, i, nC)] = parts[0];
@@ -626,7 +626,7 @@ void fillNearTablesSparse(const SparseMatrix& W, const ClusterMembers* clusters,
             pairParts(W, &w.scatter, clusters[j], clusters[i], w.degSum[j], w.degSum[i], 1, parts);
         else
             unlinkedParts(clusters[j], clusters[i], 1, parts);
-        linkTab[cell(j, i, nC)] = settledNaN((parts[0] + parts[1]));
+        linkTab[cell(j, i, nC)] = settledNaN(parts[0] + parts[1]);
         if (oneWayTab) {
             oneWayTab[cell(j, i, nC)] = parts[0];
             oneWayTab[cell(i, j, nC)] = parts[1];
