@@ -12,10 +12,12 @@
 
 #include "core/dispatch.h"
 #include "core/interrupt.h"
+#include "core/threads.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #if LINKSEG_CPU_VARIANTS
 #include <immintrin.h>
@@ -131,6 +133,183 @@ Distances distanceKernel() {
     return cpu::widest(kVariants, cpu::level());
 }
 
+// ---- distances of a run of points to a group of queries (the brute force) ----
+//
+// kQueries queries at once, coordinate t of query g at qs[g*d + t], against count
+// (at most kBruteBlock) points laid out as above: every point's coordinates are
+// loaded once for the whole group, so a vector of points meets four queries per
+// load. For query g, acc[g*kBruteBlock + j] and within[g*kBlockMasks + b] are
+// what distances() gives for that query with limit limits[g]; a block of kLanes
+// points is given up on once the partial sums of all queries exceed their limits.
+// Each (query, point) sum still adds its terms in coordinate order, each step
+// rounded on its own.
+
+constexpr std::int32_t kQueries = 4;
+constexpr std::int32_t kBlockMasks = kBruteBlock / kLanes;
+
+void tilePlain(const double* base, std::size_t stride, const double* qs, std::int32_t d, std::int32_t count,
+               const double* limits, double* acc, std::uint32_t* within) {
+    for (std::int32_t g = 0; g < kQueries; ++g)
+        distancesPlain(base, stride, qs + sz(g) * sz(d), d, count, limits[g], acc + sz(g) * kBruteBlock,
+                       within + sz(g) * kBlockMasks);
+}
+
+#if LINKSEG_CPU_VARIANTS
+// Two queries a pass, sixteen points (four vectors) each: eight sums in registers.
+LINKSEG_TARGET_AVX2 void tileAvx2(const double* base, std::size_t stride, const double* qs, std::int32_t d,
+                                  std::int32_t count, const double* limits, double* acc, std::uint32_t* within) {
+    std::int32_t full = count / kLanes * kLanes;
+    for (std::int32_t g = 0; g < kQueries; g += 2) {
+        const double* qa = qs + sz(g) * sz(d);
+        const double* qb = qa + d;
+        const __m256d la = _mm256_set1_pd(limits[g]), lb = _mm256_set1_pd(limits[g + 1]);
+        double* accA = acc + sz(g) * kBruteBlock;
+        double* accB = accA + kBruteBlock;
+        std::uint32_t* wA = within + sz(g) * kBlockMasks;
+        std::uint32_t* wB = wA + kBlockMasks;
+        for (std::int32_t j = 0; j < full; j += kLanes) {
+            __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+            bool gaveUp = false;
+            for (std::int32_t t = 0; t < d; ++t) {
+                const double* x = base + sz(t) * stride + sz(j);
+                const __m256d x0 = _mm256_loadu_pd(x), x1 = _mm256_loadu_pd(x + 4), x2 = _mm256_loadu_pd(x + 8),
+                              x3 = _mm256_loadu_pd(x + 12);
+                const __m256d ca = _mm256_set1_pd(qa[t]), cb = _mm256_set1_pd(qb[t]);
+                __m256d e;
+                e = _mm256_sub_pd(x0, ca); a0 = _mm256_add_pd(a0, _mm256_mul_pd(e, e));
+                e = _mm256_sub_pd(x1, ca); a1 = _mm256_add_pd(a1, _mm256_mul_pd(e, e));
+                e = _mm256_sub_pd(x2, ca); a2 = _mm256_add_pd(a2, _mm256_mul_pd(e, e));
+                e = _mm256_sub_pd(x3, ca); a3 = _mm256_add_pd(a3, _mm256_mul_pd(e, e));
+                e = _mm256_sub_pd(x0, cb); b0 = _mm256_add_pd(b0, _mm256_mul_pd(e, e));
+                e = _mm256_sub_pd(x1, cb); b1 = _mm256_add_pd(b1, _mm256_mul_pd(e, e));
+                e = _mm256_sub_pd(x2, cb); b2 = _mm256_add_pd(b2, _mm256_mul_pd(e, e));
+                e = _mm256_sub_pd(x3, cb); b3 = _mm256_add_pd(b3, _mm256_mul_pd(e, e));
+                if ((t & 3) == 3) {
+                    const __m256d nearA = _mm256_or_pd(
+                        _mm256_or_pd(_mm256_cmp_pd(a0, la, _CMP_LE_OQ), _mm256_cmp_pd(a1, la, _CMP_LE_OQ)),
+                        _mm256_or_pd(_mm256_cmp_pd(a2, la, _CMP_LE_OQ), _mm256_cmp_pd(a3, la, _CMP_LE_OQ)));
+                    const __m256d nearB = _mm256_or_pd(
+                        _mm256_or_pd(_mm256_cmp_pd(b0, lb, _CMP_LE_OQ), _mm256_cmp_pd(b1, lb, _CMP_LE_OQ)),
+                        _mm256_or_pd(_mm256_cmp_pd(b2, lb, _CMP_LE_OQ), _mm256_cmp_pd(b3, lb, _CMP_LE_OQ)));
+                    if (_mm256_movemask_pd(_mm256_or_pd(nearA, nearB)) == 0) {
+                        gaveUp = true;
+                        break;
+                    }
+                }
+            }
+            if (gaveUp) {
+                wA[j / kLanes] = wB[j / kLanes] = 0;
+                continue;
+            }
+            wA[j / kLanes] = static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(a0, la, _CMP_LE_OQ))) |
+                             static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(a1, la, _CMP_LE_OQ))) << 4 |
+                             static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(a2, la, _CMP_LE_OQ))) << 8 |
+                             static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(a3, la, _CMP_LE_OQ))) << 12;
+            wB[j / kLanes] = static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(b0, lb, _CMP_LE_OQ))) |
+                             static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(b1, lb, _CMP_LE_OQ))) << 4 |
+                             static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(b2, lb, _CMP_LE_OQ))) << 8 |
+                             static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(b3, lb, _CMP_LE_OQ))) << 12;
+            _mm256_storeu_pd(accA + j, a0);
+            _mm256_storeu_pd(accA + j + 4, a1);
+            _mm256_storeu_pd(accA + j + 8, a2);
+            _mm256_storeu_pd(accA + j + 12, a3);
+            _mm256_storeu_pd(accB + j, b0);
+            _mm256_storeu_pd(accB + j + 4, b1);
+            _mm256_storeu_pd(accB + j + 8, b2);
+            _mm256_storeu_pd(accB + j + 12, b3);
+        }
+    }
+    if (full < count)
+        for (std::int32_t g = 0; g < kQueries; ++g)
+            distancesPlain(base + full, stride, qs + sz(g) * sz(d), d, count - full, limits[g],
+                           acc + sz(g) * kBruteBlock + full, within + sz(g) * kBlockMasks + full / kLanes);
+}
+
+// All four queries a pass, sixteen points (two vectors of eight) each: eight sums.
+LINKSEG_TARGET_AVX512 void tileAvx512(const double* base, std::size_t stride, const double* qs, std::int32_t d,
+                                      std::int32_t count, const double* limits, double* acc, std::uint32_t* within) {
+    const std::int32_t full = count / kLanes * kLanes;
+    const double* q0 = qs;
+    const double* q1 = q0 + d;
+    const double* q2 = q1 + d;
+    const double* q3 = q2 + d;
+    const __m512d l0 = _mm512_set1_pd(limits[0]), l1 = _mm512_set1_pd(limits[1]), l2 = _mm512_set1_pd(limits[2]),
+                  l3 = _mm512_set1_pd(limits[3]);
+    for (std::int32_t j = 0; j < full; j += kLanes) {
+        __m512d a0 = _mm512_setzero_pd(), a1 = a0, b0 = a0, b1 = a0, c0 = a0, c1 = a0, e0 = a0, e1 = a0;
+        bool gaveUp = false;
+        for (std::int32_t t = 0; t < d; ++t) {
+            const double* x = base + sz(t) * stride + sz(j);
+            const __m512d x0 = _mm512_loadu_pd(x), x1 = _mm512_loadu_pd(x + 8);
+            __m512d c, e;
+            c = _mm512_set1_pd(q0[t]);
+            e = _mm512_sub_pd(x0, c); a0 = _mm512_add_pd(a0, _mm512_mul_pd(e, e));
+            e = _mm512_sub_pd(x1, c); a1 = _mm512_add_pd(a1, _mm512_mul_pd(e, e));
+            c = _mm512_set1_pd(q1[t]);
+            e = _mm512_sub_pd(x0, c); b0 = _mm512_add_pd(b0, _mm512_mul_pd(e, e));
+            e = _mm512_sub_pd(x1, c); b1 = _mm512_add_pd(b1, _mm512_mul_pd(e, e));
+            c = _mm512_set1_pd(q2[t]);
+            e = _mm512_sub_pd(x0, c); c0 = _mm512_add_pd(c0, _mm512_mul_pd(e, e));
+            e = _mm512_sub_pd(x1, c); c1 = _mm512_add_pd(c1, _mm512_mul_pd(e, e));
+            c = _mm512_set1_pd(q3[t]);
+            e = _mm512_sub_pd(x0, c); e0 = _mm512_add_pd(e0, _mm512_mul_pd(e, e));
+            e = _mm512_sub_pd(x1, c); e1 = _mm512_add_pd(e1, _mm512_mul_pd(e, e));
+            if ((t & 3) == 3) {
+                const __mmask8 near = static_cast<__mmask8>(
+                    _mm512_cmp_pd_mask(a0, l0, _CMP_LE_OQ) | _mm512_cmp_pd_mask(a1, l0, _CMP_LE_OQ) |
+                    _mm512_cmp_pd_mask(b0, l1, _CMP_LE_OQ) | _mm512_cmp_pd_mask(b1, l1, _CMP_LE_OQ) |
+                    _mm512_cmp_pd_mask(c0, l2, _CMP_LE_OQ) | _mm512_cmp_pd_mask(c1, l2, _CMP_LE_OQ) |
+                    _mm512_cmp_pd_mask(e0, l3, _CMP_LE_OQ) | _mm512_cmp_pd_mask(e1, l3, _CMP_LE_OQ));
+                if (near == 0) {
+                    gaveUp = true;
+                    break;
+                }
+            }
+        }
+        const std::int32_t b = j / kLanes;
+        if (gaveUp) {
+            for (std::int32_t g = 0; g < kQueries; ++g) within[sz(g) * kBlockMasks + sz(b)] = 0;
+            continue;
+        }
+        within[b] = static_cast<std::uint32_t>(_mm512_cmp_pd_mask(a0, l0, _CMP_LE_OQ)) |
+                    static_cast<std::uint32_t>(_mm512_cmp_pd_mask(a1, l0, _CMP_LE_OQ)) << 8;
+        within[kBlockMasks + b] = static_cast<std::uint32_t>(_mm512_cmp_pd_mask(b0, l1, _CMP_LE_OQ)) |
+                                  static_cast<std::uint32_t>(_mm512_cmp_pd_mask(b1, l1, _CMP_LE_OQ)) << 8;
+        within[2 * kBlockMasks + b] = static_cast<std::uint32_t>(_mm512_cmp_pd_mask(c0, l2, _CMP_LE_OQ)) |
+                                      static_cast<std::uint32_t>(_mm512_cmp_pd_mask(c1, l2, _CMP_LE_OQ)) << 8;
+        within[3 * kBlockMasks + b] = static_cast<std::uint32_t>(_mm512_cmp_pd_mask(e0, l3, _CMP_LE_OQ)) |
+                                      static_cast<std::uint32_t>(_mm512_cmp_pd_mask(e1, l3, _CMP_LE_OQ)) << 8;
+        _mm512_storeu_pd(acc + j, a0);
+        _mm512_storeu_pd(acc + j + 8, a1);
+        _mm512_storeu_pd(acc + kBruteBlock + j, b0);
+        _mm512_storeu_pd(acc + kBruteBlock + j + 8, b1);
+        _mm512_storeu_pd(acc + 2 * kBruteBlock + j, c0);
+        _mm512_storeu_pd(acc + 2 * kBruteBlock + j + 8, c1);
+        _mm512_storeu_pd(acc + 3 * kBruteBlock + j, e0);
+        _mm512_storeu_pd(acc + 3 * kBruteBlock + j + 8, e1);
+    }
+    if (full < count)
+        for (std::int32_t g = 0; g < kQueries; ++g)
+            distancesPlain(base + full, stride, qs + sz(g) * sz(d), d, count - full, limits[g],
+                           acc + sz(g) * kBruteBlock + full, within + sz(g) * kBlockMasks + full / kLanes);
+}
+#endif
+
+using Tile = void (*)(const double*, std::size_t, const double*, std::int32_t, std::int32_t, const double*, double*,
+                      std::uint32_t*);
+constexpr Tile kPlainTile = tilePlain;
+
+Tile tileKernel() {
+#if LINKSEG_CPU_VARIANTS
+    static constexpr Tile kAvx2 = tileAvx2;
+    static constexpr Tile kAvx512 = tileAvx512;
+    static constexpr cpu::Variants<Tile> kVariants{&kPlainTile, &kAvx2, &kAvx512};
+#else
+    static constexpr cpu::Variants<Tile> kVariants{&kPlainTile, nullptr, nullptr};
+#endif
+    return cpu::widest(kVariants, cpu::level());
+}
+
 // ---- the k best so far of one query: a max-heap under (distance, index) ----
 
 inline bool before(double da, std::int32_t ia, double db, std::int32_t ib) {
@@ -242,6 +421,16 @@ TreeLayout treeLayout(std::int32_t n, std::int32_t d, std::int32_t k) {
     return l;
 }
 
+// What one thread needs to answer queries on the tree: its own k best and query
+// coordinates, and counts of the work it did.
+struct Searcher {
+    Best best;
+    double* q = nullptr;
+    std::int32_t query = 0;
+    Distances distances = nullptr;
+    std::uint64_t visited = 0, scanned = 0;  // nodes visited, points whose distances were formed
+};
+
 class Tree {
 public:
     Tree(const double* X, std::int32_t n, std::int32_t d, std::int32_t* perm, double* points, Node* nodes,
@@ -251,17 +440,9 @@ public:
         build(0, n);
     }
 
-    // The k best of point i (whose coordinates q are given) into best.
-    void search(std::int32_t i, const double* q, Best& best, Distances distances) const {
-        query_ = i;
-        q_ = q;
-        best_ = &best;
-        distances_ = distances;
-        visit(0);
-    }
+    // The k best of point s.query (whose coordinates s.q are given) into s.best.
+    void search(Searcher& s) const { visit(0, s); }
     const std::int32_t* order() const { return perm_; }
-    std::uint64_t visited() const { return visited_; }
-    std::uint64_t scanned() const { return scanned_; }
 
 private:
     double coord(std::int32_t i, std::int32_t t) const { return X_[sz(i) + sz(t) * sz(n_)]; }
@@ -330,12 +511,12 @@ private:
 
     // The distance of the query to a node's box, rounded and summed like a point
     // distance: at most the computed distance of any point in the box.
-    double bound(std::int32_t node) const {
+    double bound(std::int32_t node, const double* q) const {
         const double* l = lo(node);
         const double* h = hi(node);
         double s = 0.0;
         for (std::int32_t t = 0; t < d_; ++t) {
-            const double c = q_[t];
+            const double c = q[t];
             double e = 0.0;
             if (c < l[t]) e = l[t] - c;
             else if (c > h[t]) e = c - h[t];
@@ -345,36 +526,35 @@ private:
     }
 
     // Whether no point of a node with this bound and lowest index can enter the k best.
-    bool skip(double b, std::int32_t lowest) const {
-        const Best& best = *best_;
+    static bool skip(const Best& best, double b, std::int32_t lowest) {
         if (!best.full()) return false;
         return b > best.dist[0] || (b == best.dist[0] && lowest > best.index[0]);
     }
 
-    void visit(std::int32_t id) const {
-        ++visited_;
+    void visit(std::int32_t id, Searcher& s) const {
+        ++s.visited;
         const Node& nd = nodes_[id];
         if (nd.left < 0) {
-            scanLeaf(nd);
+            scanLeaf(nd, s);
             return;
         }
         std::int32_t a = nd.left, b = nd.right;
-        double ba = bound(a), bb = bound(b);
+        double ba = bound(a, s.q), bb = bound(b, s.q);
         if (before(bb, nodes_[b].lowestIndex, ba, nodes_[a].lowestIndex)) {
             std::swap(a, b);
             std::swap(ba, bb);
         }
-        if (!skip(ba, nodes_[a].lowestIndex)) visit(a);
-        if (!skip(bb, nodes_[b].lowestIndex)) visit(b);
+        if (!skip(s.best, ba, nodes_[a].lowestIndex)) visit(a, s);
+        if (!skip(s.best, bb, nodes_[b].lowestIndex)) visit(b, s);
     }
 
-    void scanLeaf(const Node& nd) const {
+    void scanLeaf(const Node& nd, Searcher& s) const {
         const std::int32_t m = nd.end - nd.begin, mp = padded(m);
         double acc[kLeafSize + kLanes];
         std::uint32_t within[kLeafSize / kLanes + 1];
-        Best& best = *best_;
-        distances_(points_ + nd.slot, sz(mp), q_, d_, mp, best.limit(), acc, within);
-        scanned_ += sz(mp);
+        Best& best = s.best;
+        s.distances(points_ + nd.slot, sz(mp), s.q, d_, mp, best.limit(), acc, within);
+        s.scanned += sz(mp);
         for (std::int32_t b = 0; b * kLanes < m; ++b) {
             std::uint32_t mask = within[b];
             const std::int32_t left = m - b * kLanes;
@@ -383,7 +563,7 @@ private:
                 const std::int32_t p = b * kLanes + lowestBit(mask);
                 mask &= mask - 1u;
                 const std::int32_t j = perm_[nd.begin + p];
-                if (j != query_ && best.admits(acc[p], j)) best.take(acc[p], j);
+                if (j != s.query && best.admits(acc[p], j)) best.take(acc[p], j);
             }
         }
     }
@@ -396,103 +576,158 @@ private:
     double* boxes_;
     std::int32_t count_ = 0;
     std::size_t used_ = 0;
-    // Work done so far: nodes visited, points whose distances were formed.
-    mutable std::uint64_t visited_ = 0, scanned_ = 0;
-    // The query being answered.
-    mutable std::int32_t query_ = 0;
-    mutable const double* q_ = nullptr;
-    mutable Best* best_ = nullptr;
-    mutable Distances distances_ = nullptr;
 };
+
+// Each thread's own k best and query coordinates (small: k and d elements), kept
+// apart from the call's scratch, whose size does not depend on the thread count.
+struct ThreadBuffers {
+    std::vector<double> dist, query;
+    std::vector<std::int32_t> index;
+    ThreadBuffers(std::int32_t k, std::int32_t d, std::int32_t queries)
+        : dist(sz(k) * sz(queries)), query(std::max<std::size_t>(sz(d), 1) * sz(queries)), index(sz(k) * sz(queries)) {}
+};
+
+// Queries of one part of the tree's work (consecutive in tree order).
+constexpr std::int32_t kTreePart = 512;
+// The work (point distances formed, times coordinates) below which one more thread
+// does not pay for its start (measured in bench/: about 0.2 ms of work).
+constexpr double kWorkPerThread = 4.0e5;
 
 // Whether the tree answered; with trial set it first answers a sample of queries
 // and gives up (writing nothing) when their work shows that comparing all pairs
 // is cheaper.
 bool nearestByTree(const double* X, std::int32_t n, std::int32_t d, std::int32_t k, double* D2, double* IDX,
-                   void* scratch, bool trial) {
+                   void* scratch, bool trial, int threadsGiven) {
     const TreeLayout l = treeLayout(n, d, k);
     unsigned char* base = static_cast<unsigned char*>(scratch);
     const Tree tree(X, n, d, reinterpret_cast<std::int32_t*>(base + l.perm), reinterpret_cast<double*>(base + l.points),
                     reinterpret_cast<Node*>(base + l.nodes), reinterpret_cast<double*>(base + l.boxes));
-    Best best{reinterpret_cast<double*>(base + l.bestDist), reinterpret_cast<std::int32_t*>(base + l.bestIndex), k, 0};
     const Distances distances = distanceKernel();
-    double* q = reinterpret_cast<double*>(base + l.query);
-    auto answer = [&](std::int32_t p, bool deliver) {
+    auto answer = [&](Searcher& s, std::int32_t p, bool deliver) {
         const std::int32_t i = tree.order()[p];
-        for (std::int32_t t = 0; t < d; ++t) q[t] = X[sz(i) + sz(t) * sz(n)];
-        best.count = 0;
-        tree.search(i, q, best, distances);
-        if (deliver) best.deliver(i, n, D2, IDX);
+        for (std::int32_t t = 0; t < d; ++t) s.q[t] = X[sz(i) + sz(t) * sz(n)];
+        s.query = i;
+        s.best.count = 0;
+        tree.search(s);
+        if (deliver) s.best.deliver(i, n, D2, IDX);
     };
-    if (trial) {
-        const std::int32_t samples = std::min<std::int32_t>(n, kTrialQueries);
-        for (std::int32_t s = 0; s < samples; ++s)
-            answer(static_cast<std::int32_t>(static_cast<std::int64_t>(s) * n / samples), false);
-        const double work = (static_cast<double>(tree.scanned()) + kNodeCost * static_cast<double>(tree.visited())) / samples;
-        if (work > kTreeShare * n) return false;
-    }
+    Searcher first{Best{reinterpret_cast<double*>(base + l.bestDist), reinterpret_cast<std::int32_t*>(base + l.bestIndex),
+                        k, 0},
+                   reinterpret_cast<double*>(base + l.query), 0, distances};
+    // The work of a query, from a sample answered first (the same sample with or
+    // without the trial, so the thread count depends on the data alone).
+    const std::int32_t samples = std::min<std::int32_t>(n, kTrialQueries);
+    for (std::int32_t s = 0; s < samples; ++s)
+        answer(first, static_cast<std::int32_t>(static_cast<std::int64_t>(s) * n / samples), false);
+    const double work = (static_cast<double>(first.scanned) + kNodeCost * static_cast<double>(first.visited)) / samples;
+    if (trial && work > kTreeShare * n) return false;
+    const int threads = threads::worthStarting(work * std::max(d, 1) * n, kWorkPerThread, threadsGiven);
     // The queries in tree order: consecutive queries lie close, so their searches
     // visit the same nodes while those are still in cache.
-    PollEvery poll;  // a query costs about its scanned points
-    for (std::int32_t p = 0; p < n; ++p) {
-        poll.add(sz(kLeafSize) * sz(d) + 1);
-        answer(p, true);
-    }
+    std::vector<ThreadBuffers> buffers;
+    for (int w = 1; w < threads; ++w) buffers.emplace_back(k, d, 1);
+    // Parts small enough that every thread gets several, so that they end together.
+    const std::int32_t size = std::min(kTreePart, std::max<std::int32_t>(16, n / (8 * threads)));
+    const std::int64_t parts = (static_cast<std::int64_t>(n) + size - 1) / size;
+    threads::forEachPart(parts, threads, [&](std::int64_t part, int worker) {
+        Searcher own{};
+        Searcher* s = &first;
+        if (worker > 0) {
+            ThreadBuffers& b = buffers[sz(worker - 1)];
+            own = Searcher{Best{b.dist.data(), b.index.data(), k, 0}, b.query.data(), 0, distances};
+            s = &own;
+        }
+        PollEvery poll;  // a query costs about its scanned points
+        const std::int32_t p0 = static_cast<std::int32_t>(part * size);
+        const std::int32_t p1 = std::min<std::int32_t>(n, p0 + size);
+        for (std::int32_t p = p0; p < p1; ++p) {
+            poll.add(sz(kLeafSize) * sz(d) + 1);
+            answer(*s, p, true);
+        }
+    });
     return true;
 }
 
 // ---- brute force ----
 
 struct BruteLayout {
-    std::size_t dist, index, count, query, total;
+    std::size_t dist, index, count, total;
 };
 
 BruteLayout bruteLayout(std::int32_t n, std::int32_t d, std::int32_t k) {
+    (void)d;
     BruteLayout l;
     l.dist = 0;
     l.index = l.dist + roundUp(sz(n) * sz(k) * sizeof(double));
     l.count = l.index + roundUp(sz(n) * sz(k) * sizeof(std::int32_t));
-    l.query = l.count + roundUp(sz(n) * sizeof(std::int32_t));
-    l.total = l.query + roundUp(std::max<std::size_t>(sz(d), 1) * sizeof(double));
+    l.total = l.count + roundUp(sz(n) * sizeof(std::int32_t));
     return l;
 }
 
+// Queries of one part of the brute force (a whole number of query groups).
+constexpr std::int32_t kBrutePart = 64;
+
 // Every query against one block of points at a time, the blocks in index order,
-// so each query meets its candidates in ascending index order.
+// so each query meets its candidates in ascending index order. A part is a run of
+// kBrutePart queries, taken kQueries at a time through the tile kernel.
 void nearestByBrute(const double* X, std::int32_t n, std::int32_t d, std::int32_t k, double* D2, double* IDX,
-                    void* scratch) {
+                    void* scratch, int threadsGiven) {
     const BruteLayout l = bruteLayout(n, d, k);
     unsigned char* base = static_cast<unsigned char*>(scratch);
     double* dist = reinterpret_cast<double*>(base + l.dist);
     std::int32_t* index = reinterpret_cast<std::int32_t*>(base + l.index);
     std::int32_t* count = reinterpret_cast<std::int32_t*>(base + l.count);
-    double* q = reinterpret_cast<double*>(base + l.query);
     std::fill(count, count + n, 0);
-    const Distances distances = distanceKernel();
-    double acc[kBruteBlock];
-    std::uint32_t within[kBruteBlock / kLanes];
-    for (std::int32_t j0 = 0; j0 < n; j0 += kBruteBlock) {
-        const std::int32_t m = std::min(kBruteBlock, n - j0);
-        PollEvery poll;  // a query against a block of points
-        for (std::int32_t i = 0; i < n; ++i) {
-            poll.add(sz(m) * sz(d) + 1);
-            for (std::int32_t t = 0; t < d; ++t) q[t] = X[sz(i) + sz(t) * sz(n)];
-            Best best{dist + sz(i) * sz(k), index + sz(i) * sz(k), k, count[i]};
-            distances(X + j0, sz(n), q, d, m, best.limit(), acc, within);
-            for (std::int32_t b = 0; b * kLanes < m; ++b) {
-                for (std::uint32_t mask = within[b]; mask; mask &= mask - 1u) {
-                    const std::int32_t p = b * kLanes + lowestBit(mask);
-                    const std::int32_t j = j0 + p;
-                    if (j != i && best.admits(acc[p], j)) best.take(acc[p], j);
+    const Tile tile = tileKernel();
+    const int threads =
+        threads::worthStarting(static_cast<double>(n) * n * std::max(d, 1), kWorkPerThread, threadsGiven);
+    std::vector<ThreadBuffers> buffers;
+    for (int w = 0; w < threads; ++w) buffers.emplace_back(0, d, kQueries);
+    const std::int32_t size =
+        std::min(kBrutePart, std::max<std::int32_t>(kQueries, n / (8 * threads) / kQueries * kQueries));
+    const std::int64_t parts = (static_cast<std::int64_t>(n) + size - 1) / size;
+    threads::forEachPart(parts, threads, [&](std::int64_t part, int worker) {
+        double* qs = buffers[sz(worker)].query.data();
+        alignas(kAlign) double acc[kQueries * kBruteBlock];
+        std::uint32_t within[kQueries * (kBruteBlock / kLanes)];
+        double limits[kQueries];
+        const std::int32_t i0 = static_cast<std::int32_t>(part * size);
+        const std::int32_t i1 = std::min<std::int32_t>(n, i0 + size);
+        PollEvery poll;  // a group of queries against a block of points
+        for (std::int32_t j0 = 0; j0 < n; j0 += kBruteBlock) {
+            const std::int32_t m = std::min(kBruteBlock, n - j0);
+            for (std::int32_t g0 = i0; g0 < i1; g0 += kQueries) {
+                poll.add(sz(m) * sz(d) * kQueries + 1);
+                const std::int32_t g1 = std::min(i1, g0 + kQueries);
+                // A group short of kQueries repeats its last query (its results unused).
+                for (std::int32_t g = 0; g < kQueries; ++g) {
+                    const std::int32_t i = std::min(g0 + g, g1 - 1);
+                    for (std::int32_t t = 0; t < d; ++t) qs[sz(g) * sz(d) + sz(t)] = X[sz(i) + sz(t) * sz(n)];
+                    const Best best{dist + sz(i) * sz(k), index + sz(i) * sz(k), k, count[i]};
+                    limits[g] = best.limit();
+                }
+                tile(X + j0, sz(n), qs, d, m, limits, acc, within);
+                for (std::int32_t i = g0; i < g1; ++i) {
+                    const std::int32_t g = i - g0;
+                    Best best{dist + sz(i) * sz(k), index + sz(i) * sz(k), k, count[i]};
+                    const double* a = acc + sz(g) * kBruteBlock;
+                    const std::uint32_t* w = within + sz(g) * (kBruteBlock / kLanes);
+                    for (std::int32_t b = 0; b * kLanes < m; ++b) {
+                        for (std::uint32_t mask = w[b]; mask; mask &= mask - 1u) {
+                            const std::int32_t p = b * kLanes + lowestBit(mask);
+                            const std::int32_t j = j0 + p;
+                            if (j != i && best.admits(a[p], j)) best.take(a[p], j);
+                        }
+                    }
+                    count[i] = best.count;
                 }
             }
-            count[i] = best.count;
         }
-    }
-    for (std::int32_t i = 0; i < n; ++i) {
-        Best best{dist + sz(i) * sz(k), index + sz(i) * sz(k), k, count[i]};
-        best.deliver(i, n, D2, IDX);
-    }
+        for (std::int32_t i = i0; i < i1; ++i) {
+            Best best{dist + sz(i) * sz(k), index + sz(i) * sz(k), k, count[i]};
+            best.deliver(i, n, D2, IDX);
+        }
+    });
 }
 
 }  // namespace
@@ -507,9 +742,12 @@ std::size_t knnScratchBytes(std::int32_t n, std::int32_t d, std::int32_t k, KnnM
 }
 
 void findNearestNeighbours(const double* X, std::int32_t n, std::int32_t d, std::int32_t k, KnnMethod method,
-                           double* D2, double* IDX, void* scratch) {
-    if (method != KnnMethod::Brute && nearestByTree(X, n, d, k, D2, IDX, scratch, method == KnnMethod::Auto)) return;
-    nearestByBrute(X, n, d, k, D2, IDX, scratch);
+                           double* D2, double* IDX, void* scratch, int threads) {
+    if (threads < 1) threads = threads::threadCount();
+    if (method != KnnMethod::Brute &&
+        nearestByTree(X, n, d, k, D2, IDX, scratch, method == KnnMethod::Auto, threads))
+        return;
+    nearestByBrute(X, n, d, k, D2, IDX, scratch, threads);
 }
 
 }  // namespace linkseg

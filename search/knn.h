@@ -44,8 +44,12 @@ std::size_t knnScratchBytes(std::int32_t n, std::int32_t d, std::int32_t k, KnnM
 // D2 (n-by-k, column-major: neighbour r of point i at i + r*n) receives the
 // distances, IDX the one-based indices of the neighbours as doubles; both are
 // written in full. X is never written. Requires 1 <= k <= n - 1, d >= 0.
+// The queries are shared among at most `threads` threads (core/threads.h; 0:
+// threads::threadCount(), read at this call); small problems stay on the calling
+// thread. The answer is unique (the order is total), so it is the same bits for
+// every thread count.
 void findNearestNeighbours(const double* X, std::int32_t n, std::int32_t d, std::int32_t k, KnnMethod method,
-                           double* D2, double* IDX, void* scratch);
+                           double* D2, double* IDX, void* scratch, int threads = 0);
 
 }  // namespace linkseg
 

@@ -4,6 +4,7 @@
 // messages and identifiers, failing creations).
 // SPDX-License-Identifier: BSD-3-Clause
 #include "mxhost.h"
+#include "core/threads.h"
 #include "search/knn.h"
 #include "search/reference.h"
 #include "support/cpu_levels.h"
@@ -35,11 +36,23 @@ Neighbours literalNeighbours(const std::vector<double>& X, int n, int d, int k) 
     return r;
 }
 
-Neighbours kernelNeighbours(const std::vector<double>& X, int n, int d, int k, KnnMethod method) {
+Neighbours kernelNeighbours(const std::vector<double>& X, int n, int d, int k, KnnMethod method, int threads = 1) {
     Neighbours r{std::vector<double>(static_cast<std::size_t>(n) * k, -1), std::vector<double>(static_cast<std::size_t>(n) * k, -1)};
     std::vector<unsigned char> scratch(knnScratchBytes(n, d, k, method) + 1);
-    findNearestNeighbours(X.data(), n, d, k, method, r.D2.data(), r.IDX.data(), scratch.data());
+    findNearestNeighbours(X.data(), n, d, k, method, r.D2.data(), r.IDX.data(), scratch.data(), threads);
     return r;
+}
+
+// Runs f(threads) for 1, 2, 3 and 8 threads, every call split among all of them
+// however small (the break-even is set aside).
+template <class F>
+void atThreadCounts(F f) {
+    threads::splitAlways(true);
+    for (int t : {1, 2, 3, 8}) {
+        SCOPED_TRACE("threads " + std::to_string(t));
+        f(t);
+    }
+    threads::splitAlways(false);
 }
 
 // Point sets, column-major n-by-d.
@@ -93,11 +106,12 @@ TEST(KnnKernel, EqualsTheLiteralBruteForceBitForBit) {
                 {"clustered", clusteredPoints},
                 {"duplicated", duplicatedPoints},
                 {"collinear", collinearPoints}};
-    // Shapes around the leaf sizes (64, 128, 256) and the blocks of 16, no coordinate up to many.
+    // Shapes around the leaf sizes (64, 128, 256), the blocks of 16 points and the
+    // groups of 4 queries, no coordinate up to many.
     struct Shape {
         int n, d, k;
     } shapes[] = {{2, 1, 1}, {17, 3, 16}, {300, 2, 5}, {700, 3, 10}, {1100, 1, 7}, {600, 10, 10}, {400, 40, 3},
-                  {300, 0, 4}};
+                  {333, 64, 10}, {300, 0, 4}};
     atEveryLevel([&](cpu::Level) {
         for (const Set& s : sets) {
             for (const Shape& sh : shapes) {
@@ -105,11 +119,13 @@ TEST(KnnKernel, EqualsTheLiteralBruteForceBitForBit) {
                              " k " + std::to_string(sh.k));
                 const std::vector<double> X = s.make(sh.n, sh.d, 7u + static_cast<unsigned>(sh.n));
                 const Neighbours want = literalNeighbours(X, sh.n, sh.d, sh.k);
-                for (KnnMethod m : {KnnMethod::Auto, KnnMethod::Tree, KnnMethod::Brute}) {
-                    const Neighbours got = kernelNeighbours(X, sh.n, sh.d, sh.k, m);
-                    EXPECT_TRUE(sameValues(got.D2, want.D2, NaNs::Strict)) << "method " << static_cast<int>(m);
-                    EXPECT_TRUE(sameValues(got.IDX, want.IDX, NaNs::Strict)) << "method " << static_cast<int>(m);
-                }
+                atThreadCounts([&](int threads) {
+                    for (KnnMethod m : {KnnMethod::Auto, KnnMethod::Tree, KnnMethod::Brute}) {
+                        const Neighbours got = kernelNeighbours(X, sh.n, sh.d, sh.k, m, threads);
+                        EXPECT_TRUE(sameValues(got.D2, want.D2, NaNs::Strict)) << "method " << static_cast<int>(m);
+                        EXPECT_TRUE(sameValues(got.IDX, want.IDX, NaNs::Strict)) << "method " << static_cast<int>(m);
+                    }
+                });
             }
         }
     });
