@@ -96,9 +96,11 @@ inline int available() {
 // (at most kMost), else available().
 inline int threadCount() {
     if (const char* v = std::getenv("LINKSEG_THREADS")) {
-        char* end = nullptr;
-        const long n = std::strtol(v, &end, 10);
-        if (end != v && *end == '\0' && n >= 1) return static_cast<int>(std::min<long>(n, kMost));
+        // Digits only (no sign, no spaces), as linkseg_threads writes them.
+        long n = 0;
+        const char* c = v;
+        for (; *c >= '0' && *c <= '9'; ++c) n = std::min<long>(n * 10 + (*c - '0'), kMost);
+        if (c != v && *c == '\0' && n >= 1) return static_cast<int>(n);
     }
     return available();
 }

@@ -15,6 +15,7 @@
 #include "core/threads.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -357,8 +358,9 @@ struct Best {
             sink(0, k, v, j);
         }
     }
-    // Writes the k best in order into row i of the n-by-k outputs; the heap is used up.
-    void deliver(std::int32_t i, std::int32_t n, double* D2, double* IDX) {
+    // Writes the k best in order into row i of the n-by-k outputs (D2 only when
+    // given, as square roots with roots set); the heap is used up.
+    void deliver(std::int32_t i, std::int32_t n, double* D2, double* IDX, bool roots) {
         for (std::int32_t end = count - 1; end > 0; --end) {
             const double v = dist[end];
             const std::int32_t j = index[end];
@@ -367,7 +369,7 @@ struct Best {
             sink(0, end, v, j);
         }
         for (std::int32_t r = 0; r < count; ++r) {
-            D2[sz(i) + sz(r) * sz(n)] = dist[r];
+            if (D2) D2[sz(i) + sz(r) * sz(n)] = roots ? std::sqrt(dist[r]) : dist[r];
             IDX[sz(i) + sz(r) * sz(n)] = static_cast<double>(index[r]) + 1.0;
         }
     }
@@ -597,7 +599,7 @@ constexpr double kWorkPerThread = 4.0e5;
 // and gives up (writing nothing) when their work shows that comparing all pairs
 // is cheaper.
 bool nearestByTree(const double* X, std::int32_t n, std::int32_t d, std::int32_t k, double* D2, double* IDX,
-                   void* scratch, bool trial, int threadsGiven) {
+                   void* scratch, bool trial, int threadsGiven, bool roots) {
     const TreeLayout l = treeLayout(n, d, k);
     unsigned char* base = static_cast<unsigned char*>(scratch);
     const Tree tree(X, n, d, reinterpret_cast<std::int32_t*>(base + l.perm), reinterpret_cast<double*>(base + l.points),
@@ -609,7 +611,7 @@ bool nearestByTree(const double* X, std::int32_t n, std::int32_t d, std::int32_t
         s.query = i;
         s.best.count = 0;
         tree.search(s);
-        if (deliver) s.best.deliver(i, n, D2, IDX);
+        if (deliver) s.best.deliver(i, n, D2, IDX, roots);
     };
     Searcher first{Best{reinterpret_cast<double*>(base + l.bestDist), reinterpret_cast<std::int32_t*>(base + l.bestIndex),
                         k, 0},
@@ -671,7 +673,7 @@ constexpr std::int32_t kBrutePart = 64;
 // so each query meets its candidates in ascending index order. A part is a run of
 // kBrutePart queries, taken kQueries at a time through the tile kernel.
 void nearestByBrute(const double* X, std::int32_t n, std::int32_t d, std::int32_t k, double* D2, double* IDX,
-                    void* scratch, int threadsGiven) {
+                    void* scratch, int threadsGiven, bool roots) {
     const BruteLayout l = bruteLayout(n, d, k);
     unsigned char* base = static_cast<unsigned char*>(scratch);
     double* dist = reinterpret_cast<double*>(base + l.dist);
@@ -725,7 +727,7 @@ void nearestByBrute(const double* X, std::int32_t n, std::int32_t d, std::int32_
         }
         for (std::int32_t i = i0; i < i1; ++i) {
             Best best{dist + sz(i) * sz(k), index + sz(i) * sz(k), k, count[i]};
-            best.deliver(i, n, D2, IDX);
+            best.deliver(i, n, D2, IDX, roots);
         }
     });
 }
@@ -742,12 +744,43 @@ std::size_t knnScratchBytes(std::int32_t n, std::int32_t d, std::int32_t k, KnnM
 }
 
 void findNearestNeighbours(const double* X, std::int32_t n, std::int32_t d, std::int32_t k, KnnMethod method,
-                           double* D2, double* IDX, void* scratch, int threads) {
+                           double* D2, double* IDX, void* scratch, int threads, KnnDistances distances) {
     if (threads < 1) threads = threads::threadCount();
+    const bool roots = distances == KnnDistances::Euclidean;
     if (method != KnnMethod::Brute &&
-        nearestByTree(X, n, d, k, D2, IDX, scratch, method == KnnMethod::Auto, threads))
+        nearestByTree(X, n, d, k, D2, IDX, scratch, method == KnnMethod::Auto, threads, roots))
         return;
-    nearestByBrute(X, n, d, k, D2, IDX, scratch, threads);
+    nearestByBrute(X, n, d, k, D2, IDX, scratch, threads, roots);
+}
+
+std::int32_t firstZeroRow(const double* X, std::int32_t n, std::int32_t d) {
+    // Rows still all zero, coordinate by coordinate (column-major reads).
+    std::vector<unsigned char> zero(sz(n), 1);
+    for (std::int32_t t = 0; t < d; ++t) {
+        const double* x = X + sz(t) * sz(n);
+        for (std::int32_t i = 0; i < n; ++i)
+            if (x[i] != 0.0) zero[sz(i)] = 0;
+    }
+    for (std::int32_t i = 0; i < n; ++i)
+        if (zero[sz(i)]) return i;
+    return -1;
+}
+
+void scaleRowsToUnitLength(const double* X, std::int32_t n, std::int32_t d, double* U) {
+    PollEvery poll;
+    for (std::int32_t i = 0; i < n; ++i) {
+        poll.add(3 * sz(d) + 1);
+        double m = 0.0;
+        for (std::int32_t t = 0; t < d; ++t) m = std::max(m, std::fabs(X[sz(i) + sz(t) * sz(n)]));
+        double s = 0.0;
+        for (std::int32_t t = 0; t < d; ++t) {
+            const double y = X[sz(i) + sz(t) * sz(n)] / m;
+            U[sz(i) + sz(t) * sz(n)] = y;
+            s = s + y * y;
+        }
+        const double length = std::sqrt(s);
+        for (std::int32_t t = 0; t < d; ++t) U[sz(i) + sz(t) * sz(n)] = U[sz(i) + sz(t) * sz(n)] / length;
+    }
 }
 
 }  // namespace linkseg

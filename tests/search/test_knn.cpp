@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -172,17 +173,90 @@ TEST(LinksegKnn, ReturnsTheHelpExample) {
     CallResult r = m.call(2, {X.get(), k.get()});
     ASSERT_TRUE(r.ok) << r.message;
     expectCleanCall(r);
-    EXPECT_EQ(values(r.outputs[0].get()), (std::vector<double>{0, 1, 4, 0, 1, 1, 4, 1}));
-    EXPECT_EQ(values(r.outputs[1].get()), (std::vector<double>{4, 1, 1, 1, 2, 4, 4, 2}));
-    // k of another class; one output only.
+    EXPECT_EQ(values(r.outputs[0].get()), (std::vector<double>{4, 1, 1, 1, 2, 4, 4, 2}));
+    EXPECT_EQ(values(r.outputs[1].get()), (std::vector<double>{0, 1, 2, 0, 1, 1, 2, 1}));
+    // k of another class; the indices alone.
     auto k8 = numeric(mxINT8_CLASS, {1, 1});
     static_cast<std::int8_t*>(mxGetData(k8.get()))[0] = 1;
     for (int nlhs : {0, 1}) {
         CallResult one = m.call(nlhs, {X.get(), k8.get()});
         ASSERT_TRUE(one.ok) << one.message;
         expectCleanCall(one);
-        EXPECT_EQ(values(one.outputs[0].get()), (std::vector<double>{0, 1, 4, 0}));
+        EXPECT_EQ(values(one.outputs[0].get()), (std::vector<double>{4, 1, 1, 1}));
     }
+}
+
+TEST(LinksegKnn, DistancesAreTheRootsOfTheSquaredSumsOrTheSumsThemselves) {
+    // Sums that are no perfect squares: the root of each, correctly rounded, and
+    // with 'squared' the sums the kernel gives, bit for bit.
+    Module m("linkseg_knn");
+    const int n = 300, d = 5, k = 6;
+    const std::vector<double> pts = randomPoints(n, d, 11);
+    const Neighbours want = literalNeighbours(pts, n, d, k);
+    auto X = fullDouble(n, d, pts);
+    auto kk = scalar(k);
+    std::vector<double> roots(want.D2.size());
+    for (std::size_t e = 0; e < roots.size(); ++e) roots[e] = std::sqrt(want.D2[e]);
+    struct Case {
+        std::vector<Array> options;
+        const std::vector<double>* D;
+    };
+    std::vector<Case> cases;
+    cases.push_back({{}, &roots});
+    cases.push_back({{}, &roots});
+    cases.back().options.push_back(string("Squared"));
+    cases.back().options.push_back(scalar(0));
+    cases.push_back({{}, &want.D2});
+    cases.back().options.push_back(string("squared"));
+    cases.back().options.push_back(logical(1, 1, {1}));
+    cases.push_back({{}, &want.D2});  // a prefix, and options in any order
+    cases.back().options.push_back(string("METRIC"));
+    cases.back().options.push_back(string("Euclidean"));
+    cases.back().options.push_back(string("sq"));
+    cases.back().options.push_back(scalar(1));
+    for (const Case& c : cases) {
+        std::vector<const mxArray*> args = {X.get(), kk.get()};
+        for (const Array& a : c.options) args.push_back(a.get());
+        CallResult r = m.call(2, args);
+        ASSERT_TRUE(r.ok) << r.message;
+        expectCleanCall(r);
+        EXPECT_TRUE(sameValues(values(r.outputs[0].get()), want.IDX, NaNs::Strict)) << args.size();
+        EXPECT_TRUE(sameValues(values(r.outputs[1].get()), *c.D, NaNs::Strict)) << args.size();
+    }
+}
+
+TEST(LinksegKnn, CosineSearchesTheRowsScaledToUnitLength) {
+    // Rows of every magnitude, some parallel to each other: the search on the rows
+    // scaled as documented (largest |x| first, then the root of the sum), and
+    // rows that differ only in length are at distance 0.
+    Module m("linkseg_knn");
+    const int n = 200, d = 4, k = 5;
+    std::vector<double> pts = randomPoints(n, d, 5);
+    for (int i = 0; i < n; ++i)
+        for (int t = 0; t < d; ++t) pts[i + static_cast<std::size_t>(t) * n] *= std::ldexp(1.0, (i % 9) * 120 - 480);
+    for (int t = 0; t < d; ++t) pts[7 + static_cast<std::size_t>(t) * n] = std::ldexp(pts[3 + static_cast<std::size_t>(t) * n], 600);
+    std::vector<double> unit(pts.size());
+    for (int i = 0; i < n; ++i) {
+        double big = 0, s = 0;
+        for (int t = 0; t < d; ++t) big = std::max(big, std::fabs(pts[i + static_cast<std::size_t>(t) * n]));
+        for (int t = 0; t < d; ++t) {
+            const double y = pts[i + static_cast<std::size_t>(t) * n] / big;
+            s = s + y * y;
+        }
+        for (int t = 0; t < d; ++t)
+            unit[i + static_cast<std::size_t>(t) * n] = pts[i + static_cast<std::size_t>(t) * n] / big / std::sqrt(s);
+    }
+    const Neighbours want = literalNeighbours(unit, n, d, k);
+    auto X = fullDouble(n, d, pts);
+    auto kk = scalar(k), metric = string("metric"), cosine = string("Cosine"), squared = string("squared"),
+         yes = scalar(1);
+    CallResult r = m.call(2, {X.get(), kk.get(), metric.get(), cosine.get(), squared.get(), yes.get()});
+    ASSERT_TRUE(r.ok) << r.message;
+    expectCleanCall(r);
+    EXPECT_TRUE(sameValues(values(r.outputs[0].get()), want.IDX, NaNs::Strict));
+    EXPECT_TRUE(sameValues(values(r.outputs[1].get()), want.D2, NaNs::Strict));
+    EXPECT_EQ(values(r.outputs[0].get())[7], 4.0);  // row 8 is row 4 times 2^600
+    EXPECT_EQ(values(r.outputs[1].get())[7], 0.0);
 }
 
 TEST(LinksegKnn, RefusesWhatItCannotServe) {
@@ -196,10 +270,18 @@ TEST(LinksegKnn, RefusesWhatItCannotServe) {
     auto z = fullDouble(3, 1, {1, 2, 3}, {0, 0, 1});
     auto text = string("k"), c = cell(0, 0, {});
     auto lone = fullDouble(1, 2, {1, 2});
+    auto pair = rowVector({1, 2}), complexK = fullDouble(1, 1, {2}, {1});
+    auto squared = string("squared"), metric = string("metric"), cosine = string("cosine"), bogus = string("bogus");
+    auto two = scalar(2), city = string("cityblock"), textColumn = fullDouble(1, 1, {1});
+    auto flags = logical(1, 2, {1, 1}), nameColumn = string("m");
+    auto withZero = fullDouble(3, 2, {1, 0, 2, 1, 0, 2});
     const std::string badK2 = "k must be a whole number within 1 ... n-1 = 2";
+    const std::string pairs = "options come as name, value pairs";
+    const std::string unknown = "unknown option 'bogus'; the options are: squared, metric";
+    const std::string count = "At least two inputs are needed: X and k, then any options";
     expectRefusals(m, {
-        {2, {X.get()}, "wrongInputCount", "Two inputs are needed: X and k"},
-        {2, {X.get(), one.get(), one.get()}, "wrongInputCount", "Two inputs are needed: X and k"},
+        {2, {}, "wrongInputCount", count},
+        {2, {X.get()}, "wrongInputCount", count},
         {3, {X.get(), one.get()}, "tooManyOutputs", "Too many output arguments."},
         {1, {single.get(), one.get()}, "badX", "X must be a full real double n-by-d matrix"},
         {1, {sp.get(), one.get()}, "badX", "X must be a full real double n-by-d matrix"},
@@ -210,13 +292,28 @@ TEST(LinksegKnn, RefusesWhatItCannotServe) {
         {1, {withInf.get(), one.get()}, "notFinite", "X must hold finite values only (no NaN or Inf)"},
         {1, {X.get(), c.get()}, "notNumber", "k must be a number"},
         {1, {X.get(), empty.get()}, "empty", "k must not be empty"},
+        {1, {X.get(), pair.get()}, "notScalar", "k must be a single number"},
+        {1, {X.get(), complexK.get()}, "notReal", "k must be real"},
         {1, {X.get(), three.get()}, "badK", badK2},
         {1, {X.get(), half.get()}, "badK", badK2},
         {1, {X.get(), zero.get()}, "badK", badK2},
         {1, {X.get(), nan.get()}, "badK", badK2},
         {1, {X.get(), inf.get()}, "badK", badK2},
         {1, {lone.get(), one.get()}, "badK", "k must be a whole number within 1 ... n-1 = 0"},
+        {1, {X.get(), three.get(), bogus.get()}, "badK", badK2},  // k before the options
+        {1, {X.get(), one.get(), squared.get()}, "badOption", pairs},
+        {1, {X.get(), one.get(), squared.get(), one.get(), metric.get()}, "badOption", pairs},
+        {1, {X.get(), one.get(), one.get(), one.get()}, "badOption", pairs},
+        {1, {X.get(), one.get(), bogus.get(), one.get()}, "unknownOption", unknown},
+        {1, {X.get(), one.get(), squared.get(), two.get()}, "badOption", "squared must be true or false"},
+        {1, {X.get(), one.get(), squared.get(), flags.get()}, "badOption", "squared must be true or false"},
+        {1, {X.get(), one.get(), squared.get(), text.get()}, "badOption", "squared must be true or false"},
+        {1, {X.get(), one.get(), metric.get(), city.get()}, "badOption", "metric must be 'euclidean' or 'cosine'"},
+        {1, {X.get(), one.get(), metric.get(), textColumn.get()}, "badOption", "metric must be 'euclidean' or 'cosine'"},
+        {1, {withZero.get(), one.get(), metric.get(), cosine.get()}, "zeroRow",
+         "with metric 'cosine' every row of X needs a direction: row 2 is all zeros"},
     });
+    (void)nameColumn;
 }
 
 TEST(LinksegKnn, FailedCreationsEndTheCallCleanly) {
