@@ -15,10 +15,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 using namespace linkseg;
 using namespace mxhost;
@@ -335,4 +341,89 @@ TEST(LinksegKnn, FailedCreationsEndTheCallCleanly) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "Out of memory: cannot allocate scratch memory");
     EXPECT_EQ(r.arraysLeftOver, 0u);
+}
+
+TEST(LinksegKnn, AThreadedCallStopsAtTheUsersInterruptAndTheNextCallAnswers) {
+    // Four threads on a search of several blocks of work: the calling thread's
+    // poll sees the interrupt, every thread stops, and nothing is left behind.
+    Module m("linkseg_knn");
+    const int n = 6000, d = 24, k = 5;
+    const std::vector<double> pts = randomPoints(n, d, 3);
+    auto X = fullDouble(n, d, pts);
+    auto kk = scalar(k);
+    ASSERT_EQ(setenv("LINKSEG_THREADS", "1", 1), 0);
+    CallResult one = m.call(2, {X.get(), kk.get()});
+    ASSERT_TRUE(one.ok) << one.message;
+    ASSERT_EQ(setenv("LINKSEG_THREADS", "4", 1), 0);
+    CallResult four = m.call(2, {X.get(), kk.get()});
+    ASSERT_TRUE(four.ok) << four.message;
+    EXPECT_TRUE(sameValues(values(four.outputs[0].get()), values(one.outputs[0].get()), NaNs::Strict));
+    EXPECT_TRUE(sameValues(values(four.outputs[1].get()), values(one.outputs[1].get()), NaNs::Strict));
+    ASSERT_GT(four.polls, 2);
+    for (long at : {1L, 2L, four.polls / 2}) {
+        Faults f;
+        f.interruptAtPoll = at;
+        CallResult r = m.call(2, {X.get(), kk.get()}, f);
+        EXPECT_FALSE(r.ok) << "poll " << at;
+        EXPECT_EQ(r.id, "linkseg:linkseg_knn:interrupted");
+        EXPECT_EQ(r.message, "Interrupted: the call was stopped before it completed");
+        EXPECT_EQ(r.arraysLeftOver, 0u);
+        EXPECT_FALSE(r.escapedException);
+    }
+    CallResult again = m.call(2, {X.get(), kk.get()});
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_TRUE(sameValues(values(again.outputs[0].get()), values(one.outputs[0].get()), NaNs::Strict));
+    ASSERT_EQ(unsetenv("LINKSEG_THREADS"), 0);
+}
+
+TEST(Threads, CountFollowsTheEnvironmentAndTheAffinityMask) {
+    struct Case {
+        const char* value;
+        bool taken;
+        int count;
+    } cases[] = {{"3", true, 3}, {"1", true, 1}, {"100000", true, threads::kMost}, {"0", false, 0},
+                 {"-2", false, 0}, {" 4", false, 0}, {"4x", false, 0}, {"", false, 0}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(setenv("LINKSEG_THREADS", c.value, 1), 0);
+        EXPECT_EQ(threads::threadCount(), c.taken ? c.count : threads::available()) << "'" << c.value << "'";
+    }
+    ASSERT_EQ(unsetenv("LINKSEG_THREADS"), 0);
+    EXPECT_EQ(threads::threadCount(), threads::available());
+#if defined(__linux__)
+    // Held to two processors (as taskset -c would), the default is two at most.
+    cpu_set_t all, two;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) >= 2) {
+        CPU_ZERO(&two);
+        int taken = 0;
+        for (int c = 0; c < CPU_SETSIZE && taken < 2; ++c)
+            if (CPU_ISSET(c, &all)) {
+                CPU_SET(c, &two);
+                ++taken;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+        EXPECT_LE(threads::available(), 2);
+        EXPECT_GE(threads::available(), 1);
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    }
+#endif
+}
+
+TEST(Threads, EveryPartRunsOnceAndTheFirstFailureComesBack) {
+    // Parts that each write their own slot; one that throws ends the call with
+    // its exception once every thread has stopped, from any thread count.
+    for (int count : {1, 2, 3, 8}) {
+        std::vector<int> hits(1000, 0);
+        threads::forEachPart(1000, count, [&](std::int64_t p, int) { ++hits[static_cast<std::size_t>(p)]; });
+        EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), 1000) << count;
+        bool thrown = false;
+        try {
+            threads::forEachPart(1000, count, [&](std::int64_t p, int) {
+                if (p == 500) throw std::bad_alloc();
+            });
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        EXPECT_TRUE(thrown) << count;
+    }
 }
