@@ -221,6 +221,46 @@ void forEachPart(std::int64_t parts, int count, Part part) {
     if (shared.error) std::rethrow_exception(shared.error);
 }
 
+// Parts in rounds: round r holds the parts ends[r-1] ... ends[r]-1 (ends ascending,
+// ends[-1] read as 0), and no part of a round begins before every part of the
+// rounds before it has ended, so parts of one round may write what parts of the
+// next read. part(p, worker) receives the part's number across all rounds.
+// Threads that reach a round early wait for it (the calling thread polling the
+// host meanwhile, as forEachPart does).
+template <class Part>
+void forEachPartInRounds(const std::vector<std::int64_t>& ends, int count, Part part) {
+    if (ends.empty() || ends.back() <= 0) return;
+    const std::int64_t parts = ends.back();
+    if (std::min<std::int64_t>(std::max(count, 1), parts) == 1) {
+        for (std::int64_t p = 0; p < parts; ++p) part(p, 0);
+        return;
+    }
+    std::atomic<std::int64_t> finished{0};
+    // A part counts as ended however it ends (a part that throws must not hold
+    // the next round's threads waiting: they go on and see the call stopping).
+    struct Ended {
+        std::atomic<std::int64_t>& finished;
+        ~Ended() { finished.fetch_add(1, std::memory_order_acq_rel); }
+    };
+    // The round of part p: the first whose end lies beyond p.
+    auto startOf = [&ends](std::int64_t p) {
+        const auto r = std::upper_bound(ends.begin(), ends.end(), p);
+        return r == ends.begin() ? std::int64_t{0} : *(r - 1);
+    };
+    forEachPart(parts, count, [&](std::int64_t p, int worker) {
+        const Ended ended{finished};
+        const std::int64_t start = startOf(p);
+        // Parts are handed out in order, so every part before `start` has begun;
+        // wait until they have all ended.
+        unsigned spins = 0;
+        while (finished.load(std::memory_order_acquire) < start) {
+            if (++spins % 64 == 0) pollInterrupt();  // the host on the calling thread, the stop flag on a worker
+            std::this_thread::yield();
+        }
+        part(p, worker);
+    });
+}
+
 }  // namespace threads
 }  // namespace linkseg
 

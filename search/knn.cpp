@@ -139,36 +139,61 @@ Distances distanceKernel() {
 // kQueries queries at once, coordinate t of query g at qs[g*d + t], against count
 // (at most kBruteBlock) points laid out as above: every point's coordinates are
 // loaded once for the whole group, so a vector of points meets four queries per
-// load. For query g, acc[g*kBruteBlock + j] and within[g*kBlockMasks + b] are
-// what distances() gives for that query with limit limits[g]; a block of kLanes
-// points is given up on once the partial sums of all queries exceed their limits.
-// Each (query, point) sum still adds its terms in coordinate order, each step
-// rounded on its own.
+// load. The limit of the pair (query g, point j) is the larger of limits[g] and
+// pointLimits[j] (-Inf where the point's own list does not take the pair: then
+// it is the query's limit alone). acc[g*kBruteBlock + j] receives the pair's
+// distance, or, when the pair is given up on, a partial sum that exceeds its
+// limit; bit p of within[g*kBlockMasks + b] is set when the distance of point
+// b*kLanes + p is at most the pair's limit. The vector variants give up on a
+// block of kLanes points only when all of its pairs with the group exceed their
+// limits; each (query, point) sum still adds its terms in coordinate order, each
+// step rounded on its own.
 
 constexpr std::int32_t kQueries = 4;
 constexpr std::int32_t kBlockMasks = kBruteBlock / kLanes;
 
 void tilePlain(const double* base, std::size_t stride, const double* qs, std::int32_t d, std::int32_t count,
-               const double* limits, double* acc, std::uint32_t* within) {
-    for (std::int32_t g = 0; g < kQueries; ++g)
-        distancesPlain(base, stride, qs + sz(g) * sz(d), d, count, limits[g], acc + sz(g) * kBruteBlock,
-                       within + sz(g) * kBlockMasks);
+               const double* limits, const double* pointLimits, double* acc, std::uint32_t* within) {
+    for (std::int32_t g = 0; g < kQueries; ++g) {
+        const double* q = qs + sz(g) * sz(d);
+        double* a = acc + sz(g) * kBruteBlock;
+        std::uint32_t* w = within + sz(g) * kBlockMasks;
+        for (std::int32_t b = 0; b * kLanes < count; ++b) w[b] = 0;
+        for (std::int32_t j = 0; j < count; ++j) {
+            const double limit = std::max(limits[g], pointLimits[j]);
+            double s = 0.0;
+            for (std::int32_t t = 0; t < d; ++t) {
+                const double e = base[sz(t) * stride + sz(j)] - q[t];
+                s = s + e * e;
+                if ((t & 1) && s > limit) break;
+            }
+            a[j] = s;
+            if (s <= limit) w[j / kLanes] |= 1u << (j % kLanes);
+        }
+    }
 }
 
 #if LINKSEG_CPU_VARIANTS
 // Two queries a pass, sixteen points (four vectors) each: eight sums in registers.
 LINKSEG_TARGET_AVX2 void tileAvx2(const double* base, std::size_t stride, const double* qs, std::int32_t d,
-                                  std::int32_t count, const double* limits, double* acc, std::uint32_t* within) {
-    std::int32_t full = count / kLanes * kLanes;
+                                  std::int32_t count, const double* limits, const double* pointLimits, double* acc,
+                                  std::uint32_t* within) {
+    const std::int32_t full = count / kLanes * kLanes;
     for (std::int32_t g = 0; g < kQueries; g += 2) {
         const double* qa = qs + sz(g) * sz(d);
         const double* qb = qa + d;
-        const __m256d la = _mm256_set1_pd(limits[g]), lb = _mm256_set1_pd(limits[g + 1]);
         double* accA = acc + sz(g) * kBruteBlock;
         double* accB = accA + kBruteBlock;
         std::uint32_t* wA = within + sz(g) * kBlockMasks;
         std::uint32_t* wB = wA + kBlockMasks;
+        const __m256d la = _mm256_set1_pd(limits[g]), lb = _mm256_set1_pd(limits[g + 1]);
         for (std::int32_t j = 0; j < full; j += kLanes) {
+            alignas(32) double lim[2 * kLanes];  // the pairs' limits, query a then query b
+            for (std::int32_t v = 0; v < kLanes; v += 4) {
+                const __m256d lp = _mm256_loadu_pd(pointLimits + j + v);
+                _mm256_store_pd(lim + v, _mm256_max_pd(la, lp));
+                _mm256_store_pd(lim + kLanes + v, _mm256_max_pd(lb, lp));
+            }
             __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
             bool gaveUp = false;
             for (std::int32_t t = 0; t < d; ++t) {
@@ -187,11 +212,15 @@ LINKSEG_TARGET_AVX2 void tileAvx2(const double* base, std::size_t stride, const 
                 e = _mm256_sub_pd(x3, cb); b3 = _mm256_add_pd(b3, _mm256_mul_pd(e, e));
                 if ((t & 3) == 3) {
                     const __m256d nearA = _mm256_or_pd(
-                        _mm256_or_pd(_mm256_cmp_pd(a0, la, _CMP_LE_OQ), _mm256_cmp_pd(a1, la, _CMP_LE_OQ)),
-                        _mm256_or_pd(_mm256_cmp_pd(a2, la, _CMP_LE_OQ), _mm256_cmp_pd(a3, la, _CMP_LE_OQ)));
+                        _mm256_or_pd(_mm256_cmp_pd(a0, _mm256_load_pd(lim), _CMP_LE_OQ),
+                                     _mm256_cmp_pd(a1, _mm256_load_pd(lim + 4), _CMP_LE_OQ)),
+                        _mm256_or_pd(_mm256_cmp_pd(a2, _mm256_load_pd(lim + 8), _CMP_LE_OQ),
+                                     _mm256_cmp_pd(a3, _mm256_load_pd(lim + 12), _CMP_LE_OQ)));
                     const __m256d nearB = _mm256_or_pd(
-                        _mm256_or_pd(_mm256_cmp_pd(b0, lb, _CMP_LE_OQ), _mm256_cmp_pd(b1, lb, _CMP_LE_OQ)),
-                        _mm256_or_pd(_mm256_cmp_pd(b2, lb, _CMP_LE_OQ), _mm256_cmp_pd(b3, lb, _CMP_LE_OQ)));
+                        _mm256_or_pd(_mm256_cmp_pd(b0, _mm256_load_pd(lim + 16), _CMP_LE_OQ),
+                                     _mm256_cmp_pd(b1, _mm256_load_pd(lim + 20), _CMP_LE_OQ)),
+                        _mm256_or_pd(_mm256_cmp_pd(b2, _mm256_load_pd(lim + 24), _CMP_LE_OQ),
+                                     _mm256_cmp_pd(b3, _mm256_load_pd(lim + 28), _CMP_LE_OQ)));
                     if (_mm256_movemask_pd(_mm256_or_pd(nearA, nearB)) == 0) {
                         gaveUp = true;
                         break;
@@ -202,33 +231,40 @@ LINKSEG_TARGET_AVX2 void tileAvx2(const double* base, std::size_t stride, const 
                 wA[j / kLanes] = wB[j / kLanes] = 0;
                 continue;
             }
-            wA[j / kLanes] = static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(a0, la, _CMP_LE_OQ))) |
-                             static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(a1, la, _CMP_LE_OQ))) << 4 |
-                             static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(a2, la, _CMP_LE_OQ))) << 8 |
-                             static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(a3, la, _CMP_LE_OQ))) << 12;
-            wB[j / kLanes] = static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(b0, lb, _CMP_LE_OQ))) |
-                             static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(b1, lb, _CMP_LE_OQ))) << 4 |
-                             static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(b2, lb, _CMP_LE_OQ))) << 8 |
-                             static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(b3, lb, _CMP_LE_OQ))) << 12;
-            _mm256_storeu_pd(accA + j, a0);
-            _mm256_storeu_pd(accA + j + 4, a1);
-            _mm256_storeu_pd(accA + j + 8, a2);
-            _mm256_storeu_pd(accA + j + 12, a3);
-            _mm256_storeu_pd(accB + j, b0);
-            _mm256_storeu_pd(accB + j + 4, b1);
-            _mm256_storeu_pd(accB + j + 8, b2);
-            _mm256_storeu_pd(accB + j + 12, b3);
+            const __m256d s[8] = {a0, a1, a2, a3, b0, b1, b2, b3};
+            std::uint32_t mask[2] = {0, 0};
+            for (int v = 0; v < 8; ++v) {
+                mask[v / 4] |= static_cast<std::uint32_t>(
+                                   _mm256_movemask_pd(_mm256_cmp_pd(s[v], _mm256_load_pd(lim + 4 * v), _CMP_LE_OQ)))
+                               << (4 * (v % 4));
+                _mm256_storeu_pd((v < 4 ? accA : accB) + j + 4 * (v % 4), s[v]);
+            }
+            wA[j / kLanes] = mask[0];
+            wB[j / kLanes] = mask[1];
         }
     }
-    if (full < count)
-        for (std::int32_t g = 0; g < kQueries; ++g)
-            distancesPlain(base + full, stride, qs + sz(g) * sz(d), d, count - full, limits[g],
-                           acc + sz(g) * kBruteBlock + full, within + sz(g) * kBlockMasks + full / kLanes);
+    if (full < count) {
+        // The last points, one at a time (as the plain tile does them).
+        double a[kQueries * kBruteBlock];
+        std::uint32_t w[kQueries * kBlockMasks];
+        tilePlain(base + full, stride, qs, d, count - full, limits, pointLimits + full, a, w);
+        for (std::int32_t g = 0; g < kQueries; ++g) {
+            for (std::int32_t j = 0; j < count - full; ++j) acc[sz(g) * kBruteBlock + sz(full + j)] = a[sz(g) * kBruteBlock + sz(j)];
+            within[sz(g) * kBlockMasks + sz(full / kLanes)] = w[sz(g) * kBlockMasks];
+        }
+    }
+}
+
+// The larger of two limits (never NaN), lane by lane. (A blend: GCC 12 warns on
+// its own max intrinsic.)
+LINKSEG_TARGET_AVX512 inline __m512d larger512(__m512d a, __m512d b) {
+    return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(a, b, _CMP_LT_OQ), a, b);
 }
 
 // All four queries a pass, sixteen points (two vectors of eight) each: eight sums.
 LINKSEG_TARGET_AVX512 void tileAvx512(const double* base, std::size_t stride, const double* qs, std::int32_t d,
-                                      std::int32_t count, const double* limits, double* acc, std::uint32_t* within) {
+                                      std::int32_t count, const double* limits, const double* pointLimits,
+                                      double* acc, std::uint32_t* within) {
     const std::int32_t full = count / kLanes * kLanes;
     const double* q0 = qs;
     const double* q1 = q0 + d;
@@ -237,6 +273,10 @@ LINKSEG_TARGET_AVX512 void tileAvx512(const double* base, std::size_t stride, co
     const __m512d l0 = _mm512_set1_pd(limits[0]), l1 = _mm512_set1_pd(limits[1]), l2 = _mm512_set1_pd(limits[2]),
                   l3 = _mm512_set1_pd(limits[3]);
     for (std::int32_t j = 0; j < full; j += kLanes) {
+        const __m512d p0 = _mm512_loadu_pd(pointLimits + j), p1 = _mm512_loadu_pd(pointLimits + j + 8);
+        const __m512d m00 = larger512(l0, p0), m01 = larger512(l0, p1), m10 = larger512(l1, p0),
+                      m11 = larger512(l1, p1), m20 = larger512(l2, p0), m21 = larger512(l2, p1),
+                      m30 = larger512(l3, p0), m31 = larger512(l3, p1);
         __m512d a0 = _mm512_setzero_pd(), a1 = a0, b0 = a0, b1 = a0, c0 = a0, c1 = a0, e0 = a0, e1 = a0;
         bool gaveUp = false;
         for (std::int32_t t = 0; t < d; ++t) {
@@ -257,10 +297,14 @@ LINKSEG_TARGET_AVX512 void tileAvx512(const double* base, std::size_t stride, co
             e = _mm512_sub_pd(x1, c); e1 = _mm512_add_pd(e1, _mm512_mul_pd(e, e));
             if ((t & 3) == 3) {
                 const __mmask8 near = static_cast<__mmask8>(
-                    _mm512_cmp_pd_mask(a0, l0, _CMP_LE_OQ) | _mm512_cmp_pd_mask(a1, l0, _CMP_LE_OQ) |
-                    _mm512_cmp_pd_mask(b0, l1, _CMP_LE_OQ) | _mm512_cmp_pd_mask(b1, l1, _CMP_LE_OQ) |
-                    _mm512_cmp_pd_mask(c0, l2, _CMP_LE_OQ) | _mm512_cmp_pd_mask(c1, l2, _CMP_LE_OQ) |
-                    _mm512_cmp_pd_mask(e0, l3, _CMP_LE_OQ) | _mm512_cmp_pd_mask(e1, l3, _CMP_LE_OQ));
+                    _mm512_cmp_pd_mask(a0, m00, _CMP_LE_OQ) |
+                    _mm512_cmp_pd_mask(a1, m01, _CMP_LE_OQ) |
+                    _mm512_cmp_pd_mask(b0, m10, _CMP_LE_OQ) |
+                    _mm512_cmp_pd_mask(b1, m11, _CMP_LE_OQ) |
+                    _mm512_cmp_pd_mask(c0, m20, _CMP_LE_OQ) |
+                    _mm512_cmp_pd_mask(c1, m21, _CMP_LE_OQ) |
+                    _mm512_cmp_pd_mask(e0, m30, _CMP_LE_OQ) |
+                    _mm512_cmp_pd_mask(e1, m31, _CMP_LE_OQ));
                 if (near == 0) {
                     gaveUp = true;
                     break;
@@ -272,14 +316,17 @@ LINKSEG_TARGET_AVX512 void tileAvx512(const double* base, std::size_t stride, co
             for (std::int32_t g = 0; g < kQueries; ++g) within[sz(g) * kBlockMasks + sz(b)] = 0;
             continue;
         }
-        within[b] = static_cast<std::uint32_t>(_mm512_cmp_pd_mask(a0, l0, _CMP_LE_OQ)) |
-                    static_cast<std::uint32_t>(_mm512_cmp_pd_mask(a1, l0, _CMP_LE_OQ)) << 8;
-        within[kBlockMasks + b] = static_cast<std::uint32_t>(_mm512_cmp_pd_mask(b0, l1, _CMP_LE_OQ)) |
-                                  static_cast<std::uint32_t>(_mm512_cmp_pd_mask(b1, l1, _CMP_LE_OQ)) << 8;
-        within[2 * kBlockMasks + b] = static_cast<std::uint32_t>(_mm512_cmp_pd_mask(c0, l2, _CMP_LE_OQ)) |
-                                      static_cast<std::uint32_t>(_mm512_cmp_pd_mask(c1, l2, _CMP_LE_OQ)) << 8;
-        within[3 * kBlockMasks + b] = static_cast<std::uint32_t>(_mm512_cmp_pd_mask(e0, l3, _CMP_LE_OQ)) |
-                                      static_cast<std::uint32_t>(_mm512_cmp_pd_mask(e1, l3, _CMP_LE_OQ)) << 8;
+        within[b] = static_cast<std::uint32_t>(_mm512_cmp_pd_mask(a0, m00, _CMP_LE_OQ)) |
+                    static_cast<std::uint32_t>(_mm512_cmp_pd_mask(a1, m01, _CMP_LE_OQ)) << 8;
+        within[kBlockMasks + b] =
+            static_cast<std::uint32_t>(_mm512_cmp_pd_mask(b0, m10, _CMP_LE_OQ)) |
+            static_cast<std::uint32_t>(_mm512_cmp_pd_mask(b1, m11, _CMP_LE_OQ)) << 8;
+        within[2 * kBlockMasks + b] =
+            static_cast<std::uint32_t>(_mm512_cmp_pd_mask(c0, m20, _CMP_LE_OQ)) |
+            static_cast<std::uint32_t>(_mm512_cmp_pd_mask(c1, m21, _CMP_LE_OQ)) << 8;
+        within[3 * kBlockMasks + b] =
+            static_cast<std::uint32_t>(_mm512_cmp_pd_mask(e0, m30, _CMP_LE_OQ)) |
+            static_cast<std::uint32_t>(_mm512_cmp_pd_mask(e1, m31, _CMP_LE_OQ)) << 8;
         _mm512_storeu_pd(acc + j, a0);
         _mm512_storeu_pd(acc + j + 8, a1);
         _mm512_storeu_pd(acc + kBruteBlock + j, b0);
@@ -289,15 +336,20 @@ LINKSEG_TARGET_AVX512 void tileAvx512(const double* base, std::size_t stride, co
         _mm512_storeu_pd(acc + 3 * kBruteBlock + j, e0);
         _mm512_storeu_pd(acc + 3 * kBruteBlock + j + 8, e1);
     }
-    if (full < count)
-        for (std::int32_t g = 0; g < kQueries; ++g)
-            distancesPlain(base + full, stride, qs + sz(g) * sz(d), d, count - full, limits[g],
-                           acc + sz(g) * kBruteBlock + full, within + sz(g) * kBlockMasks + full / kLanes);
+    if (full < count) {
+        double a[kQueries * kBruteBlock];
+        std::uint32_t w[kQueries * kBlockMasks];
+        tilePlain(base + full, stride, qs, d, count - full, limits, pointLimits + full, a, w);
+        for (std::int32_t g = 0; g < kQueries; ++g) {
+            for (std::int32_t j = 0; j < count - full; ++j) acc[sz(g) * kBruteBlock + sz(full + j)] = a[sz(g) * kBruteBlock + sz(j)];
+            within[sz(g) * kBlockMasks + sz(full / kLanes)] = w[sz(g) * kBlockMasks];
+        }
+    }
 }
 #endif
 
-using Tile = void (*)(const double*, std::size_t, const double*, std::int32_t, std::int32_t, const double*, double*,
-                      std::uint32_t*);
+using Tile = void (*)(const double*, std::size_t, const double*, std::int32_t, std::int32_t, const double*,
+                      const double*, double*, std::uint32_t*);
 constexpr Tile kPlainTile = tilePlain;
 
 Tile tileKernel() {
@@ -666,12 +718,16 @@ BruteLayout bruteLayout(std::int32_t n, std::int32_t d, std::int32_t k) {
     return l;
 }
 
-// Queries of one part of the brute force (a whole number of query groups).
-constexpr std::int32_t kBrutePart = 64;
-
-// Every query against one block of points at a time, the blocks in index order,
-// so each query meets its candidates in ascending index order. A part is a run of
-// kBrutePart queries, taken kQueries at a time through the tile kernel.
+// The brute force compares every pair of points once: the pair's distance is the
+// same both ways (e only changes sign), so it is offered to the lists of both
+// points. The points fall into blocks of kBruteBlock; each block is compared with
+// itself (its rows as queries against its rows as points, offered to the query's
+// list alone), and every two blocks once, the first block's rows four at a time
+// as queries against the second's as points. So that no two threads ever write
+// the same list, the pairs of blocks run in the rounds of a round-robin
+// tournament: within a round no block is in two pairs. A list takes its
+// candidates in another order than a query-by-query scan would, but the k best
+// under (distance, index) do not depend on the order they were met in.
 void nearestByBrute(const double* X, std::int32_t n, std::int32_t d, std::int32_t k, double* D2, double* IDX,
                     void* scratch, int threadsGiven, bool roots) {
     const BruteLayout l = bruteLayout(n, d, k);
@@ -682,49 +738,81 @@ void nearestByBrute(const double* X, std::int32_t n, std::int32_t d, std::int32_
     std::fill(count, count + n, 0);
     const Tile tile = tileKernel();
     const int threads =
-        threads::worthStarting(static_cast<double>(n) * n * std::max(d, 1), kWorkPerThread, threadsGiven);
+        threads::worthStarting(0.5 * static_cast<double>(n) * n * std::max(d, 1), kWorkPerThread, threadsGiven);
+    auto limitOf = [&](std::int32_t i) { return Best{dist + sz(i) * sz(k), index + sz(i) * sz(k), k, count[i]}.limit(); };
+    auto offer = [&](std::int32_t i, double v, std::int32_t j) {
+        Best best{dist + sz(i) * sz(k), index + sz(i) * sz(k), k, count[i]};
+        if (best.admits(v, j)) {
+            best.take(v, j);
+            count[i] = best.count;
+        }
+    };
+    // Each thread's query coordinates and the limits of the points of a block.
     std::vector<ThreadBuffers> buffers;
-    for (int w = 0; w < threads; ++w) buffers.emplace_back(0, d, kQueries);
-    const std::int32_t size =
-        std::min(kBrutePart, std::max<std::int32_t>(kQueries, n / (8 * threads) / kQueries * kQueries));
-    const std::int64_t parts = (static_cast<std::int64_t>(n) + size - 1) / size;
-    threads::forEachPart(parts, threads, [&](std::int64_t part, int worker) {
+    for (int w = 0; w < threads; ++w) buffers.emplace_back(kBruteBlock, d, kQueries);
+    const double none = -std::numeric_limits<double>::infinity();
+    // Block I's rows as queries against block J's as points; with both set the
+    // distances go to the points' lists as well.
+    auto compare = [&](std::int32_t I, std::int32_t J, bool both, int worker) {
         double* qs = buffers[sz(worker)].query.data();
+        double* pointLimits = buffers[sz(worker)].dist.data();
         alignas(kAlign) double acc[kQueries * kBruteBlock];
-        std::uint32_t within[kQueries * (kBruteBlock / kLanes)];
+        std::uint32_t within[kQueries * kBlockMasks];
         double limits[kQueries];
-        const std::int32_t i0 = static_cast<std::int32_t>(part * size);
-        const std::int32_t i1 = std::min<std::int32_t>(n, i0 + size);
+        const std::int32_t i0 = I * kBruteBlock, i1 = std::min(n, i0 + kBruteBlock);
+        const std::int32_t j0 = J * kBruteBlock, m = std::min(kBruteBlock, n - j0);
+        for (std::int32_t p = 0; p < m; ++p) pointLimits[p] = both ? limitOf(j0 + p) : none;
         PollEvery poll;  // a group of queries against a block of points
-        for (std::int32_t j0 = 0; j0 < n; j0 += kBruteBlock) {
-            const std::int32_t m = std::min(kBruteBlock, n - j0);
-            for (std::int32_t g0 = i0; g0 < i1; g0 += kQueries) {
-                poll.add(sz(m) * sz(d) * kQueries + 1);
-                const std::int32_t g1 = std::min(i1, g0 + kQueries);
-                // A group short of kQueries repeats its last query (its results unused).
-                for (std::int32_t g = 0; g < kQueries; ++g) {
-                    const std::int32_t i = std::min(g0 + g, g1 - 1);
-                    for (std::int32_t t = 0; t < d; ++t) qs[sz(g) * sz(d) + sz(t)] = X[sz(i) + sz(t) * sz(n)];
-                    const Best best{dist + sz(i) * sz(k), index + sz(i) * sz(k), k, count[i]};
-                    limits[g] = best.limit();
-                }
-                tile(X + j0, sz(n), qs, d, m, limits, acc, within);
-                for (std::int32_t i = g0; i < g1; ++i) {
-                    const std::int32_t g = i - g0;
-                    Best best{dist + sz(i) * sz(k), index + sz(i) * sz(k), k, count[i]};
-                    const double* a = acc + sz(g) * kBruteBlock;
-                    const std::uint32_t* w = within + sz(g) * (kBruteBlock / kLanes);
-                    for (std::int32_t b = 0; b * kLanes < m; ++b) {
-                        for (std::uint32_t mask = w[b]; mask; mask &= mask - 1u) {
-                            const std::int32_t p = b * kLanes + lowestBit(mask);
-                            const std::int32_t j = j0 + p;
-                            if (j != i && best.admits(a[p], j)) best.take(a[p], j);
-                        }
+        for (std::int32_t g0 = i0; g0 < i1; g0 += kQueries) {
+            poll.add(sz(m) * sz(d) * kQueries + 1);
+            const std::int32_t g1 = std::min(i1, g0 + kQueries);
+            // A group short of kQueries repeats its last query (its results unused).
+            for (std::int32_t g = 0; g < kQueries; ++g) {
+                const std::int32_t i = std::min(g0 + g, g1 - 1);
+                for (std::int32_t t = 0; t < d; ++t) qs[sz(g) * sz(d) + sz(t)] = X[sz(i) + sz(t) * sz(n)];
+                limits[g] = g0 + g < g1 ? limitOf(i) : none;
+            }
+            tile(X + j0, sz(n), qs, d, m, limits, pointLimits, acc, within);
+            for (std::int32_t i = g0; i < g1; ++i) {
+                const std::int32_t g = i - g0;
+                const double* a = acc + sz(g) * kBruteBlock;
+                const std::uint32_t* w = within + sz(g) * kBlockMasks;
+                for (std::int32_t b = 0; b * kLanes < m; ++b) {
+                    for (std::uint32_t mask = w[b]; mask; mask &= mask - 1u) {
+                        const std::int32_t p = b * kLanes + lowestBit(mask);
+                        const std::int32_t j = j0 + p;
+                        if (j == i) continue;
+                        offer(i, a[p], j);
+                        if (both) offer(j, a[p], i);
                     }
-                    count[i] = best.count;
                 }
             }
         }
+    };
+    const std::int32_t blocks = (n + kBruteBlock - 1) / kBruteBlock;
+    const std::int32_t players = blocks + (blocks & 1);  // a round-robin needs an even count: one block may be a bye
+    const std::int32_t pairsPerRound = players / 2;
+    std::vector<std::int64_t> ends(1, blocks);
+    for (std::int32_t r = 1; r < players; ++r) ends.push_back(ends.back() + pairsPerRound);
+    threads::forEachPartInRounds(ends, threads, [&](std::int64_t part, int worker) {
+        if (part < blocks) {
+            compare(static_cast<std::int32_t>(part), static_cast<std::int32_t>(part), false, worker);
+            return;
+        }
+        // Round r of the tournament (circle method): block players-1 stays put,
+        // the others turn; pair q of round r.
+        const std::int64_t at = part - blocks;
+        const std::int32_t r = static_cast<std::int32_t>(at / pairsPerRound);
+        const std::int32_t q = static_cast<std::int32_t>(at % pairsPerRound);
+        const std::int32_t turn = players - 1;
+        std::int32_t a = (r + q) % turn;
+        std::int32_t b = q == 0 ? turn : (r - q + turn) % turn;
+        if (a > b) std::swap(a, b);
+        if (b >= blocks) return;  // the bye
+        compare(a, b, true, worker);
+    });
+    threads::forEachPart(blocks, threads, [&](std::int64_t block, int) {
+        const std::int32_t i0 = static_cast<std::int32_t>(block) * kBruteBlock, i1 = std::min(n, i0 + kBruteBlock);
         for (std::int32_t i = i0; i < i1; ++i) {
             Best best{dist + sz(i) * sz(k), index + sz(i) * sz(k), k, count[i]};
             best.deliver(i, n, D2, IDX, roots);

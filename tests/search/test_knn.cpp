@@ -118,7 +118,7 @@ TEST(KnnKernel, EqualsTheLiteralBruteForceBitForBit) {
     struct Shape {
         int n, d, k;
     } shapes[] = {{2, 1, 1}, {17, 3, 16}, {300, 2, 5}, {700, 3, 10}, {1100, 1, 7}, {600, 10, 10}, {400, 40, 3},
-                  {333, 64, 10}, {300, 0, 4}};
+                  {333, 64, 10}, {1500, 12, 3}, {300, 0, 4}};
     atEveryLevel([&](cpu::Level) {
         for (const Set& s : sets) {
             for (const Shape& sh : shapes) {
