@@ -644,8 +644,9 @@ struct ThreadBuffers {
 // Queries of one part of the tree's work (consecutive in tree order).
 constexpr std::int32_t kTreePart = 512;
 // The work (point distances formed, times coordinates) below which one more thread
-// does not pay for its start (measured in bench/: about 0.2 ms of work).
-constexpr double kWorkPerThread = 4.0e5;
+// does not pay for its start: about 0.1 ms of work. Measured on six cores: 200
+// points in 3, 10 or 64 coordinates run faster on one thread, 500 faster on several.
+constexpr double kWorkPerThread = 1.5e5;
 
 // Whether the tree answered; with trial set it first answers a sample of queries
 // and gives up (writing nothing) when their work shows that comparing all pairs
