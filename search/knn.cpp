@@ -487,11 +487,29 @@ struct Searcher {
 
 class Tree {
 public:
+    // Builds the tree level by level, the nodes of a level shared among up to
+    // `threads` threads (the nodes of one level cover disjoint ranges of the
+    // order). A node's place in the node table and its leaves' place in the
+    // coordinate table depend on the sizes alone (every split halves its range),
+    // so the tree is the same for every thread count.
     Tree(const double* X, std::int32_t n, std::int32_t d, std::int32_t* perm, double* points, Node* nodes,
-         double* boxes)
+         double* boxes, int threads)
         : X_(X), n_(n), d_(d), leaf_(leafSizeFor(d)), perm_(perm), points_(points), nodes_(nodes), boxes_(boxes) {
         for (std::int32_t i = 0; i < n; ++i) perm_[i] = i;
-        build(0, n);
+        std::vector<Pending> level(1, Pending{0, n, 0, 0}), next;
+        // Level by level while a level has fewer nodes than two per thread (each
+        // node split on one thread), then every subtree left on one thread.
+        while (!level.empty() && level.size() < 2 * sz(threads)) {
+            next.assign(2 * level.size(), Pending{0, 0, -1, 0});
+            threads::forEachPart(static_cast<std::int64_t>(level.size()), threads, [&](std::int64_t p, int) {
+                buildNode(level[static_cast<std::size_t>(p)], &next[2 * static_cast<std::size_t>(p)]);
+            });
+            level.clear();
+            for (const Pending& c : next)
+                if (c.id >= 0) level.push_back(c);
+        }
+        threads::forEachPart(static_cast<std::int64_t>(level.size()), threads,
+                             [&](std::int64_t p, int) { buildSubtree(level[static_cast<std::size_t>(p)]); });
     }
 
     // The k best of point s.query (whose coordinates s.q are given) into s.best.
@@ -499,12 +517,33 @@ public:
     const std::int32_t* order() const { return perm_; }
 
 private:
+    // A node still to build: its range, its number, where its leaves' coordinates go.
+    struct Pending {
+        std::int32_t begin, end, id;
+        std::size_t slot;
+    };
+
     double coord(std::int32_t i, std::int32_t t) const { return X_[sz(i) + sz(t) * sz(n_)]; }
     const double* lo(std::int32_t node) const { return boxes_ + sz(node) * 2 * sz(d_); }
     const double* hi(std::int32_t node) const { return lo(node) + d_; }
 
-    std::int32_t build(std::int32_t begin, std::int32_t end) {
-        const std::int32_t id = count_++;
+    // Nodes of a subtree of m points, and coordinates its leaves hold.
+    std::int32_t nodesOf(std::int32_t m) const { return m <= leaf_ ? 1 : 1 + nodesOf(m / 2) + nodesOf(m - m / 2); }
+    std::size_t slotsOf(std::int32_t m) const {
+        return m <= leaf_ ? sz(padded(m)) * sz(d_) : slotsOf(m / 2) + slotsOf(m - m / 2);
+    }
+
+    void buildSubtree(const Pending& q) const {
+        Pending children[2] = {{0, 0, -1, 0}, {0, 0, -1, 0}};
+        buildNode(q, children);
+        for (const Pending& c : children)
+            if (c.id >= 0) buildSubtree(c);
+    }
+
+    // One node: its box and lowest index, then its leaf's coordinates, or the
+    // split of its range and its two children (into children[0] and [1]).
+    void buildNode(const Pending& q, Pending* children) const {
+        const std::int32_t begin = q.begin, end = q.end, id = q.id;
         Node& nd = nodes_[id];
         nd.begin = begin;
         nd.end = end;
@@ -537,14 +576,13 @@ private:
             // blocks: coordinate t of its point p at points_[slot + t*padded(m) + p];
             // the padding is never listed.
             const std::int32_t mp = padded(m);
-            nd.slot = used_;
-            double* out = points_ + used_;
-            used_ += sz(mp) * sz(d_);
+            nd.slot = q.slot;
+            double* out = points_ + q.slot;
             for (std::int32_t t = 0; t < d_; ++t) {
                 for (std::int32_t p = 0; p < m; ++p) out[sz(t) * sz(mp) + sz(p)] = coord(perm_[begin + p], t);
                 for (std::int32_t p = m; p < mp; ++p) out[sz(t) * sz(mp) + sz(p)] = 0.0;
             }
-            return id;
+            return;
         }
         // Median of the widest coordinate, equal coordinates by index: points that
         // coincide split by index, so lower indices sit in the left child.
@@ -556,11 +594,12 @@ private:
                 return x[a] < x[b] || (x[a] == x[b] && a < b);
             });
         }
-        const std::int32_t left = build(begin, mid);
-        const std::int32_t right = build(mid, end);
-        nodes_[id].left = left;
-        nodes_[id].right = right;
-        return id;
+        // The left subtree follows its parent in the node table, the right one
+        // follows the left subtree; the same for their leaves' coordinates.
+        nd.left = id + 1;
+        nd.right = id + 1 + nodesOf(mid - begin);
+        children[0] = Pending{begin, mid, nd.left, q.slot};
+        children[1] = Pending{mid, end, nd.right, q.slot + slotsOf(mid - begin)};
     }
 
     // The distance of the query to a node's box, rounded and summed like a point
@@ -628,8 +667,6 @@ private:
     double* points_;
     Node* nodes_;
     double* boxes_;
-    std::int32_t count_ = 0;
-    std::size_t used_ = 0;
 };
 
 // Each thread's own k best and query coordinates (small: k and d elements), kept
@@ -655,8 +692,11 @@ bool nearestByTree(const double* X, std::int32_t n, std::int32_t d, std::int32_t
                    void* scratch, bool trial, int threadsGiven, bool roots) {
     const TreeLayout l = treeLayout(n, d, k);
     unsigned char* base = static_cast<unsigned char*>(scratch);
+    // The build: about n*d work a level.
+    const int buildThreads = threads::worthStarting(static_cast<double>(n) * std::max(d, 1) * 8, kWorkPerThread,
+                                                    threadsGiven);
     const Tree tree(X, n, d, reinterpret_cast<std::int32_t*>(base + l.perm), reinterpret_cast<double*>(base + l.points),
-                    reinterpret_cast<Node*>(base + l.nodes), reinterpret_cast<double*>(base + l.boxes));
+                    reinterpret_cast<Node*>(base + l.nodes), reinterpret_cast<double*>(base + l.boxes), buildThreads);
     const Distances distances = distanceKernel();
     auto answer = [&](Searcher& s, std::int32_t p, bool deliver) {
         const std::int32_t i = tree.order()[p];
