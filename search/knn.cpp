@@ -6,8 +6,17 @@
 // whose coordinate t lies at base[t*stride + j], j = 0 ... count-1, the sums of
 // all points are formed side by side, coordinate by coordinate, so every point's
 // sum still adds its terms in coordinate order and the blocks vectorise across
-// points. The AVX2 variant does the same four points a vector, with separate
-// subtract, multiply and add instructions: the same bits as the plain loop.
+// points (across pairs, never across coordinates). The AVX2 and AVX-512 variants
+// do the same four or eight points a vector, with separate subtract, multiply and
+// add instructions: the same bits as the plain loop. The brute force takes four
+// queries per load of a block's coordinates.
+//
+// Threads (core/threads.h): the tree is built level by level and its queries are
+// answered in runs of consecutive queries, each run by one thread; the brute
+// force shares its pairs of blocks out in rounds in which no block is in two
+// pairs. Every list of neighbours is written by one thread at a time, and the k
+// best under (distance, index) do not depend on the order candidates came in, so
+// the result is the same bits for every thread count.
 #include "search/knn.h"
 
 #include "core/dispatch.h"

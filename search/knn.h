@@ -23,7 +23,8 @@
 //          neighbour found so far. Rounding is monotone, so that bound never
 //          exceeds the computed distance of a point in the box: no point that
 //          belongs to the answer is ever skipped.
-//   Brute  every pair, a block of points at a time against every query.
+//   Brute  every pair once (its distance offered to the lists of both points),
+//          four queries at a time against a block of points.
 // Auto picks the faster for the data at hand (measured, see bench/).
 #ifndef LINKSEG_KNN_H
 #define LINKSEG_KNN_H

@@ -20,8 +20,8 @@
 %   The module builds a kd-tree over the rows, answers a sample of 64 rows
 %   on it and goes on with the tree unless that sample shows the search
 %   would look at most of the points (data without structure in many
-%   columns): then it compares all pairs, four rows at a time against a
-%   block of rows. Both give the same bits. The queries are shared among the
+%   columns): then it compares every pair once, four rows at a time against
+%   a block of rows. Both give the same bits. The queries are shared among the
 %   threads linkseg_threads allows (small calls stay on the calling thread);
 %   the call takes scratch memory of about n*(d + 2) doubles, or 1.5*n*K
 %   doubles when that is more, beside the outputs (and n*d more for the
