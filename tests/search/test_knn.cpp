@@ -359,8 +359,10 @@ TEST(LinksegKnn, AThreadedCallStopsAtTheUsersInterruptAndTheNextCallAnswers) {
     ASSERT_TRUE(four.ok) << four.message;
     EXPECT_TRUE(sameValues(values(four.outputs[0].get()), values(one.outputs[0].get()), NaNs::Strict));
     EXPECT_TRUE(sameValues(values(four.outputs[1].get()), values(one.outputs[1].get()), NaNs::Strict));
-    ASSERT_GT(four.polls, 2);
-    for (long at : {1L, 2L, four.polls / 2}) {
+    // (How often the calling thread polls depends on how the parts fell to the
+    // threads; it polls before each part it takes, and there are hundreds.)
+    ASSERT_GT(four.polls, 3);
+    for (long at : {1L, 2L, 3L}) {
         Faults f;
         f.interruptAtPoll = at;
         CallResult r = m.call(2, {X.get(), kk.get()}, f);
