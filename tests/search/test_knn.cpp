@@ -13,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -422,6 +425,36 @@ TEST(Threads, EveryPartRunsOnceAndTheFirstFailureComesBack) {
         try {
             threads::forEachPart(1000, count, [&](std::int64_t p, int) {
                 if (p == 500) throw std::bad_alloc();
+            });
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        EXPECT_TRUE(thrown) << count;
+    }
+}
+
+TEST(Threads, NoPartOfARoundBeginsBeforeTheRoundsBeforeItHaveEnded) {
+    // Each part records how many parts had ended when it began: never fewer than
+    // all parts of the earlier rounds. A part that throws ends the call (the
+    // others do not wait for it forever).
+    const std::vector<std::int64_t> ends = {5, 9, 30, 31, 60};
+    for (int count : {1, 2, 3, 8}) {
+        std::atomic<std::int64_t> ended{0};
+        std::vector<std::int64_t> seen(60, -1);
+        threads::forEachPartInRounds(ends, count, [&](std::int64_t p, int) {
+            seen[static_cast<std::size_t>(p)] = ended.load();
+            std::this_thread::sleep_for(std::chrono::microseconds(100 * (p % 3)));
+            ended.fetch_add(1);
+        });
+        for (std::int64_t p = 0; p < 60; ++p) {
+            const auto r = std::upper_bound(ends.begin(), ends.end(), p);
+            const std::int64_t before = r == ends.begin() ? 0 : *(r - 1);
+            EXPECT_GE(seen[static_cast<std::size_t>(p)], before) << "part " << p << ", " << count << " threads";
+        }
+        bool thrown = false;
+        try {
+            threads::forEachPartInRounds(ends, count, [&](std::int64_t p, int) {
+                if (p == 6) throw std::bad_alloc();
             });
         } catch (const std::bad_alloc&) {
             thrown = true;
