@@ -19,7 +19,8 @@
 %   computed in the order its help documents, by one thread). Calls too
 %   small to gain from threads stay on the calling thread. Only the calling
 %   thread talks to Octave or MATLAB, so Ctrl-C stops a call as before.
-%   The modules that use threads: linkseg_knn (and so linkseg_cluster).
+%   The modules that use threads: linkseg_knn (and so linkseg_cluster's
+%   neighbour search) and edgecrossweight.
 %
 %   MATLAB's maxNumCompThreads does not reach the modules by itself: to
 %   hold them to it, call linkseg_threads(maxNumCompThreads).
