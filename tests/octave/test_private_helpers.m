@@ -1,12 +1,12 @@
 % The toolbox's private helpers, as the workflow functions beside them call
-% them: the option parser (linkseg_options) and the progress line
-% (linkseg_progress). They live in private/ beside the modules, so a caller
+% them: the option parser (linkseg_options, in its struct and its table
+% form), the progress line (linkseg_progress) and the one NMI (linkseg_nmi). They live in private/ beside the modules, so a caller
 % of our own is written into a folder whose private/ holds the copies the
 % build placed beside the modules.
 % SPDX-License-Identifier: BSD-3-Clause
 built = fileparts (which ('zelLinkScore'));
 helpers = fullfile (built, 'private');
-for f = {'linkseg_options.m', 'linkseg_progress.m'}
+for f = {'linkseg_options.m', 'linkseg_progress.m', 'linkseg_nmi.m'}
   assert (isfile (fullfile (helpers, f{1})), 'no private/%s beside the modules', f{1});
 end
 confirm_recursive_rmdir (false);
@@ -22,6 +22,26 @@ write (fullfile (probe, 'opt_probe.m'), [ ...
   "function [opt, given] = opt_probe (varargin)\n", ...
   "  defaults = struct ('neighbours', 10, 'near', 10, 'maxInitial', 200, 'verbose', false, 'graph', false);\n", ...
   "  [opt, given] = linkseg_options ('opt_probe', defaults, varargin, struct ('neighbors', 'neighbours'));\n", ...
+  "end\n"]);
+% The table form: each option's check and conversion, and its message.
+write (fullfile (probe, 'table_probe.m'), [ ...
+  "function opt = table_probe (varargin)\n", ...
+  "  table = {'count', 10, {'whole', 1}, ''\n", ...
+  "           'quiet', false, {'flag'}, ''\n", ...
+  "           'method', 'regions', {'choice', 'regions', 'spectral'}, ''\n", ...
+  "           'scale', [], @(v) deal (isequal (v, 'local') || isnumeric (v) && isscalar (v) && v > 0, v), ...\n", ...
+  "             'a positive number or ''local'''\n", ...
+  "           'reduce', 1, {'whole', 1, 8}, ''\n", ...
+  "           'points', 300, {{'whole', 30}, {'atMost', 500}}, ''\n", ...
+  "           'level', 0, {'number', 0}, ''\n", ...
+  "           'part', 1, {'fraction'}, ''\n", ...
+  "           'name', '', {'text'}, ''\n", ...
+  "           'raw', 7, {}, ''};\n", ...
+  "  opt = linkseg_options ('table_probe', table, varargin);\n", ...
+  "end\n"]);
+write (fullfile (probe, 'nmi_probe.m'), [ ...
+  "function [v, ari] = nmi_probe (a, b)\n", ...
+  "  [v, ari] = linkseg_nmi (a, b);\n", ...
   "end\n"]);
 write (fullfile (probe, 'progress_probe.m'), [ ...
   "function p = progress_probe (varargin)\n", ...
@@ -85,6 +105,49 @@ unwind_protect
     args = refused{c, 1};
     expect_error (@() opt_probe (args{:}), refused{c, 3}, ['linkseg:opt_probe:' refused{c, 2}]);
   end
+
+  % The table form converts what it checks and leaves the defaults as written.
+  opt = table_probe ('COUNT', int8 (5), 'quiet', 1, 'meth', 'SPECTRAL', 'scale', 'local', 'name', "a b", ...
+                     'level', single (0.5), 'raw', 'x');
+  assert (isequal (opt, struct ('count', 5, 'quiet', true, 'method', 'spectral', 'scale', 'local', 'reduce', 1, ...
+                                'points', 300, 'level', 0.5, 'part', 1, 'name', 'a b', 'raw', 'x')));
+  assert (strcmp (class (opt.count), 'double') && islogical (opt.quiet) && strcmp (class (opt.level), 'double'));
+  assert (isempty (table_probe ().scale) && isequal (table_probe ('scale', 2).scale, 2));
+  bad = {
+    {'count', 0}, 'count must be a whole number of at least 1'
+    {'count', 1.5}, 'count must be a whole number of at least 1'
+    {'count', [2 3]}, 'count must be a whole number of at least 1'
+    {'count', 2 + 1i}, 'count must be a whole number of at least 1'
+    {'count', '5'}, 'count must be a whole number of at least 1'
+    {'count', NaN}, 'count must be a whole number of at least 1'
+    {'quiet', 2}, 'quiet must be true or false'
+    {'quiet', [true false]}, 'quiet must be true or false'
+    {'method', 'graph'}, 'method must be ''regions'' or ''spectral'''
+    {'method', ['regions'; 'regions']}, 'method must be ''regions'' or ''spectral'''
+    {'scale', -1}, 'scale must be a positive number or ''local'''
+    {'reduce', 9}, 'reduce must be a whole number within 1 ... 8'
+    {'points', 29}, 'points must be a whole number of at least 30'
+    {'points', 501}, 'points must be at most 500'
+    {'level', -0.5}, 'level must be a number of at least 0'
+    {'level', Inf}, 'level must be a number of at least 0'
+    {'part', 0}, 'part must be a number in (0, 1]'
+    {'name', 3}, 'name must be a text'
+  };
+  for c = 1:rows (bad)
+    expect_error (@() table_probe (bad{c, 1}{:}), ['table_probe: ' bad{c, 2}], 'linkseg:table_probe:badOption');
+  end
+
+  % The one NMI: arithmetic normalisation, with the adjusted Rand index.
+  [v, ari] = nmi_probe ([1 1 2 2 3 3], [7 7 5 5 9 9]);
+  assert (v == 1 && ari == 1);
+  [v, ari] = nmi_probe ([1 1 2 2], [1 2 1 2]);
+  assert (abs (v) < 1e-15 && abs (ari + 0.5) < 1e-15, 'independent halves: %g %g', v, ari);
+  % H(a) = log 2, H(b) = 1.5 log 2, I = log 2: 2 / 2.5 (a geometric mean would give 0.816)
+  assert (abs (nmi_probe ([1 1 2 2], [1 2 3 3]) - 0.8) < 1e-12);
+  assert (nmi_probe ([1 1 1], [2 2 2]) == 1 && nmi_probe ([1 1 1], [1 2 2]) == 0 && nmi_probe ([], []) == 1);
+  assert (nmi_probe ([NaN NaN 1], [4 4 5]) == 1);
+  expect_error (@() nmi_probe (1:3, 1:2), 'linkseg_nmi: the labellings have 3 and 2 items', ...
+                'linkseg:linkseg_nmi:sizeMismatch');
 
   % Progress: nothing at all when off; with reports every 0 s, one line per
   % step, the fraction done and the time so far; the final line 100%.

@@ -24,6 +24,27 @@
 %     unknownOption  "<FNAME>: unknown option '<name>'; the options are: <a, b>"
 %     unknownOption  "<FNAME>: option '<name>' is ambiguous: <a, b>"
 %
+%   [OPT, GIVEN] = linkseg_options(FNAME, TABLE, ARGS, ALIASES) takes the
+%   options as a table instead: one row per option, {name, default, check,
+%   text} (text '' for the one the check writes). Each option given in ARGS is checked
+%   and converted; defaults are taken as written. CHECK is one of
+%     {}                          the value is handed on untouched
+%     {'flag'}                    true or false (a logical or 0 or 1): logical
+%     {'whole', L}                a whole number >= L: double
+%     {'whole', L, M}             a whole number within L ... M: double
+%     {'atMost', M}               a number <= M (after another check)
+%     {'number', L}               a finite number >= L: double
+%     {'number', L, M}            a number >= L and below M: double
+%     {'positive'}                a positive finite number: double
+%     {'fraction'}                a number in (0, 1]: double
+%     {'choice', 'a', 'b', ...}   one of the texts, any case: lower case char
+%     {'text'}                    a char row or string scalar: char row
+%     @(v) f(v)                   a function returning [ok, value]
+%   or a cell of such checks, applied in turn. A failed check raises
+%   linkseg:<FNAME>:badOption "<FNAME>: <name> must be <text>", where text
+%   is the row's fourth column, or else says what the failed check wants
+%   ("a whole number of at least 1", "true or false", ...).
+%
 %   This is a private function of the toolbox: the workflow functions
 %   beside the private/ folder call it.
 
@@ -31,6 +52,11 @@
 function [opt, given] = linkseg_options (fname, defaults, args, aliases)
   if nargin < 4
     aliases = struct ();
+  end
+  table = {};
+  if iscell (defaults)
+    table = defaults;
+    defaults = cell2struct (table(:, 2), table(:, 1), 1);
   end
   opt = defaults;
   canonical = fieldnames (defaults)';
@@ -68,6 +94,110 @@ function [opt, given] = linkseg_options (fname, defaults, args, aliases)
     opt.(name) = args{i + 1};
     given.(name) = true;
     i = i + 2;
+  end
+  for r = 1:size (table, 1)
+    name = table{r, 1};
+    if given.(name)
+      text = '';
+      if size (table, 2) >= 4
+        text = table{r, 4};
+      end
+      opt.(name) = checked (fname, name, opt.(name), table{r, 3}, text);
+    end
+  end
+end
+
+% The value of option name after its check (or checks, applied in turn).
+function value = checked (fname, name, value, check, text)
+  if isempty (check)
+    return;
+  end
+  if isa (check, 'function_handle') || ischar (check{1})
+    check = {check};
+  end
+  for k = 1:numel (check)
+    [ok, value, want] = apply_check (value, check{k});
+    if ~ok
+      if isempty (text)
+        text = want;
+      end
+      error (sprintf ('linkseg:%s:badOption', fname), '%s: %s must be %s', fname, name, text);
+    end
+  end
+end
+
+function [ok, value, want] = apply_check (value, check)
+  if isa (check, 'function_handle')
+    [ok, value] = check (value);
+    want = 'valid';
+    return;
+  end
+  kind = check{1};
+  real_scalar = (isnumeric (value) || islogical (value)) && isscalar (value) && isreal (value) ...
+                && ~issparse (value);
+  switch kind
+    case 'flag'
+      want = 'true or false';
+      ok = real_scalar && (value == 0 || value == 1);
+      if ok
+        value = logical (value);
+      end
+    case 'whole'
+      least = check{2};
+      most = Inf;
+      if numel (check) >= 3
+        most = check{3};
+      end
+      if isinf (most)
+        want = sprintf ('a whole number of at least %d', least);
+      else
+        want = sprintf ('a whole number within %d ... %d', least, most);
+      end
+      ok = real_scalar && isnumeric (value) && value == fix (value) && value >= least && value <= most;
+    case 'atMost'
+      want = sprintf ('at most %d', check{2});
+      ok = real_scalar && value <= check{2};
+    case 'number'
+      least = check{2};
+      most = Inf;
+      if numel (check) >= 3
+        most = check{3};
+      end
+      want = sprintf ('a number of at least %s', num2str (least));
+      ok = real_scalar && isnumeric (value) && value >= least && value < most;
+    case 'positive'
+      want = 'a positive number';
+      ok = real_scalar && isnumeric (value) && value > 0 && value < Inf;
+    case 'fraction'
+      want = 'a number in (0, 1]';
+      ok = real_scalar && isnumeric (value) && value > 0 && value <= 1;
+    case 'choice'
+      names = check(2:end);
+      quoted = strcat ('''', names, '''');
+      if numel (names) == 2
+        want = [quoted{1} ' or ' quoted{2}];
+      else
+        want = ['one of ' strjoin(quoted, ', ')];
+      end
+      [t, ok] = as_text (value);
+      ok = ok && any (strcmpi (t, names));
+      if ok
+        value = lower (t);
+      end
+      return;
+    case 'text'
+      want = 'a text';
+      [t, ok] = as_text (value);
+      if ok
+        value = t;
+      end
+      return;
+    otherwise
+      error ('linkseg:linkseg_options:badCheck', 'linkseg_options: unknown check ''%s''', kind);
+  end
+  % every numeric check hands on a double
+  if ok && ~strcmp (kind, 'flag')
+    value = double (value);
   end
 end
 
