@@ -185,7 +185,7 @@ function [segments, info] = linkseg_segment (img, K, varargin)
     error ('linkseg:linkseg_segment:tooManySegments', ...
            'linkseg_segment: %d segments are too many for %d pixels (at most %d)', K, npix, floor (npix / 4));
   end
-  opt = segment_options (varargin, K, nr, nc);
+  opt = segment_options (varargin, K, [nr nc]);
   opt.channels = size (img, 3);
   blocks = ceil (nr / opt.reduce) * ceil (nc / opt.reduce);
   if strcmp (opt.method, 'regions') && K * 4 > blocks
