@@ -5,7 +5,8 @@
 %   [SEGMENTS, INFO] = linkseg_segment(IMG, K, NAME, VALUE, ...) sets options.
 %   SEGMENTS = linkseg_segment(INFO, K) cuts the same image again into K
 %   segments from the INFO of an earlier call, without recomputing anything
-%   (method 'regions'; K up to INFO.regionCount).
+%   (method 'regions'; K up to INFO.regionCount). INFO is checked first; of
+%   the options a re-cut takes 'verbose' only.
 %
 %   Method 'regions' (the default), its steps timed in INFO.times:
 %     reduce      with 'reduce' F > 1 only: the image is averaged over F-by-F
@@ -126,6 +127,9 @@
 %     tooManySegments "linkseg_segment: <K> segments are too many for the <b> blocks of 'reduce', <F> (at most <b/4>)"
 %     tooManySegments "linkseg_segment: <K> segments are too many for the <R> regions of info"
 %     badInfo         "linkseg_segment: info must be the second output of linkseg_segment with method 'regions'"
+%                     (with its fault in parentheses where info has the
+%                     fields but not their sizes or node numbers, for
+%                     example "(merges joins node 7 more than once)")
 %     badOption       "linkseg_segment: options come as name, value pairs"
 %     unknownOption   "linkseg_segment: unknown option '<name>'; the options are: <method, scale, ...>"
 %     unknownOption   "linkseg_segment: option '<name>' is ambiguous: <a, b>"
@@ -136,6 +140,7 @@
 %     badOption       "linkseg_segment: reduce must be a whole number within 1 ... <min(NR, NC)/2>"
 %     badOption       "linkseg_segment: memoryLimit must be a positive number of bytes"
 %     badOption       "linkseg_segment: verbose must be true or false"
+%     badOption       "linkseg_segment: <name> does not apply to a re-cut from info"
 %     badOption       "linkseg_segment: <name> is an option of method 'spectral'"
 %                     (radius, sample, sigma, threshold, eigenvectors or
 %                     smoothing given with method 'regions')
@@ -174,7 +179,7 @@ function [segments, info] = linkseg_segment (img, K, varargin)
   end
   K = double (K);
   if isstruct (img)
-    [segments, info] = segment_recut (img, K, started);
+    [segments, info] = segment_recut (img, K, varargin, started);
     return;
   end
   segment_check_image (img);

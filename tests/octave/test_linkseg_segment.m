@@ -283,3 +283,83 @@ errs = {
 for e = 1:rows (errs)
   expect_error (errs{e, 1}, errs{e, 2}, id (errs{e, 3}));
 end
+
+% ---- A re-cut trusts nothing in info: every edited info is refused with
+% badInfo (its fault in parentheses), none hangs, none gives a wrong result.
+[~, hi] = linkseg_segment (kron (0:0.25:1, ones (8)), 5);
+R = hi.regionCount;
+assert (R >= 5 && isequal (hi.size, [8 40]));
+edits = {
+  % what,                       field,         value
+  'cyclic merges',              'merges',      [R+2 1 0; R+3 2 0; R+1 3 0; hi.merges(4:end, :)]
+  'a node joined twice',        'merges',      [ones(R-1, 2) hi.merges(:, 3)]
+  'a row too few',              'merges',      hi.merges(1:end-1, :)
+  'node 0',                     'merges',      [0 hi.merges(1, 2:3); hi.merges(2:end, :)]
+  'node 1.5',                   'merges',      [1.5 hi.merges(1, 2:3); hi.merges(2:end, :)]
+  'node NaN',                   'merges',      [NaN hi.merges(1, 2:3); hi.merges(2:end, :)]
+  'node 1e9',                   'merges',      [1e9 hi.merges(1, 2:3); hi.merges(2:end, :)]
+  'rows swapped',               'merges',      hi.merges([end 1:end-1], :)
+  'complex merges',             'merges',      complex(hi.merges)
+  'reduce 3',                   'reduce',      3
+  'reduce x',                   'reduce',      'x'
+  'reduce -3',                  'reduce',      -3
+  'reduce [1 1]',               'reduce',      [1 1]
+  '3-D regions',                'regions',     cat(3, hi.regions, hi.regions)
+  'region 0',                   'regions',     [0 * hi.regions(:, 1), hi.regions(:, 2:end)]
+  'region 1.5',                 'regions',     [1.5 + 0 * hi.regions(:, 1), hi.regions(:, 2:end)]
+  'region NaN',                 'regions',     [NaN + hi.regions(:, 1), hi.regions(:, 2:end)]
+  'region 1e9',                 'regions',     [1e9 + 0 * hi.regions(:, 1), hi.regions(:, 2:end)]
+  'a region missing',           'regions',     min(hi.regions, R - 1)
+  'regions as text',            'regions',     char(hi.regions + 64)
+  'regionCount + 1',            'regionCount', R + 1
+  'regionCount 1e9',            'regionCount', 1e9
+  'regionCount 0',              'regionCount', 0
+  'regionCount pair',           'regionCount', [R R]
+  'size of another image',      'size',        [8 41]
+  'size of three numbers',      'size',        [8 40 1]
+  'method REGIONS',             'method',      'REGIONS'
+};
+for e = 1:rows (edits)
+  bad = hi;
+  bad.(edits{e, 2}) = edits{e, 3};
+  try
+    linkseg_segment (bad, 2);
+    error ('info with %s: no refusal', edits{e, 1});
+  catch err
+    assert (strcmp (err.identifier, id ('badInfo')), 'info with %s: %s %s', edits{e, 1}, err.identifier, err.message);
+    assert (strncmp (err.message, badInfo, numel (badInfo)), 'info with %s: %s', edits{e, 1}, err.message);
+  end
+end
+% the fault is named
+cyclic = hi; cyclic.merges = edits{1, 3};
+expect_error (@() linkseg_segment (cyclic, 2), ...
+              sprintf ('%s (merges row 1 joins node %d, which is not made before node %d)', badInfo, R + 2, R + 1), id ('badInfo'));
+twice = hi; twice.merges = edits{2, 3};
+expect_error (@() linkseg_segment (twice, 2), [badInfo ' (merges joins node 1 more than once)'], id ('badInfo'));
+expect_error (@() linkseg_segment ([hi hi], 2), badInfo, id ('badInfo'));
+expect_error (@() linkseg_segment (rmfield (hi, 'size'), 2), badInfo, id ('badInfo'));
+% a valid info saved as other classes still cuts
+other = hi; other.regions = int32 (hi.regions); other.merges = single (hi.merges); other.regionCount = uint16 (R);
+assert (isequal (linkseg_segment (other, 3), linkseg_segment (hi, 3)));
+
+% A re-cut takes 'verbose' only: the options of an image are refused, an
+% unknown one too; verbose says what was cut.
+recutErrs = {
+  {'scale', 5},                  'linkseg_segment: scale does not apply to a re-cut from info', 'badOption'
+  {'method', 'spectral'},        'linkseg_segment: method does not apply to a re-cut from info', 'badOption'
+  {'reduce', 2, 'verbose', true}, 'linkseg_segment: reduce does not apply to a re-cut from info', 'badOption'
+  {'bogus'},                     'linkseg_segment: options come as name, value pairs', 'badOption'
+  {'bogus', 1},                  ['linkseg_segment: unknown option ''bogus''; the options are: ' allOptions], 'unknownOption'
+  {'verbose', 'yes'},            'linkseg_segment: verbose must be true or false', 'badOption'
+};
+for e = 1:rows (recutErrs)
+  expect_error (@() linkseg_segment (hi, 2, recutErrs{e, 1}{:}), recutErrs{e, 2}, id (recutErrs{e, 3}));
+end
+out = evalc ('got = linkseg_segment (hi, 2, ''verb'', true);');
+assert (isequal (got, linkseg_segment (hi, 2)));
+assert (! isempty (regexp (out, sprintf ('^linkseg_segment: the %d regions of info cut again into 2 segments  \\[[0-9.]+ s\\]\n$', R), 'once')), out);
+assert (isempty (evalc ('linkseg_segment (hi, 2, ''verbose'', false);')));
+
+% A method of several rows is not a method.
+expect_error (@() linkseg_segment (rand (8), 2, 'method', ['regions'; 'regions']), ...
+              'linkseg_segment: method must be ''regions'' or ''spectral''', id ('badOption'));
