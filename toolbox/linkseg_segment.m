@@ -52,7 +52,8 @@
 %   Inputs
 %     IMG  NR-by-NC grey or NR-by-NC-by-3 RGB image, uint8, uint16, single,
 %          double or logical (integers are scaled by their largest value),
-%          at least 2 rows and 2 columns, no NaN or Inf.
+%          at least 2 rows and 2 columns, no NaN or Inf, values within
+%          -1e149 ... 1e149.
 %     K    the number of segments, a whole number, 2 <= K <= NR*NC/4.
 %
 %   Options (name, value pairs or structs of options, names in any case, a
@@ -122,10 +123,14 @@
 %     tooSmall        "linkseg_segment: img must have at least 2 rows and 2 columns"
 %     notFinite       "linkseg_segment: img holds NaN at row <r>, column <c>"
 %                     (likewise Inf; the first such pixel in column-major order)
+%     outOfRange      "linkseg_segment: img holds <v> at row <r>, column <c>; its values must lie within -1e149 ... 1e149"
+%                     (the first such pixel: larger values overflow the
+%                     squared differences of the edge weights)
 %     badK            "linkseg_segment: K must be a whole number of at least 2"
 %     tooManySegments "linkseg_segment: <K> segments are too many for <n> pixels (at most <n/4>)"
 %     tooManySegments "linkseg_segment: <K> segments are too many for the <b> blocks of 'reduce', <F> (at most <b/4>)"
 %     tooManySegments "linkseg_segment: <K> segments are too many for the <R> regions of info"
+%                     (or "the 1 region of info")
 %     badInfo         "linkseg_segment: info must be the second output of linkseg_segment with method 'regions'"
 %                     (with its fault in parentheses where info has the
 %                     fields but not their sizes or node numbers, for
@@ -150,11 +155,14 @@
 %     badOption       "linkseg_segment: threshold must be a number in [0, 1)"
 %     badOption       "linkseg_segment: eigenvectors must be a whole number within 2 ... <n-1>"
 %     badOption       "linkseg_segment: smoothing must be a whole number within 0 ... 100"
-%     tooLarge        "linkseg_segment: this call needs about <x> GB, more than the <y> GB it may take (memoryLimit); <option> lowers it"
-%                     (method 'regions': 'reduce', 2 needs about <z> GB;
-%                     method 'spectral': a smaller 'radius' or 'sample', or
-%                     method 'regions' with about <z> GB)
+%     tooLarge        "linkseg_segment: this call needs about <x> GB, more than the <y> GB it may take (memoryLimit); <what lowers it>"
+%                     (method 'regions': "'reduce', <F> needs about <z> GB",
+%                     the least F the call can be given that fits, or
+%                     "nothing fits: the least, 'reduce', <F>, needs about
+%                     <z> GB"; method 'spectral': "a smaller 'radius' or
+%                     'sample'", and method 'regions' where it fits)
 %     notSeparable    "linkseg_segment: the spectral embedding gives <m> distinct segments, not <K> (<why>); method 'regions' always gives K"
+%                     (or "1 distinct segment")
 %   Errors of the modules come through unchanged.
 %
 %   Example:
@@ -200,7 +208,7 @@ function [segments, info] = linkseg_segment (img, K, varargin)
   end
   say = @(varargin) say_if (opt.verbose, varargin{:});
   say ('linkseg_segment: %d x %d pixels, %d segments, method %s\n', nr, nc, K, opt.method);
-  need = segment_memory (nr, nc, size (img, 3), opt);
+  need = segment_memory (nr, nc, size (img, 3), K, opt);
 
   % The stages of the method, in toolbox/private/.
   if strcmp (opt.method, 'regions')

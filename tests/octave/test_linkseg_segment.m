@@ -213,7 +213,7 @@ try
   assert (isequal (unique (got)', 1:5), 'threshold 0.999 gave %d segments', max (got(:)));
 catch err
   assert (strcmp (err.identifier, id ('notSeparable')), '%s: %s', err.identifier, err.message);
-  assert (! isempty (regexp (err.message, ['^linkseg_segment: the spectral embedding gives [0-4] distinct segments, ' ...
+  assert (! isempty (regexp (err.message, ['^linkseg_segment: the spectral embedding gives (1 distinct segment|[02-4] distinct segments), ' ...
                                            'not 5 \(.+\); method ''regions'' always gives K$'], 'once')), err.message);
 end
 % The spectral memory refusal names what lowers it.
@@ -363,3 +363,45 @@ assert (isempty (evalc ('linkseg_segment (hi, 2, ''verbose'', false);')));
 % A method of several rows is not a method.
 expect_error (@() linkseg_segment (rand (8), 2, 'method', ['regions'; 'regions']), ...
               'linkseg_segment: method must be ''regions'' or ''spectral''', id ('badOption'));
+
+% Values whose squared differences overflow are refused by linkseg_segment
+% itself, naming the first such pixel; up to 1e149 both methods segment.
+rand ('seed', 2);
+huge = 1e200 * rand (16); huge(:, 1:4) = 0.5; huge(1, 5) = 0.5; huge(2, 5) = -3e151;
+expect_error (@() linkseg_segment (huge, 2), ...
+              'linkseg_segment: img holds -3e+151 at row 2, column 5; its values must lie within -1e149 ... 1e149', id ('outOfRange'));
+expect_error (@() linkseg_segment (cat (3, zeros (16), huge, huge), 2, sp{:}), ...
+              'linkseg_segment: img holds -3e+151 at row 2, column 5; its values must lie within -1e149 ... 1e149', id ('outOfRange'));
+for m = {'regions', 'spectral'}
+  assert (isequal (unique (linkseg_segment (1e149 * [zeros(8, 4), ones(8, 4)], 2, 'method', m{1}))', 1:2), m{1});
+end
+
+% The memory refusal suggests only a 'reduce' the call can be given (at most
+% half the shorter side, at least 4K blocks), or says that nothing fits.
+tooLarge = 'linkseg_segment: this call needs about [0-9.]+ GB, more than the 0\.00 GB it may take \(memoryLimit\); ';
+memCases = {
+  % image,       K, options,                     the end of the message
+  rand(16),      2, {},                          'nothing fits: the least, ''reduce'', 6, needs about 0\.00 GB'
+  rand(16),      9, {},                          'nothing fits: the least, ''reduce'', 3, needs about 0\.00 GB'
+  rand(16),     17, {},                          'nothing fits: ''reduce'' above 1 leaves fewer than the 68 blocks of 17 segments'
+  rand(16),      2, {'method', 'spectral'},      'a smaller ''radius'' or ''sample'''
+  rand(400),     2, {'memoryLimit', 5e6},        '''reduce'', 3 needs about 0\.00 GB'
+  rand(400),     2, {'memoryLimit', 3e6, sp{:}}, 'a smaller ''radius'' or ''sample'', or method ''regions'' with ''reduce'', 7 \(about 0\.00 GB\)'
+};
+for e = 1:rows (memCases)
+  [im, K, more, tail] = memCases{e, :};
+  try
+    linkseg_segment (im, K, 'memoryLimit', 1, more{:});
+    error ('memory case %d: no refusal', e);
+  catch err
+    assert (strcmp (err.identifier, id ('tooLarge')), err.message);
+    assert (! isempty (regexp (err.message, ['^' tooLarge tail '$'], 'once')), 'memory case %d: %s', e, err.message);
+  end
+end
+% what it suggests is accepted and fits
+[~, fit] = linkseg_segment (rand (400), 2, 'reduce', 3);
+assert (fit.memory <= 5e6);
+
+% One region is one region.
+one = struct ('method', 'regions', 'regions', ones (8), 'merges', zeros (0, 3), 'regionCount', 1, 'reduce', 1, 'size', [8 8]);
+expect_error (@() linkseg_segment (one, 2), 'linkseg_segment: 2 segments are too many for the 1 region of info', id ('tooManySegments'));

@@ -1,7 +1,8 @@
 % segment_check_image (IMG) refuses what linkseg_segment cannot segment: a
 % class or shape other than an NR-by-NC grey or NR-by-NC-by-3 RGB image
-% (badImage), fewer than 2 rows or columns (tooSmall), NaN or Inf (notFinite,
-% naming the first such pixel in column-major order).
+% (badImage), fewer than 2 rows or columns (tooSmall), NaN or Inf (notFinite),
+% a value beyond 1e149 in magnitude (outOfRange), each naming the first such
+% pixel in column-major order.
 % SPDX-License-Identifier: BSD-3-Clause
 function segment_check_image (img)
   okClass = isa (img, 'uint8') || isa (img, 'uint16') || isa (img, 'single') || isa (img, 'double') ...
@@ -26,6 +27,16 @@ function segment_check_image (img)
       end
       error ('linkseg:linkseg_segment:notFinite', 'linkseg_segment: img holds %s at row %d, column %d', ...
              what, r, c);
+    end
+    % Beyond this the squared differences of the edge weights overflow (the
+    % blurred values must stay at most 1e150 in magnitude for regiontree).
+    big = any (abs (img) > 1e149, 3);
+    if any (big(:))
+      [r, c] = ind2sub (size (big), find (big, 1));
+      v = img(r, c, find (abs (img(r, c, :)) > 1e149, 1));
+      error ('linkseg:linkseg_segment:outOfRange', ...
+             'linkseg_segment: img holds %g at row %d, column %d; its values must lie within -1e149 ... 1e149', ...
+             v, r, c);
     end
   end
 end

@@ -20,8 +20,12 @@ function [segments, info] = segment_recut (info, K, args, started)
   end
   count = double (info.regionCount);
   if K > count
+    regions = 'regions';
+    if count == 1
+      regions = 'region';
+    end
     error ('linkseg:linkseg_segment:tooManySegments', ...
-           'linkseg_segment: %d segments are too many for the %d regions of info', K, count);
+           'linkseg_segment: %d segments are too many for the %d %s of info', K, count, regions);
   end
   opt = segment_options (args, K, []);
   top = top_nodes (double (info.merges(:, 1:2)), count, K);

@@ -90,9 +90,13 @@ function [N, sigma, pairs, kept, times] = normalised_weights (colour, opt, say, 
 end
 
 function not_separable (got, K, why)
+  plural = 's';
+  if got == 1
+    plural = '';
+  end
   error ('linkseg:linkseg_segment:notSeparable', ...
-         'linkseg_segment: the spectral embedding gives %d distinct segments, not %d (%s); method ''regions'' always gives K', ...
-         got, K, why);
+         'linkseg_segment: the spectral embedding gives %d distinct segment%s, not %d (%s); method ''regions'' always gives K', ...
+         got, plural, K, why);
 end
 
 function s = radius_text (r)
