@@ -271,8 +271,18 @@ end
 %! randn ('seed', 7);
 %! img = img + 0.03 * randn (size (img));
 %! [segments, info] = linkseg_segment (img, 13);
-%! subplot (1, 2, 1); imshow (linkseg_overlay (img, segments)); title ('13 segments');
-%! subplot (1, 2, 2); imagesc (segments); axis image off; title (sprintf ('%d first-pass regions', info.regionCount));
+%! outlined = linkseg_overlay (img, segments);
+%! pal = hsv (max (segments(:)));
+%! coloured = reshape (pal(segments, :), [size(segments), 3]);
+%! right = sprintf ('the %d segments, one colour each (from %d first-pass regions)', max (segments(:)), info.regionCount);
+%! if isempty (available_graphics_toolkits ())
+%!   file = fullfile (tempdir, 'linkseg_segment_demo_1.png');
+%!   imwrite ([outlined, coloured], file);
+%!   printf ('No graphics toolkit: the picture is in %s\n(left: the 13 segments outlined; right: %s)\n', file, right);
+%! else
+%!   subplot (1, 2, 1); imshow (outlined); title ('the 13 segments outlined');
+%!   subplot (1, 2, 2); imshow (coloured); title (right);
+%! end
 
 %!demo
 %! % Colour: a square, a disc and a bar of about the brightness of a shaded
@@ -290,6 +300,15 @@ end
 %!   end
 %! end
 %! [s4, info] = linkseg_segment (img, 4);
-%! subplot (1, 3, 1); imshow (linkseg_overlay (img, s4)); title ('K = 4');
-%! subplot (1, 3, 2); imshow (linkseg_overlay (img, linkseg_segment (info, 3), 'colour', [1 0 0])); title ('K = 3, cut again');
-%! subplot (1, 3, 3); imshow (linkseg_overlay (img, linkseg_segment (info, 2), 'width', 2)); title ('K = 2, cut again');
+%! panels = {linkseg_overlay(img, s4), linkseg_overlay(img, linkseg_segment (info, 3), 'colour', [1 0 0]), ...
+%!           linkseg_overlay(img, linkseg_segment (info, 2), 'width', 2)};
+%! titles = {'K = 4', 'K = 3, cut again', 'K = 2, cut again'};
+%! if isempty (available_graphics_toolkits ())
+%!   file = fullfile (tempdir, 'linkseg_segment_demo_2.png');
+%!   imwrite ([panels{:}], file);
+%!   printf ('No graphics toolkit: the picture is in %s\n(from the left: %s)\n', file, strjoin (titles, '; '));
+%! else
+%!   for k = 1:3
+%!     subplot (1, 3, k); imshow (panels{k}); title (titles{k});
+%!   end
+%! end

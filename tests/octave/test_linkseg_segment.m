@@ -405,3 +405,39 @@ assert (fit.memory <= 5e6);
 % One region is one region.
 one = struct ('method', 'regions', 'regions', ones (8), 'merges', zeros (0, 3), 'regionCount', 1, 'reduce', 1, 'size', [8 8]);
 expect_error (@() linkseg_segment (one, 2), 'linkseg_segment: 2 segments are too many for the 1 region of info', id ('tooManySegments'));
+
+% The demos without a graphics toolkit (a stand-in reports none): each writes
+% its picture as a PNG under tempdir and says where; the first says what its
+% right panel shows, the segments.
+stand = tempname ();
+mkdir (stand);
+fid = fopen (fullfile (stand, 'available_graphics_toolkits.m'), 'w');
+fprintf (fid, 'function t = available_graphics_toolkits ()\n  t = {};\nend\n');
+fclose (fid);
+oldTmp = getenv ('TMPDIR');
+setenv ('TMPDIR', stand);
+addpath (stand);
+state = warning ('off', 'all');
+try
+  for k = 1:2
+    out = evalc (sprintf ('demo (''linkseg_segment'', %d);', k));
+    file = fullfile (stand, sprintf ('linkseg_segment_demo_%d.png', k));
+    assert (! isempty (strfind (out, ['No graphics toolkit: the picture is in ' file])), 'demo %d said:\n%s', k, out);
+    assert (isempty (strfind (out, 'failed')), 'demo %d said:\n%s', k, out);
+    pic = imread (file);
+    assert (size (pic, 3) == 3 && size (pic, 2) >= 2 * size (pic, 1), 'demo %d: a %s picture', k, mat2str (size (pic)));
+  end
+  assert (! isempty (strfind (out, 'K = 4; K = 3, cut again; K = 2, cut again')), out);
+  out = evalc ('demo (''linkseg_segment'', 1);');
+  assert (! isempty (regexp (out, 'right: the 13 segments, one colour each \(from [0-9]+ first-pass regions\)', 'once')), out);
+catch err
+  warning (state);
+  rmpath (stand);
+  setenv ('TMPDIR', oldTmp);
+  rethrow (err);
+end
+warning (state);
+rmpath (stand);
+setenv ('TMPDIR', oldTmp);
+confirm_recursive_rmdir (false, 'local');
+rmdir (stand, 's');
