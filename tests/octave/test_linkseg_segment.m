@@ -341,6 +341,8 @@ expect_error (@() linkseg_segment (rmfield (hi, 'size'), 2), badInfo, id ('badIn
 % a valid info saved as other classes still cuts
 other = hi; other.regions = int32 (hi.regions); other.merges = single (hi.merges); other.regionCount = uint16 (R);
 assert (isequal (linkseg_segment (other, 3), linkseg_segment (hi, 3)));
+otherReduced = odd; otherReduced.size = int32 (odd.size); otherReduced.reduce = uint8 (3); otherReduced.regions = uint16 (odd.regions);
+assert (isequal (linkseg_segment (otherReduced, 3), linkseg_segment (odd, 3)));
 
 % A re-cut takes 'verbose' only: the options of an image are refused, an
 % unknown one too; verbose says what was cut.

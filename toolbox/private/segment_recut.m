@@ -31,7 +31,8 @@ function [segments, info] = segment_recut (info, K, args, started)
   top = top_nodes (double (info.merges(:, 1:2)), count, K);
   segments = reshape (first_appearance (top(double (info.regions(:)))'), size (info.regions));
   if info.reduce > 1
-    segments = segment_enlarge (segments, double (info.reduce), info.size(1), info.size(2));
+    grid = double (info.size);
+    segments = segment_enlarge (segments, double (info.reduce), grid(1), grid(2));
   end
   info.times = struct ('reduce', 0, 'blur', 0, 'regiontree', 0, 'enlarge', 0, 'total', toc (started));
   say_if (opt.verbose, 'linkseg_segment: the %d regions of info cut again into %d segments%s\n', count, K, ...
