@@ -443,3 +443,9 @@ rmpath (stand);
 setenv ('TMPDIR', oldTmp);
 confirm_recursive_rmdir (false, 'local');
 rmdir (stand, 's');
+
+% Verbose lines in the singular where the count is one.
+out = evalc ('linkseg_segment (img3, 3, ''method'', ''spectral'', ''radius'', 1, ''verbose'', true);');
+assert (! isempty (strfind (out, 'pixel pairs within 1 row and column  [')) && ! isempty (strfind (out, 'over 1 grid level, ')), out);
+out = evalc ('linkseg_segment (img3, 3, ''method'', ''spectral'', ''radius'', [2 1], ''verbose'', true);');
+assert (! isempty (strfind (out, 'pixel pairs within 2 rows and 1 column  [')), out);

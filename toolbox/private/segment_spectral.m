@@ -22,8 +22,8 @@ function [segments, info] = segment_spectral (img, K, opt, say)
   [U, ev, levels, applications] = spectral_vectors (A, colour, m, opt, sigma);
   clear A;
   times.eigs = toc (t);
-  say ('  %-16s %d leading eigenvectors over %d grid levels, %d products with mirrormatvec (eigenvalues %.5f ... %.5f)%s\n', ...
-       'eigs', m, levels, applications, ev(1), ev(end), stage_time (times.eigs));
+  say ('  %-16s %d leading eigenvectors over %s, %d products with mirrormatvec (eigenvalues %.5f ... %.5f)%s\n', ...
+       'eigs', m, counted (levels, 'grid level'), applications, ev(1), ev(end), stage_time (times.eigs));
 
   t = tic;
   if ~all (isfinite (U(:))) || ~all (isfinite (ev))
@@ -49,7 +49,7 @@ function [N, sigma, pairs, kept, times] = normalised_weights (colour, opt, say, 
   [pairIdx, pairStart] = spectral_pairs (nr, nc, opt);
   pairs = double (pairStart(end));
   times.gridlinks = toc (t);
-  say ('  %-16s %d pixel pairs within %s rows and columns%s\n', 'gridlinks', pairs, ...
+  say ('  %-16s %d pixel pairs within %s%s\n', 'gridlinks', pairs, ...
        radius_text (opt.radius), stage_time (times.gridlinks));
 
   t = tic;
@@ -90,19 +90,27 @@ function [N, sigma, pairs, kept, times] = normalised_weights (colour, opt, say, 
 end
 
 function not_separable (got, K, why)
-  plural = 's';
-  if got == 1
-    plural = '';
-  end
   error ('linkseg:linkseg_segment:notSeparable', ...
-         'linkseg_segment: the spectral embedding gives %d distinct segment%s, not %d (%s); method ''regions'' always gives K', ...
-         got, plural, K, why);
+         'linkseg_segment: the spectral embedding gives %s, not %d (%s); method ''regions'' always gives K', ...
+         counted (got, 'distinct segment'), K, why);
 end
 
+% "5 rows and columns", "1 row and column", "2 rows and 3 columns".
 function s = radius_text (r)
   if numel (r) == 2 && r(1) ~= r(2)
-    s = sprintf ('%d and %d', r(1), r(2));
+    s = sprintf ('%s and %s', counted (r(1), 'row'), counted (r(2), 'column'));
   else
-    s = sprintf ('%d', r(1));
+    s = sprintf ('%s and column%s', counted (r(1), 'row'), plural_s (r(1)));
+  end
+end
+
+function s = counted (n, word)
+  s = sprintf ('%d %s%s', n, word, plural_s (n));
+end
+
+function s = plural_s (n)
+  s = 's';
+  if n == 1
+    s = '';
   end
 end
