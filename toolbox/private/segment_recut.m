@@ -1,7 +1,7 @@
 % [SEGMENTS, INFO] = segment_recut (INFO, K, ARGS, STARTED) cuts the image of
 % an earlier linkseg_segment call again into K segments: its first-pass
-% regions after the first R-K merges of INFO.merges, enlarged to full size
-% when the call reduced the image. INFO is checked first (badInfo: the fields,
+% regions after the first R-K merges of INFO.merges (cut_tree), enlarged to
+% full size when the call reduced the image. INFO is checked first (badInfo: the fields,
 % their sizes, the node numbers of the merges, each node joined once and only
 % after it was made), so an edited INFO is refused rather than cut wrongly.
 % ARGS are the options, of which a re-cut takes 'verbose' only; STARTED is the
@@ -28,8 +28,9 @@ function [segments, info] = segment_recut (info, K, args, started)
            'linkseg_segment: %d segments are too many for the %d %s of info', K, count, regions);
   end
   opt = segment_options (args, K, []);
-  top = top_nodes (double (info.merges(:, 1:2)), count, K);
-  segments = reshape (first_appearance (top(double (info.regions(:)))'), size (info.regions));
+  % (the merges were checked to form a tree, so cutting it ends)
+  ofRegion = cut_tree (double (info.merges(:, 1:2)), K);
+  segments = reshape (first_appearance (ofRegion(double (info.regions(:)))), size (info.regions));
   if info.reduce > 1
     grid = double (info.size);
     segments = segment_enlarge (segments, double (info.reduce), grid(1), grid(2));
@@ -37,23 +38,6 @@ function [segments, info] = segment_recut (info, K, args, started)
   info.times = struct ('reduce', 0, 'blur', 0, 'regiontree', 0, 'enlarge', 0, 'total', toc (started));
   say_if (opt.verbose, 'linkseg_segment: the %d regions of info cut again into %d segments%s\n', count, K, ...
           stage_time (info.times.total));
-end
-
-% Each region's top node after the first R-K merges: every tree node's parent
-% over those merges, then pointer jumping (at most log2(R) rounds; the merges
-% were checked to form a tree, so it ends).
-function up = top_nodes (pairs, count, K)
-  applied = count - K;
-  up = 1:(2 * count - 1);
-  up(pairs(1:applied, 1)) = count + (1:applied);
-  up(pairs(1:applied, 2)) = count + (1:applied);
-  while true
-    next = up(up);
-    if isequal (next, up)
-      break;
-    end
-    up = next;
-  end
 end
 
 % What is wrong with info: '' for nothing, 'fields' for a struct without the
