@@ -30,8 +30,8 @@ function segment_check_image (img)
     end
     % Beyond this the squared differences of the edge weights overflow (the
     % blurred values must stay at most 1e150 in magnitude for regiontree).
-    big = any (abs (img) > 1e149, 3);
-    if any (big(:))
+    if max (img(:)) > 1e149 || min (img(:)) < -1e149    % (no copy of the image unless it fails)
+      big = any (img > 1e149 | img < -1e149, 3);
       [r, c] = ind2sub (size (big), find (big, 1));
       v = img(r, c, find (abs (img(r, c, :)) > 1e149, 1));
       error ('linkseg:linkseg_segment:outOfRange', ...
