@@ -5,6 +5,9 @@
 #       Host-neutral kernel library over core/. It is compiled with the project
 #       root as its only include path, so a kernel that reaches for mex.h does
 #       not compile (tests/structure/check_layers.sh: no kernel includes host/).
+#       No source has flags of its own: the AVX2 and AVX-512 variants are
+#       compiled for their instruction sets by function attributes and chosen
+#       at run time, so the modules stay portable.
 #
 #   linkseg_add_module(<module> <gateway.cpp> KERNELS <libs...> [X86])
 #       One module from one gateway: <module>.mex for Octave (in octave/ of the
@@ -13,8 +16,10 @@
 #       module also delivered for 32-bit x86 hosts (built in the 32-bit tree).
 #
 #   linkseg_add_listed_modules()
-#       linkseg_add_module for every line <folder>/<module> [x86] of modules.txt,
-#       with the folder's kernel library <folder>_kernels.
+#       linkseg_add_module for every line <folder>/<module> [x86] of modules.txt:
+#       the gateway gateways/<folder>/<module>.cpp over the folder's kernel
+#       library <folder>_kernels, which is every .cpp of <folder>/ (the rule
+#       make_modules and the package's Makefile follow too).
 
 set(LINKSEG_OCTAVE_DIR "${LINKSEG_OUTPUT_DIR}/octave")
 set(LINKSEG_X86_DIR "${LINKSEG_OUTPUT_DIR}/x86")
@@ -135,20 +140,24 @@ endfunction()
 
 function(linkseg_add_listed_modules)
   linkseg_read_module_list(_m)
+  foreach(folder IN LISTS _m_FOLDERS)
+    file(GLOB _kernels CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+    if(NOT _kernels)
+      message(FATAL_ERROR "modules.txt lists the folder ${folder}/, but it holds no kernel source (.cpp)")
+    endif()
+    linkseg_add_kernels(${folder}_kernels ${_kernels})
+  endforeach()
   foreach(path IN LISTS _m_PATHS)
     get_filename_component(folder "${path}" DIRECTORY)
     get_filename_component(module "${path}" NAME)
-    if(NOT EXISTS "${PROJECT_SOURCE_DIR}/${path}.cpp")
-      message(FATAL_ERROR "modules.txt lists ${path}, but there is no ${path}.cpp")
-    endif()
-    if(NOT TARGET ${folder}_kernels)
-      message(FATAL_ERROR "modules.txt lists ${path}, but ${folder}/ defines no ${folder}_kernels library")
+    if(NOT EXISTS "${PROJECT_SOURCE_DIR}/gateways/${path}.cpp")
+      message(FATAL_ERROR "modules.txt lists ${path}, but there is no gateways/${path}.cpp")
     endif()
     set(x86 "")
     if(path IN_LIST _m_X86)
       set(x86 X86)
     endif()
-    linkseg_add_module(${module} "${PROJECT_SOURCE_DIR}/${path}.cpp" KERNELS ${folder}_kernels ${x86})
+    linkseg_add_module(${module} "${PROJECT_SOURCE_DIR}/gateways/${path}.cpp" KERNELS ${folder}_kernels ${x86})
   endforeach()
 endfunction()
 

@@ -9,7 +9,7 @@
 //   AtoB    D(A -> B) / numel(A)^2
 //   BtoA    D(B -> A) / numel(B)^2
 #include "host/gateway.h"
-#include "linkage/linkage_gateway.h"
+#include "gateways/linkage/linkage_gateway.h"
 
 using namespace linkseg;
 

@@ -14,7 +14,7 @@
 // checked (a call in a merge loop costs the two clusters, not the whole list).
 // Nothing is created before the checks pass.
 #include "host/gateway.h"
-#include "linkage/linkage_gateway.h"
+#include "gateways/linkage/linkage_gateway.h"
 
 using namespace linkseg;
 

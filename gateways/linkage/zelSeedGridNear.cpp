@@ -22,7 +22,7 @@
 // returns last. The returned array is freed on every path (it is owned like an
 // output).
 #include "host/gateway.h"
-#include "linkage/linkage_gateway.h"
+#include "gateways/linkage/linkage_gateway.h"
 
 #include <string>
 

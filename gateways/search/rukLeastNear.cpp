@@ -16,7 +16,7 @@
 //                there is none
 #include "host/gateway.h"
 #include "search/least.h"
-#include "search/search_gateway.h"
+#include "gateways/search/search_gateway.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 //                among equal minima the lowest column wins, then the lowest row
 #include "host/gateway.h"
 #include "search/least.h"
-#include "search/search_gateway.h"
+#include "gateways/search/search_gateway.h"
 
 using namespace linkseg;
 
