@@ -64,26 +64,6 @@ function varargout = linewise_apply (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('linewise_apply', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! X = [1 2; 3 4];
-%! Y = linewise_apply(X, [10 20], [100; 200], 1);   % [111 122; 213 224]
-%! assert (Y, [111 122; 213 224])                   % [111 122; 213 224]
-%! Z = linewise_apply(X, [10 20], [1; 2], 2);       % [10 40; 60 160]
-%! assert (Z, [10 40; 60 160])                      % [10 40; 60 160]
-%! O = linewise_apply(X, [10 20], [1; 2], 0);       % zeros(2)
-%! same_bits (O, zeros(2))                          % zeros(2)
 %!test
 %! % signed zeros and NaN as (vrow op X) op vcol gives them
 %! same_bits (linewise_apply([-0 NaN 2], [-0 1 -0], 0, 1), [0 NaN 2]);

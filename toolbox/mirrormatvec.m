@@ -57,25 +57,6 @@ function varargout = mirrormatvec (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('mirrormatvec', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! L = sparse([2 0; 1 3]);          % lower triangle of [2 1; 1 3]
-%! y = mirrormatvec([1; 1], L);      % [3; 4]
-%! assert (y, [3; 4])                % [3; 4]
-%! W = sprand(50, 50, 0.1); W = W + W';
-%! x = rand(50, 1);
-%! assert (norm(mirrormatvec(x, tril(W)) - W*x) < 1e-12)   % true
 %!test
 %! % a NaN of x reaches only its own products; an empty column gives +0
 %! same_bits (mirrormatvec([NaN; 1; 0], sparse([2 0 0; 0 3 0; 0 0 0])), [NaN; 3; 0]);

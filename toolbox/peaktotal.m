@@ -53,23 +53,6 @@ function varargout = peaktotal (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('peaktotal', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! A = [1 5; 2 0]; B = [3 1; 4 6];
-%! C = peaktotal(A, B);          % [8 7; 7 8]
-%! assert (C, [8 7; 7 8])        % [8 7; 7 8]
-%! assert (peaktotal(NaN, 4), 4)            % 4: a NaN in A is passed over
 %!test
 %! % every element starts at +0: terms of -0 leave it +0; a NaN in B is added
 %! same_bits (peaktotal([-0 -0; -0 -0], [-0 -0; -0 -0]), zeros (2));

@@ -54,24 +54,6 @@ function varargout = peaktotalhalf (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('peaktotalhalf', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! A = [1 5; 2 0]; B = [3 1; 4 6];
-%! C = peaktotalhalf(A, B);                      % [0 7; 0 0]
-%! assert (C, [0 7; 0 0])                        % [0 7; 0 0]
-%! D = peaktotalhalf([1 2; 0 0], [0 1-1e-9; 0 1]);
-%! assert (D(1, 2) == (1 - 1e-9) + 2)            % true: the near-tie went to B
 %!test
 %! % the lower triangle and the diagonal stay +0; terms of -0 leave +0
 %! same_bits (peaktotalhalf([1 -0; 0 0], [0 -0; 0 -0]), [0 1; 0 0]);

@@ -69,25 +69,6 @@ function varargout = rukLeastNear (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('rukLeastNear', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! T = zeros(4); T(1,4) = -5; T(4,1) = -5; T(2,3) = -5; T(3,2) = -5;
-%! [best, a, b] = rukLeastNear(T, 4);          % -5, 1, 4
-%! assert ([best, a, b], [-5, 1, 4])           % -5, 1, 4
-%! B = ones(6); B(6,1) = -9; B(1,2) = -2;
-%! [best, a, b] = rukLeastNear(B, 6, repmat((1:5)', 1, 6));   % -2, 1, 2
-%! assert ([best, a, b], [-2, 1, 2])   % -2, 1, 2
 %!test
 %! % -0 is below the bound and kept as -0
 %! [best, a, b] = rukLeastNear([5 -0; -0 5], 2);

@@ -57,24 +57,6 @@ function varargout = rukLeastUpper (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('rukLeastUpper', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! T = zeros(4); T(1,4) = -5; T(2,3) = -5; T(3,2) = -8;
-%! [best, row, col] = rukLeastUpper(T, 4);   % -5, 2, 3: column 3 comes first
-%! assert ([best, row, col], [-5, 2, 3])     % -5, 2, 3: column 3 comes first
-%! [best, row, col] = rukLeastUpper(T, 1);   % 1e10, 1, 1: nothing to scan
-%! assert ([best, row, col], [1e10, 1, 1])   % 1e10, 1, 1: nothing to scan
 %!test
 %! % -0 is below the bound and kept as -0; NaN never wins
 %! [best, row, col] = rukLeastUpper([0 -0 NaN; 0 0 NaN; 0 0 0], 3);

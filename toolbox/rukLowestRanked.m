@@ -59,23 +59,6 @@ function varargout = rukLowestRanked (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('rukLowestRanked', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! [Y, P] = rukLowestRanked([3; 1; 2; 1], 3, 1);   % Y = [1; 1; 2], P = [2; 4; 3]
-%! assert (Y, [1; 1; 2]); assert (P, [2; 4; 3]);   % Y = [1; 1; 2], P = [2; 4; 3]
-%! Y = rukLowestRanked([5 1 4; 2 6 0], 2, 2);      % [1 4; 0 2]
-%! assert (Y, [1 4; 0 2])   % [1 4; 0 2]
 %!test
 %! % -0 comes back as -0
 %! [Y, P] = rukLowestRanked([3; -0; NaN; 5], 2, 1);

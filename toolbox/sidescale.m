@@ -62,18 +62,6 @@ function varargout = sidescale (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('sidescale', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
 %!test
 %! W = sparse([0 2 1; 2 0 3; 1 3 0]);
 %! f = 1 ./ sqrt(full(sum(W, 2)));

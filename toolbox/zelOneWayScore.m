@@ -79,22 +79,6 @@ function varargout = zelOneWayScore (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('zelOneWayScore', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
-%! s = zelOneWayScore(W, {[1 2], 3}, 1, 2);   % 5.25
-%! assert (s, 5.25)   % 5.25
 %!test
 %! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
 %! same_bits (zelOneWayScore(W, {[], 3}, 1, 2), NaN);

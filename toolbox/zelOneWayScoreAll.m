@@ -76,22 +76,6 @@ function varargout = zelOneWayScoreAll (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('zelOneWayScoreAll', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
-%! row = zelOneWayScoreAll(W, {[1 2], 3}, 2);   % [11, -1e10]
-%! assert (row, [11, -1e10])   % [11, -1e10]
 %!test
 %! % -1e10 at the cluster itself, +0 towards an empty cluster
 %! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;

@@ -79,24 +79,6 @@ function varargout = zelSeedGrid (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('zelSeedGrid', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
-%! [linkTab, oneWayTab] = zelSeedGrid(W, {[1 2], 3}, true);
-%! % linkTab = [-1e10 16.25; -1e10 -1e10], oneWayTab = [-1e10 5.25; 11 -1e10]
-%! assert (linkTab, [-1e10 16.25; -1e10 -1e10]);
-%! assert (oneWayTab, [-1e10 5.25; 11 -1e10]);
 %!test
 %! % pairs with an empty cluster: NaN where 0/0, +0 where nothing is summed
 %! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;

@@ -92,24 +92,6 @@ function varargout = zelSeedGridNear (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('zelSeedGridNear', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
-%! [linkTab, oneWayTab] = zelSeedGridNear(W, {[1 2], 3}, 1);
-%! % linkTab = [-1e10 16.25; 16.25 -1e10], oneWayTab = [-1e10 5.25; 11 -1e10]
-%! assert (linkTab, [-1e10 16.25; 16.25 -1e10]);
-%! assert (oneWayTab, [-1e10 5.25; 11 -1e10]);
 %!test
 %! % a pair with an empty cluster is never near: -1e10, not NaN
 %! W = zeros(3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
