@@ -230,6 +230,21 @@ private:
     std::int32_t count_;
 };
 
+// The graph and the clusters of the seed-table modules, read and checked in the
+// order of their Errors lists: graphW square, its view, initClusters a cell, then
+// every cluster.
+class SeedInputs {
+public:
+    SeedInputs(const Gateway& g, const mxArray* graphW, const mxArray* initClusters)
+        : W((g.requireSquare(graphW, kGraphNotSquare), graphView(g, graphW))),
+          list(g.cellArray(initClusters, "initClusters", kNotCell)),
+          clusters(g, list, W.n) {}
+    const Graph W;
+    const ClusterList list;
+    const CheckedClusters clusters;
+    std::int32_t count() const { return list.size(); }
+};
+
 // What one pair's score needs beyond its two member vectors: on a sparse graph the
 // members converted, the columns of both clusters checked (they are the only ones
 // read) and the kernels' scratch; on a full graph nothing.

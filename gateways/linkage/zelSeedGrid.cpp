@@ -27,12 +27,10 @@ enum { OUT_LINKTAB = SeedTables::kLinkTab, OUT_ONEWAYTAB = SeedTables::kOneWayTa
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelSeedGrid", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
-        g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
-        const Graph W = graphView(g, prhs[IN_GRAPHW]);
-        const CellArray cells = g.cellArray(prhs[IN_CLUSTERS], "initClusters", kNotCell);
-        const ClusterList list(cells);
-        const std::int32_t nC = list.size();
-        const CheckedClusters clusters(g, list, W.n);
+        const SeedInputs in(g, prhs[IN_GRAPHW], prhs[IN_CLUSTERS]);
+        const Graph& W = in.W;
+        const CheckedClusters& clusters = in.clusters;
+        const std::int32_t nC = in.count();
         // The flag is first read by the table pass, so its checks wait until here.
         const bool normalise = g.flag(prhs[IN_NORMALISE], "normalise");
         requireGraphColumns(g, W);

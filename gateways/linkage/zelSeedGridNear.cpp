@@ -64,12 +64,10 @@ const unsigned char* checkedMask(const Gateway& g, const Output& mask, std::int3
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelSeedGridNear", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
-        g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
-        const Graph W = graphView(g, prhs[IN_GRAPHW]);
-        const CellArray cells = g.cellArray(prhs[IN_CLUSTERS], "initClusters", kNotCell);
-        const ClusterList list(cells);
-        const std::int32_t nC = list.size();
-        const CheckedClusters clusters(g, list, W.n);
+        const SeedInputs in(g, prhs[IN_GRAPHW], prhs[IN_CLUSTERS]);
+        const Graph& W = in.W;
+        const CheckedClusters& clusters = in.clusters;
+        const std::int32_t nC = in.count();
         requireGraphColumns(g, W);
         g.requireOutputsAtMost(nlhs, OUT_END);
         requireTableSize(g, nC);
