@@ -268,6 +268,32 @@ private:
     HostScratch<unsigned char> scratch_;
 };
 
+// The graph and the list of clusters of the one-way modules, read in the order
+// of their Errors lists: graphW square, its view, initClusters a cell. The
+// clusters themselves are checked when read.
+class GraphAndList {
+public:
+    GraphAndList(const Gateway& g, const mxArray* graphW, const mxArray* initClusters)
+        : W((g.requireSquare(graphW, kGraphNotSquare), graphView(g, graphW))),
+          list(g.cellArray(initClusters, "initClusters", kNotCell)) {}
+    const Graph W;
+    const ClusterList list;
+};
+
+// The graph and the two member vectors of zelLinkScore, read and checked in the
+// order of its Errors list, and what their pair's score needs beyond them.
+class PairInputs {
+public:
+    PairInputs(const Gateway& g, const mxArray* graphW, const mxArray* a, const mxArray* b)
+        : W(graphView(g, graphW)),
+          A(checkedMembers(g, a, W.n, "member vector A")),
+          B(checkedMembers(g, b, W.n, "member vector B")),
+          work(g, W, A, B) {}
+    const Graph W;
+    const MemberVector A, B;
+    const PairWork work;  // on a sparse graph only A's and B's columns are read and checked
+};
+
 // A sparse graph of large order whose clusters name few vertices: the submatrix
 // over the member vertices and the clusters renumbered into it (see
 // sparsescores.h), so that the table kernels' scratch grows with the members, not
