@@ -28,18 +28,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelSeedGrid", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const SeedInputs in(g, prhs[IN_GRAPHW], prhs[IN_CLUSTERS]);
-        const Graph& W = in.W;
-        const CheckedClusters& clusters = in.clusters;
         const std::int32_t nC = in.count();
         // The flag is first read by the table pass, so its checks wait until here.
         const bool normalise = g.flag(prhs[IN_NORMALISE], "normalise");
-        requireGraphColumns(g, W);
+        requireGraphColumns(g, in.W);
         g.requireOutputsAtMost(nlhs, OUT_END);
         requireTableSize(g, nC);
 
-        const TableWork work(g, W, clusters, seedBlock(W.n, nC));
+        const TableWork work(g, in.W, in.clusters, seedBlock(in.W.n, nC));
         SeedTables t(g, out, nC);
-        seedTables(W, clusters, normalise, t, work);
+        seedTables(in.W, in.clusters, normalise, t, work);
         t.deliver(out);
     });
 }

@@ -65,19 +65,17 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelSeedGridNear", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const SeedInputs in(g, prhs[IN_GRAPHW], prhs[IN_CLUSTERS]);
-        const Graph& W = in.W;
-        const CheckedClusters& clusters = in.clusters;
         const std::int32_t nC = in.count();
-        requireGraphColumns(g, W);
+        requireGraphColumns(g, in.W);
         g.requireOutputsAtMost(nlhs, OUT_END);
         requireTableSize(g, nC);
 
-        const TableWork work(g, W, clusters, 0);
-        const MeanLinkWork meanWork(g, W, clusters, work.local());
+        const TableWork work(g, in.W, in.clusters, 0);
+        const MeanLinkWork meanWork(g, in.W, in.clusters, work.local());
         SeedTables t(g, out, nC);
-        meanLinkTable(W, clusters, t, work, meanWork);
+        meanLinkTable(in.W, in.clusters, t, work, meanWork);
         const Output mask = callHostFunction(g, "rukFindKcCluster", t.linkArray(), prhs[IN_NEARPARAM]);
-        nearTables(W, clusters, checkedMask(g, mask, nC), t, work);
+        nearTables(in.W, in.clusters, checkedMask(g, mask, nC), t, work);
         t.deliver(out);
     });
 }
