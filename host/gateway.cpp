@@ -297,6 +297,15 @@ void widenToDouble(const mxArray* a, double* out, std::size_t count) {
 
 }  // namespace
 
+void putScalars(const Gateway& g, Outputs& out, const double* values, int count) {
+    for (int k = 0; k < count; ++k) {
+        if (!out.wanted(k)) continue;
+        Output r = g.newDoubleUnfilled(1, 1);
+        r.pr()[0] = values[k];
+        out.put(k, std::move(r));
+    }
+}
+
 RealAsDouble::RealAsDouble(const Gateway& g, const mxArray* a, const char* message)
     : scratch_(g, mxIsDouble(a) ? 0 : mxGetNumberOfElements(a), message),
       data_(mxIsDouble(a) ? mxGetPr(a) : scratch_.get()) {

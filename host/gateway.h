@@ -251,6 +251,10 @@ private:
     T* p_;
 };
 
+// One 1-by-1 double output holding values[k] in each slot k < count that the
+// host provides.
+void putScalars(const Gateway& g, Outputs& out, const double* values, int count);
+
 // A full numeric array's real data as doubles: a double array's own data, and
 // the data of any other numeric class converted once into host scratch (the
 // message given when that scratch cannot be had). The caller has checked that
