@@ -7,6 +7,9 @@
 #   make test    build, then run every test through ctest: the main tree (C++ and
 #                Octave tests), the 32-bit tree, and the C++ tests again under
 #                AddressSanitizer and UndefinedBehaviorSanitizer
+#   make test-module M=zelSeedGrid  build, then every test of one module in the
+#                main tree (the ctest label of the module: the tests that name it,
+#                and those that run over every module)
 #   make demo    both workflows (image segmentation, graph clustering), pictures into
 #                $(BUILD_DIR)/demo; make demo IMAGE=file segments your image
 #   make package the Octave package dist/linkseg-<version>.tar.gz
@@ -37,7 +40,7 @@ endif
 # installed (make test installs it first); a plain make needs no test packages.
 TESTS_IF_THERE = $$(if [ -f /usr/include/gtest/gtest.h ]; then echo ON; else echo OFF; fi)
 
-.PHONY: all deps deps-test build build-x86 build-x86-if-there build-asan build-fuzz test test-main test-x86 test-asan test-fuzz fuzz bench memcheck clean
+.PHONY: all deps deps-test build build-x86 build-x86-if-there build-asan build-fuzz test test-main test-module test-x86 test-asan test-fuzz fuzz bench memcheck clean
 all: build build-x86-if-there
 
 deps:
@@ -77,6 +80,11 @@ test: test-main test-x86 test-asan test-fuzz
 
 test-main: deps-test build
 	@cd $(call q,$(B)/cmake) && $(CTEST)
+
+test-module: deps-test build
+	@[ -n "$(M)" ] || { echo "make test-module M=<module>: name one module of modules.txt"; exit 1; }
+	@grep -qE '^[^#]*/$(M)([[:space:]]|$$)' modules.txt || { echo "make test-module: $(M) is no module of modules.txt"; exit 1; }
+	@cd $(call q,$(B)/cmake) && $(CTEST) -L '^$(M)$$'
 
 test-x86: deps-test build-x86
 	@cd $(call q,$(B)/cmake-x86) && $(CTEST) --no-tests=ignore

@@ -32,19 +32,20 @@
 %   on the path.
 %
 %   The modules are the lines <folder>/<module> of SRCDIR/modules.txt (the
-%   list CMake and the package read too): <folder>/<module>.cpp is the
-%   module's gateway, and the folder's other .cpp files are its kernels
+%   list CMake and the package read too): gateways/<folder>/<module>.cpp is
+%   the module's gateway, and the .cpp files of <folder>/ are its kernels
 %   (compiled once and linked into each of the folder's modules; no source
 %   needs options of its own, so the build carries every instruction-set
 %   variant as CMake's does). host/gateway.cpp goes into every module. The
 %   only include path is SRCDIR.
 %
-%   Flags: C++17, -O2 and -ffp-contract=off (no fused multiply-add: the
+%   Flags: the line of SRCDIR/flags.txt, which CMake and the package read
+%   too (C++17, -O2 and -ffp-contract=off: no fused multiply-add, the
 %   order of every sum is part of the results). In MATLAB, -R2017b (the
 %   separate-complex interface, with 64-bit indices) and, on Linux,
 %   libstdc++ linked statically, since MATLAB ships an older one (libgcc
 %   stays shared: errors unwind through the module with the host's
-%   unwinder); with Microsoft's compiler /std:c++17. In Octave, mex
+%   unwinder); with Microsoft's compiler /std: of the same standard. In Octave, mex
 %   (mkoctfile --mex) with these flags in CXXFLAGS; mex brings Octave's own
 %   mex.h.
 %
@@ -55,7 +56,7 @@
 %     noSources     "make_modules: <dir> holds no host/gateway.h"
 %     noModules     "make_modules: <dir> holds no module list (modules.txt)"
 %     badList       "make_modules: modules.txt lists <folder>/<module>, but
-%                   there is no <folder>/<module>.cpp"
+%                   there is no gateways/<folder>/<module>.cpp"
 %     badArgument   "make_modules: OUTDIR must be a text" (likewise SRCDIR)
 %     badArgument   "make_modules: HOST must be 'matlab' or 'octave'"
 %     noOutdir      "make_modules: cannot create <dir>"
@@ -111,11 +112,11 @@ function built = make_modules (outdir, srcdir, host)
   if octave
     % mkoctfile takes its compiler flags from the environment.
     oldFlags = getenv ('CXXFLAGS');
-    setenv ('CXXFLAGS', '-O2 -std=c++17 -ffp-contract=off');
+    setenv ('CXXFLAGS', strjoin (shared_flags (srcdir), ' '));
     restoreFlags = onCleanup (@() restore_flags (oldFlags));
     flags = {['-I' srcdir]};
   else
-    flags = matlab_flags (srcdir);
+    flags = matlab_flags (srcdir, shared_flags (srcdir));
   end
   compile = @(source, sub) compile_object (octave, flags, source, fullfile (objdir, sub));
 
@@ -130,7 +131,7 @@ function built = make_modules (outdir, srcdir, host)
     end
     for g = 1:numel (sub.gateways)
       [~, name] = fileparts (sub.gateways{g});
-      link_module (octave, flags, fullfile (srcdir, sub.name, sub.gateways{g}), ...
+      link_module (octave, flags, fullfile (srcdir, 'gateways', sub.name, sub.gateways{g}), ...
                    [kernels, {common}], outdir, name);
       built{end+1} = name; %#ok<AGROW>
     end
@@ -243,8 +244,8 @@ function yes = is_absolute (d)
 end
 
 % The modules of SRCDIR/modules.txt by folder, in the order of the list: each
-% folder's gateways and its kernels (its other .cpp files, less the gateways
-% and the instruction-set variants).
+% folder's gateways (in gateways/<folder>/) and its kernels (the .cpp files of
+% <folder>/).
 function subsystems = listed_modules (srcdir)
   subsystems = struct ('name', {}, 'gateways', {}, 'kernels', {});
   list = fullfile (srcdir, 'modules.txt');
@@ -260,9 +261,9 @@ function subsystems = listed_modules (srcdir)
       continue;
     end
     parts = regexp (words{1}, '^(\w+)/(\w+)$', 'tokens', 'once');
-    if isempty (parts) || ~exist (fullfile (srcdir, parts{1}, [parts{2} '.cpp']), 'file')
+    if isempty (parts) || ~exist (fullfile (srcdir, 'gateways', parts{1}, [parts{2} '.cpp']), 'file')
       error ('linkseg:make_modules:badList', ...
-             'make_modules: modules.txt lists %s, but there is no %s.cpp', words{1}, words{1});
+             'make_modules: modules.txt lists %s, but there is no gateways/%s.cpp', words{1}, words{1});
     end
     at = find (strcmp (folders, parts{1}));
     if isempty (at)
@@ -279,12 +280,22 @@ function subsystems = listed_modules (srcdir)
     files = dir (fullfile (srcdir, folders{f}, '*.cpp'));
     files = sort ({files.name});
     subsystems(end+1) = struct ('name', folders{f}, 'gateways', {gateways{f}}, ...
-                                'kernels', {files(~ismember (files, gateways{f}))}); %#ok<AGROW>
+                                'kernels', {files}); %#ok<AGROW>
   end
 end
 
-function flags = matlab_flags (srcdir)
+% The compile flags of SRCDIR/flags.txt, its one line that is no comment.
+function flags = shared_flags (srcdir)
+  text = regexprep (fileread (fullfile (srcdir, 'flags.txt')), '#[^\n]*', '');
+  flags = regexp (text, '\S+', 'match');
+end
+
+% MATLAB's mex takes the optimisation apart (CXXOPTIMFLAGS) from the other
+% flags; Microsoft's compiler takes only the standard, in its own spelling.
+function flags = matlab_flags (srcdir, shared)
   flags = {'-R2017b', ['-I' srcdir]};
+  optimise = strncmp (shared, '-O', 2);
+  standard = regexp (strjoin (shared, ' '), '-std=(\S+)', 'tokens', 'once');
   compiler = '';
   try
     cc = mex.getCompilerConfigurations ('C++', 'Selected');
@@ -294,10 +305,10 @@ function flags = matlab_flags (srcdir)
   catch
   end
   if ~isempty (strfind (upper (compiler), 'MSVC'))
-    flags{end+1} = 'COMPFLAGS=$COMPFLAGS /std:c++17';
+    flags{end+1} = ['COMPFLAGS=$COMPFLAGS /std:' standard{1}];
   else
-    flags{end+1} = 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off';
-    flags{end+1} = 'CXXOPTIMFLAGS=-O2';
+    flags{end+1} = strjoin ([{'CXXFLAGS=$CXXFLAGS'}, shared(~optimise)], ' ');
+    flags{end+1} = strjoin ([{'CXXOPTIMFLAGS='}, shared(optimise)], '');
     if isunix () && ~ismac ()
       flags{end+1} = 'LDFLAGS=$LDFLAGS -static-libstdc++';
     end

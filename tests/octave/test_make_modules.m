@@ -88,8 +88,8 @@ end
 rmdir (outTop, 's');
 
 % 2. A small source tree: make_modules found by walking up from its own
-% folder; the gateway is the one modules.txt lists, the folder's other .cpp
-% files are kernels (one that only mentions mexFunction too), and a source with
+% folder; the gateway is the one modules.txt lists (in gateways/tiny/), the
+% .cpp files of tiny/ are kernels (one that only mentions mexFunction too), and a source with
 % compile options of its own in CMakeLists.txt is left out (it would not
 % compile here).
 tree = [tempname() ' source tree'];
@@ -97,6 +97,8 @@ mkdir (fullfile (tree, 'host'));
 mkdir (fullfile (tree, 'core'));
 mkdir (fullfile (tree, 'toolbox'));
 mkdir (fullfile (tree, 'tiny'));
+mkdir (fullfile (tree, 'gateways', 'tiny'));
+copyfile (fullfile (root, 'flags.txt'), tree);
 copyfile (fullfile (root, 'host', '*.h'), fullfile (tree, 'host'));
 copyfile (fullfile (root, 'host', 'gateway.cpp'), fullfile (tree, 'host'));
 copyfile (fullfile (root, 'core', '*.h'), fullfile (tree, 'core'));
@@ -109,7 +111,7 @@ end
 write (fullfile (tree, 'tiny', 'twice.h'), "double twiceOf(double x);\n");
 write (fullfile (tree, 'tiny', 'twice.cpp'), ...
        "// The kernel behind tinyTwice; mexFunction(...) lives in the gateway.\n#include \"tiny/twice.h\"\ndouble twiceOf(double x) { return 2 * x; }\n");
-write (fullfile (tree, 'tiny', 'tinyTwice.cpp'), ...
+write (fullfile (tree, 'gateways', 'tiny', 'tinyTwice.cpp'), ...
        ["#include \"host/gateway.h\"\n#include \"tiny/twice.h\"\n", ...
         "void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {\n", ...
         "  linkseg::runGateway(\"tinyTwice\", nlhs, plhs, nrhs, prhs, [&](const linkseg::Gateway& g, linkseg::Outputs& out) {\n", ...
@@ -145,7 +147,7 @@ write (fullfile (empty, 'modules.txt'), "# nothing listed\n\n");
 expect_error (@() make_modules (out, empty), ['make_modules: ' empty ' holds no module list (modules.txt)'], ...
               'linkseg:make_modules:noModules');
 write (fullfile (empty, 'modules.txt'), "tiny/tinyTwice\n");
-expect_error (@() make_modules (out, empty), 'make_modules: modules.txt lists tiny/tinyTwice, but there is no tiny/tinyTwice.cpp', ...
+expect_error (@() make_modules (out, empty), 'make_modules: modules.txt lists tiny/tinyTwice, but there is no gateways/tiny/tinyTwice.cpp', ...
               'linkseg:make_modules:badList');
 expect_error (@() make_modules (out, root, 3), 'make_modules: HOST must be ''matlab'' or ''octave''', ...
               'linkseg:make_modules:badArgument');

@@ -62,7 +62,7 @@ echo "demo: a picture named with quotes, a semicolon and a line feed is segmente
 # 2. A source tree and a build folder with spaces: one module's tree.
 src="$work/source tree 'x'"
 mkdir -p "$src"
-for entry in CMakeLists.txt Makefile modules.txt cmake host core toolbox package scripts elementwise LICENSE; do
+for entry in CMakeLists.txt Makefile modules.txt flags.txt cmake host core toolbox package scripts elementwise gateways LICENSE; do
   [ -e "$root/$entry" ] && cp -R "$root/$entry" "$src/"
 done
 printf 'elementwise/linewise_apply\n' > "$src/modules.txt"
