@@ -304,14 +304,15 @@ void fillNearTables(const double* W, std::int32_t n, const ClusterMembers* clust
     if (oneWayTab) fillAll(oneWayTab, nC, kUnscored);
     // Column i of the pairs writes (j, i) of both tables and (i, j) of the
     // directed one, j < i: no entry another column writes. The columns are
-    // shared among threads (core/threads.h), the longest first; each entry is
+    // shared among threads (core/threads.h), the longest first (on one thread in
+    // order, as before); each entry is
     // computed by one thread in its documented order, so the bits never change.
     std::size_t members = 0;
     for (std::int32_t k = 0; k < nC; ++k) members += static_cast<std::size_t>(clusters[k].count);
     const double work = 0.5 * static_cast<double>(members) * static_cast<double>(members);  // every pair marked
     threads = threads::worthStarting(work, kPairWorkPerThread, threads < 1 ? threads::threadCount() : threads);
     threads::forEachPart(nC, threads, [&](std::int64_t part, int) {
-        const std::int32_t i = nC - 1 - static_cast<std::int32_t>(part);
+        const std::int32_t i = threads > 1 ? nC - 1 - static_cast<std::int32_t>(part) : static_cast<std::int32_t>(part);
         pollInterrupt();  // the pairs of one column
         const std::int32_t nB = clusters[i].count;
         for (std::int32_t j = 0; j < i; ++j) {
