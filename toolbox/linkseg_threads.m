@@ -20,7 +20,7 @@
 %   small to gain from threads stay on the calling thread. Only the calling
 %   thread talks to Octave or MATLAB, so Ctrl-C stops a call as before.
 %   The modules that use threads: linkseg_knn (and so linkseg_cluster's
-%   neighbour search) and edgecrossweight.
+%   neighbour search), edgecrossweight, and zelSeedGridNear on a full graph.
 %
 %   MATLAB's maxNumCompThreads does not reach the modules by itself: to
 %   hold them to it, call linkseg_threads(maxNumCompThreads).
