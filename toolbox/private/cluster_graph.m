@@ -1,6 +1,6 @@
 % [V, TIMES] = cluster_graph (X, OPT, SAY): the vertices and the weighted
 % graph of linkseg_cluster. For points, the vertices are the distinct rows of
-% X in the order they first appear (copies of a point are one vertex, listed
+% X in ascending order of their values (copies of a point are one vertex, listed
 % once per copy in the member lists, so every copy counts in the scores),
 % centred and scaled by a power of two so that squared distances neither
 % underflow nor overflow. V holds:
@@ -80,14 +80,14 @@ function [V, spent] = weight_graph (W, opt, say)
   end
 end
 
-% The distinct rows of X in the order they first appear, centred and scaled
-% by a power of two: n, of, mult, P, unit of V.
+% The distinct rows of X in ascending (lexicographic) order of their values,
+% centred and scaled by a power of two: n, of, mult, P, unit of V. Every
+% later step that breaks a tie by vertex number so breaks it by the points'
+% values, and the same points in any row order give the same vertices, the
+% same graph and the same partition. (-0 and 0 are one value: adding 0
+% makes every -0 a 0.)
 function V = distinct_points (X)
-  [~, firstAt, of] = unique (X, 'rows', 'first');
-  [~, order] = sort (firstAt);
-  pos(order) = 1:numel (order);
-  of = pos(of(:))';
-  P = X(firstAt(order), :);
+  [P, ~, of] = unique (X + 0, 'rows');
   nu = size (P, 1);
   V.n = nu; V.of = of(:); V.mult = accumarray (of(:), 1, [nu 1]);
   P = bsxfun (@minus, P, mean (P, 1));
