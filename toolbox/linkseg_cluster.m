@@ -205,6 +205,7 @@ function [labels, info] = linkseg_cluster (X, K, varargin)
   times.total = toc (started);
   say ('  %-16s %s clusters%s\n', 'total', num2str (Ks), stage_time (times.total));
 
+  [leafOf, tree, V.of, V.G] = cluster_output_order (leafOf, tree, V);
   m = numel (C);
   fallbacks = nnz (fallbackAt(1:max (m - min (Ks), 0)));
   info = struct ('initialClusters', m, 'merges', max (m - min (Ks), 0), 'fallbacks', fallbacks, ...

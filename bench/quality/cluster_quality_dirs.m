@@ -5,7 +5,7 @@ function [out, data, here] = cluster_quality_dirs ()
   %   this tree), DATA = OUT/data (the data sets as CSV files) and HERE, the
   %   directory of the evaluation's own files. Puts the built modules on the
   %   path ($LINKSEG_OCTAVE_DIR, else build/octave) when linkseg_cluster is
-  %   not on it yet (and its private/ folder, for linkseg_nmi), and loads the statistics package when it is installed.
+  %   not on it yet, and loads the statistics package when it is installed.
   here = fileparts (mfilename ('fullpath'));
   root = fileparts (fileparts (here));
   out = getenv ('LINKSEG_QUALITY_OUT');
@@ -22,9 +22,6 @@ function [out, data, here] = cluster_quality_dirs ()
       modules = fullfile (root, 'build', 'octave');
     end
     addpath (modules);
-  end
-  if (! exist ('linkseg_nmi', 'file'))             % the toolbox's one NMI (cluster_nmi)
-    addpath (fullfile (fileparts (which ('linkseg_cluster')), 'private'));
   end
   persistent loaded = false;
   if (! loaded)

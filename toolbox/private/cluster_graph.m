@@ -1,11 +1,14 @@
 % [V, TIMES] = cluster_graph (X, OPT, SAY): the vertices and the weighted
 % graph of linkseg_cluster. For points, the vertices are the distinct rows of
-% X in ascending order of their values (copies of a point are one vertex, listed
-% once per copy in the member lists, so every copy counts in the scores),
-% centred and scaled by a power of two so that squared distances neither
-% underflow nor overflow. V holds:
+% X in ascending order of their values (copies of a point are one vertex,
+% listed once per copy in the member lists, so every copy counts in the
+% scores; points closer than 1e-4 of the spread are copies too), centred and
+% scaled by a power of two so that squared distances neither underflow nor
+% overflow. Each vertex links to its 'neighbours' nearest and to those
+% that tie with the last of them. V holds:
 %   n, of (vertex of every point), mult (copies per vertex), P (the scaled
-%   points, [] for a graph), unit (their scale factor), G (the graph that is
+%   points, [] for a graph), unit (their scale factor), tol (the distance
+%   of near copies, in the units of P; ties are a tenth of it), G (the graph that is
 %   scored), Gt (its transpose, [] when it is symmetric), S (G + G', or G
 %   when symmetric, without its diagonal: adjacency and link strength),
 %   nearest (the vertex every vertex joins first), kn, scale (in the units of
@@ -22,28 +25,46 @@ function [V, times] = cluster_graph (X, opt, say)
   say ('linkseg_cluster: %d points in %d dimensions\n', size (X, 1), size (X, 2));
   V = distinct_points (X);
   kn = min (opt.neighbours, V.n - 1);
-  [d2, nbr, times.linkseg_knn] = cluster_neighbours (V.P, kn);
+  [d2, nbr, keep, times.linkseg_knn] = tied_neighbours (V.P, kn, V.tol / 10);
+  [V, joined] = near_copies (V, d2, nbr);
+  if joined
+    kn = min (opt.neighbours, V.n - 1);
+    [d2, nbr, keep, again] = tied_neighbours (V.P, kn, V.tol / 10);
+    times.linkseg_knn = times.linkseg_knn + again;
+  end
   say ('  %-16s %d nearest neighbours of %d distinct points%s\n', 'linkseg_knn', kn, V.n, ...
        stage_time (times.linkseg_knn));
   t = tic;
   V.kn = kn;
-  [s, sig] = weight_scale (d2, kn, opt.scale, V.unit);
+  [s, sig] = weight_scale (d2(1:kn, :), kn, opt.scale, V.unit);
   V.scale = s * V.unit ^ 2;
   V.gapUnit = 2 * sqrt (sum (V.mult' * (V.P .^ 2)) / size (X, 1));   % twice the root mean square radius
-  from = repmat (1:V.n, kn, 1);
+  from = repmat (1:V.n, size (d2, 1), 1);
   if ischar (opt.scale)
     w = exp (-d2(:) ./ (20 * reshape (sig(from) .* sig(max (nbr, 1)), [], 1)));
+  elseif isempty (opt.scale) && kn > 0
+    % The global scale, widened for a pair where either point's 3rd
+    % neighbour lies beyond it: a point in a sparse region (a heavy tail, a
+    % far outlier) keeps weights to its nearest points instead of falling
+    % out of the graph, where it would become a cluster of its own; a point
+    % of a dense region keeps the global scale, so small tight groups stay
+    % apart.
+    reach = d2(min (3, kn), :);
+    pair = max (s, max (reshape (reach(from), [], 1), reshape (reach(max (nbr, 1)), [], 1)));
+    w = exp (-d2(:) ./ pair);
   else
     w = exp (-d2(:) / s);
   end
+  w = w(keep(:)); from = from(keep); nbr = nbr(keep);
   G = sparse (from(:), nbr(:), w, V.n, V.n);
   G = max (G, G');                                % j near i or i near j: both ways
   V.G = G;
   V.Gt = [];
   V.S = G;
   if kn > 0
-    nearest = nbr(1, :);
-    apart = w(1:kn:end)' <= 0;                    % no edge to the nearest: it stays alone
+    first = [true; diff(from(:)) ~= 0];           % every vertex's nearest leads its kept entries
+    nearest = reshape (nbr(first), 1, []);
+    apart = reshape (w(first), 1, []) <= 0;       % no edge to the nearest: it stays alone
     nearest(apart) = find (apart);
   else
     nearest = 1:V.n;
@@ -97,6 +118,93 @@ function V = distinct_points (X)
     unit = pow2 (nextpow2 (top));
   end
   V.P = P / unit; V.unit = unit;
+  % The tolerance of near copies and of tied distances: 1e-4 of a robust
+  % spread, the root sum of squares of every column's median absolute
+  % deviation (its standard deviation where that is 0), so that far
+  % outliers do not widen it.
+  dev = median (abs (bsxfun (@minus, X, median (X, 1))), 1);
+  sd = std (X, 1, 1);
+  dev(dev == 0) = sd(dev == 0);
+  V.tol = 1e-4 * sqrt (sum (dev .^ 2)) / unit;
+end
+
+% The kn nearest neighbours of every row of P (cluster_neighbours) and the
+% neighbours beyond them whose distance ties with the kn-th one within tol
+% (a tenth of the near-copy tolerance: 1e-5 of the spread):
+% a tie at the last place is kept whole (up to 3 * kn neighbours in all)
+% rather than cut by which of the tied points comes first, so that which
+% neighbours count does not change under noise far below tol. Such ties
+% are a property of values on a grid (integers, binary features): they are
+% searched for in full when at least 1% of the vertices tie at the last
+% place; on other data (a few chance near-ties) only the (kn+1)-th
+% neighbour is looked at, so the search costs about what kn costs. KEEP
+% marks the entries that count (the first kn rows always).
+function [d2, nbr, keep, spent] = tied_neighbours (P, kn, tol)
+  n = size (P, 1);
+  kx = min (kn + 1, n - 1);
+  [d2, nbr, spent] = cluster_neighbours (P, kx);
+  keep = true (size (d2));
+  if kx == kn
+    return;
+  end
+  edge = sqrt (d2(kn, :));
+  tied = sqrt (d2(kx, :)) - edge <= tol;
+  if nnz (tied) >= 0.01 * n
+    kx = min (3 * kn, n - 1);
+    [d2, nbr, again] = cluster_neighbours (P, kx);
+    spent = spent + again;
+  end
+  keep = bsxfun (@le, sqrt (d2) - edge, tol);
+  keep(1:kn, :) = true;
+end
+
+% Points closer together than V.tol (1e-4 of the data's spread) are copies
+% of one point too: the vertices of V that the neighbour lists (D2, NBR)
+% join at that distance become one vertex at the mean of their points
+% (weighted by their copies; numbered by their first vertex, so still in
+% value order). Noise far below the spread (rounding, or a jitter that
+% breaks ties) so leaves the vertices, and with them the graph, nearly as
+% they were. JOINED is false when no two vertices lie that close (V is
+% unchanged); then no second neighbour search is needed.
+function [V, joined] = near_copies (V, d2, nbr)
+  joined = false;
+  if isempty (d2)
+    return;
+  end
+  close = d2 <= V.tol ^ 2;
+  if ~any (close(:))
+    return;
+  end
+  from = repmat (1:V.n, size (d2, 1), 1);
+  u = from(close); v = nbr(close);
+  label = 1:V.n;                                  % the least vertex of every vertex's piece
+  while true
+    low = min (label(u), label(v));
+    next = label;
+    next(u) = min (next(u), low);
+    next(v) = min (next(v), low);
+    next = next(next);
+    if isequal (next, label)
+      break;
+    end
+    label = next;
+  end
+  [~, ~, piece] = unique (label);
+  piece = piece(:);
+  np = max (piece);
+  joined = np < V.n;
+  if ~joined
+    return;
+  end
+  mult = accumarray (piece, V.mult, [np 1]);
+  P = zeros (np, size (V.P, 2));
+  for c = 1:size (V.P, 2)
+    P(:, c) = accumarray (piece, V.mult .* V.P(:, c), [np 1]) ./ mult;
+  end
+  V.of = piece(V.of);
+  V.mult = mult;
+  V.P = P;
+  V.n = np;
 end
 
 % The weight scale s in the units of the scaled points, and with 'local'
@@ -106,7 +214,7 @@ function [s, sig] = weight_scale (d2, kn, scale, unit)
   if ischar (scale)
     % A scale per point: sig(i), the distance of point i to its 7th
     % neighbour (its last when it has fewer), and a pair i, j weighs
-    % exp(-d^2 / (20 * sig(i) * sig(j))); 20 as for the global scale.
+    % exp(-d^2 / (20 * sig(i) * sig(j))) (the factor it was measured with).
     % Distinct points lie apart, so sig is positive unless the distances
     % underflow: such points take the least positive sig (1 if none is).
     sig = ones (1, size (d2, 2));
@@ -131,7 +239,7 @@ function [s, sig] = weight_scale (d2, kn, scale, unit)
     if ~(base > 0)
       base = 1;
     end
-    s = 20 * base;
+    s = 5 * base;
   else
     s = scale / unit ^ 2;
   end
