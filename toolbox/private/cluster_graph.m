@@ -177,13 +177,12 @@ function [V, joined] = near_copies (V, d2, nbr)
   end
   from = repmat (1:V.n, size (d2, 1), 1);
   u = from(close); v = nbr(close);
-  label = 1:V.n;                                  % the least vertex of every vertex's piece
+  label = (1:V.n)';                               % the least vertex of every vertex's piece
   while true
     low = min (label(u), label(v));
-    next = label;
-    next(u) = min (next(u), low);
-    next(v) = min (next(v), low);
-    next = next(next);
+    next = min (label, accumarray (u, low, [V.n 1], @min, Inf));
+    next = min (next, accumarray (v, low, [V.n 1], @min, Inf));
+    next = next(next);                            % label(i) <= i: pointer jumping
     if isequal (next, label)
       break;
     end
