@@ -88,9 +88,9 @@ for s = [21 5]
   assert (share >= 0.99, 'moons, seed %d: %.4f recovered, sizes %s', s, share, mat2str (accumarray (labels, 1)'));
 end
 
-% ---- Near copies: points within 1e-4 of the spread are one vertex, so a
-% jitter of 1e-8 of the spread leaves the vertices and the partition; a tie
-% at the last neighbour is kept whole.
+% ---- Near copies: values on a grid (here integers) read through a jitter
+% far below 1e-4 of the spread give the vertices and the partition of the
+% exact values; a tie at the last neighbour is kept whole.
 X = kron ([0 0; 0 1; 1 0; 6 6; 6 7; 7 6; 0 6; 1 6; 0 7], ones (5, 1));
 [labels, info] = linkseg_cluster (X, 3);
 [u, state] = uniform (numel (X), state);

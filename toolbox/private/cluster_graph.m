@@ -2,13 +2,14 @@
 % graph of linkseg_cluster. For points, the vertices are the distinct rows of
 % X in ascending order of their values (copies of a point are one vertex,
 % listed once per copy in the member lists, so every copy counts in the
-% scores; points closer than 1e-4 of the spread are copies too), centred and
+% scores; points that agree to about 1e-4 of the spread are copies too),
+% centred and
 % scaled by a power of two so that squared distances neither underflow nor
 % overflow. Each vertex links to its 'neighbours' nearest and to those
 % that tie with the last of them. V holds:
 %   n, of (vertex of every point), mult (copies per vertex), P (the scaled
-%   points, [] for a graph), unit (their scale factor), tol (the distance
-%   of near copies, in the units of P; ties are a tenth of it), G (the graph that is
+%   points, [] for a graph), unit (their scale factor), tol (1e-4 of the
+%   spread, in the units of P; distances that differ by a tenth of it tie), G (the graph that is
 %   scored), Gt (its transpose, [] when it is symmetric), S (G + G', or G
 %   when symmetric, without its diagonal: adjacency and link strength),
 %   nearest (the vertex every vertex joins first), kn, scale (in the units of
@@ -26,12 +27,6 @@ function [V, times] = cluster_graph (X, opt, say)
   V = distinct_points (X);
   kn = min (opt.neighbours, V.n - 1);
   [d2, nbr, keep, times.linkseg_knn] = tied_neighbours (V.P, kn, V.tol / 10);
-  [V, joined] = near_copies (V, d2, nbr);
-  if joined
-    kn = min (opt.neighbours, V.n - 1);
-    [d2, nbr, keep, again] = tied_neighbours (V.P, kn, V.tol / 10);
-    times.linkseg_knn = times.linkseg_knn + again;
-  end
   say ('  %-16s %d nearest neighbours of %d distinct points%s\n', 'linkseg_knn', kn, V.n, ...
        stage_time (times.linkseg_knn));
   t = tic;
@@ -102,15 +97,59 @@ function [V, spent] = weight_graph (W, opt, say)
 end
 
 % The distinct rows of X in ascending (lexicographic) order of their values,
-% centred and scaled by a power of two: n, of, mult, P, unit of V. Every
-% later step that breaks a tie by vertex number so breaks it by the points'
-% values, and the same points in any row order give the same vertices, the
-% same graph and the same partition. (-0 and 0 are one value: adding 0
-% makes every -0 a 0.)
+% centred and scaled by a power of two: n, of, mult, P, unit, tol of V.
+% Every later step that breaks a tie by vertex number so breaks it by the
+% points' values, and the same points in any row order give the same
+% vertices, the same graph and the same partition. (-0 and 0 are one value:
+% adding 0 makes every -0 a 0.)
+% Points that agree to a precision q are copies of one point too: q is the
+% power of two at or below 1e-4 of a robust spread (the root sum of squares
+% of every column's 5% to 95% range over 3.29, the standard deviation of a
+% normal column; its standard deviation where that range is 0; so that far
+% outliers do not widen it, nor a column of mostly equal values narrow it
+% to nothing), and the rows whose
+% values round to the same multiples of q are one vertex at the mean of
+% their points (summed in ascending order, so the same bits in any row
+% order), ordered by those multiples. When every value of X lies within q/8
+% of a multiple of q (integers, binary features, values with few binary
+% digits: exactly on it), X is read as those multiples: noise far below q
+% (a jitter that breaks ties, rounding) then leaves the points, and so the
+% partition, as they were. tol is 1e-4 of the spread in the units of P.
 function V = distinct_points (X)
+  n = size (X, 1);
+  sorted = sort (X, 1);
+  dev = (sorted(1 + floor (0.95 * (n - 1)), :) - sorted(1 + ceil (0.05 * (n - 1)), :)) / 3.29;
+  sd = std (X, 1, 1);
+  dev(~(dev > 0)) = sd(~(dev > 0));
+  tol = 1e-4 * sqrt (sum (dev .^ 2));
+  q = 0;
+  if tol > 0 && tol < Inf
+    q = pow2 (floor (log2 (tol)));
+    onGrid = round (X / q) * q;
+    if max (abs (X(:) - onGrid(:))) <= q / 8
+      X = onGrid;                                 % grid values read through noise below q/8
+    end
+  end
   [P, ~, of] = unique (X + 0, 'rows');
   nu = size (P, 1);
-  V.n = nu; V.of = of(:); V.mult = accumarray (of(:), 1, [nu 1]);
+  mult = accumarray (of(:), 1, [nu 1]);
+  if q > 0
+    [~, ~, cell] = unique (round (P / q), 'rows');
+    cell = cell(:);
+    nc = max (cell);
+    if nc < nu
+      sums = zeros (nc, size (P, 2));
+      weight = accumarray (cell, mult, [nc 1]);
+      for c = 1:size (P, 2)
+        sums(:, c) = accumarray (cell, mult .* P(:, c), [nc 1]) ./ weight;
+      end
+      P = sums;
+      of = cell(of);
+      mult = weight;
+      nu = nc;
+    end
+  end
+  V.n = nu; V.of = of(:); V.mult = mult;
   P = bsxfun (@minus, P, mean (P, 1));
   top = max (abs (P(:)));
   unit = 1;
@@ -118,19 +157,12 @@ function V = distinct_points (X)
     unit = pow2 (nextpow2 (top));
   end
   V.P = P / unit; V.unit = unit;
-  % The tolerance of near copies and of tied distances: 1e-4 of a robust
-  % spread, the root sum of squares of every column's median absolute
-  % deviation (its standard deviation where that is 0), so that far
-  % outliers do not widen it.
-  dev = median (abs (bsxfun (@minus, X, median (X, 1))), 1);
-  sd = std (X, 1, 1);
-  dev(dev == 0) = sd(dev == 0);
-  V.tol = 1e-4 * sqrt (sum (dev .^ 2)) / unit;
+  V.tol = tol / unit;
 end
 
 % The kn nearest neighbours of every row of P (cluster_neighbours) and the
 % neighbours beyond them whose distance ties with the kn-th one within tol
-% (a tenth of the near-copy tolerance: 1e-5 of the spread):
+% (1e-5 of the spread):
 % a tie at the last place is kept whole (up to 3 * kn neighbours in all)
 % rather than cut by which of the tied points comes first, so that which
 % neighbours count does not change under noise far below tol. Such ties
@@ -156,54 +188,6 @@ function [d2, nbr, keep, spent] = tied_neighbours (P, kn, tol)
   end
   keep = bsxfun (@le, sqrt (d2) - edge, tol);
   keep(1:kn, :) = true;
-end
-
-% Points closer together than V.tol (1e-4 of the data's spread) are copies
-% of one point too: the vertices of V that the neighbour lists (D2, NBR)
-% join at that distance become one vertex at the mean of their points
-% (weighted by their copies; numbered by their first vertex, so still in
-% value order). Noise far below the spread (rounding, or a jitter that
-% breaks ties) so leaves the vertices, and with them the graph, nearly as
-% they were. JOINED is false when no two vertices lie that close (V is
-% unchanged); then no second neighbour search is needed.
-function [V, joined] = near_copies (V, d2, nbr)
-  joined = false;
-  if isempty (d2)
-    return;
-  end
-  close = d2 <= V.tol ^ 2;
-  if ~any (close(:))
-    return;
-  end
-  from = repmat (1:V.n, size (d2, 1), 1);
-  u = from(close); v = nbr(close);
-  label = (1:V.n)';                               % the least vertex of every vertex's piece
-  while true
-    low = min (label(u), label(v));
-    next = min (label, accumarray (u, low, [V.n 1], @min, Inf));
-    next = min (next, accumarray (v, low, [V.n 1], @min, Inf));
-    next = next(next);                            % label(i) <= i: pointer jumping
-    if isequal (next, label)
-      break;
-    end
-    label = next;
-  end
-  [~, ~, piece] = unique (label);
-  piece = piece(:);
-  np = max (piece);
-  joined = np < V.n;
-  if ~joined
-    return;
-  end
-  mult = accumarray (piece, V.mult, [np 1]);
-  P = zeros (np, size (V.P, 2));
-  for c = 1:size (V.P, 2)
-    P(:, c) = accumarray (piece, V.mult .* V.P(:, c), [np 1]) ./ mult;
-  end
-  V.of = piece(V.of);
-  V.mult = mult;
-  V.P = P;
-  V.n = np;
 end
 
 % The weight scale s in the units of the scaled points, and with 'local'
