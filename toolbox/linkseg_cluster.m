@@ -230,46 +230,30 @@ function [linkTab, near, spent] = seed_scores (V, C, near, say)
 end
 
 % ---- Inputs and options ----------------------------------------------------
+% One row per option: name, default, check, the text of its message.
 function opt = parse_options (args)
-  defaults = struct ('neighbours', 10, 'near', 3, 'scale', [], 'maxInitial', 200, 'minSize', [], ...
-                     'graph', false, 'verbose', false);
-  [opt, given] = linkseg_options ('linkseg_cluster', defaults, args, struct ('neighbors', 'neighbours'));
-  for name = fieldnames (given)'
-    name = name{1};
-    if ~given.(name)
-      continue;
-    end
-    value = opt.(name);
-    switch name
-      case {'graph', 'verbose'}
-        if ~(isscalar (value) && (islogical (value) || isnumeric (value)) && isreal (value) ...
-             && (value == 0 || value == 1))
-          error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: %s must be true or false', name);
-        end
-        value = logical (value);
-      case 'scale'
-        if ischar (value) && strcmpi (value, 'local')
-          opt.scale = 'local';
-          continue;
-        end
-        if ~(isnumeric (value) && isscalar (value) && isreal (value) && value > 0 && value < Inf)
-          error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: scale must be a positive number or ''local''');
-        end
-        value = double (value);
-      case 'minSize'
-        if ~(isnumeric (value) && isscalar (value) && isreal (value) && value >= 0 && value < Inf)
-          error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: minSize must be a number of at least 0');
-        end
-        value = double (value);
-      otherwise
-        if ~(isnumeric (value) && isscalar (value) && isreal (value) && value == fix (value) ...
-             && value >= 1)
-          error ('linkseg:linkseg_cluster:badOption', ...
-                 'linkseg_cluster: %s must be a whole number of at least 1', name);
-        end
-        value = double (value);
-    end
-    opt.(name) = value;
+  table = {
+    'neighbours', 10,    {'whole', 1},  ''
+    'near',       3,     {'whole', 1},  ''
+    'scale',      [],    @scale_value,  'a positive number or ''local'''
+    'maxInitial', 200,   {'whole', 1},  ''
+    'minSize',    [],    {'number', 0}, ''
+    'graph',      false, {'flag'},      ''
+    'verbose',    false, {'flag'},      ''
+  };
+  opt = linkseg_options ('linkseg_cluster', table, args, struct ('neighbors', 'neighbours'));
+end
+
+% A positive finite number (as a double), or 'local' in any case.
+function [ok, value] = scale_value (value)
+  if ischar (value) && strcmpi (value, 'local')
+    ok = true;
+    value = 'local';
+    return;
+  end
+  ok = isnumeric (value) && isscalar (value) && isreal (value) && value > 0 && value < Inf;
+  if ok
+    value = double (value);
   end
 end
 
