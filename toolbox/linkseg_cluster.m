@@ -36,14 +36,11 @@
 %     initial  initial clusters: the groups that joining every point to its
 %              nearest neighbour makes (when they share an edge; in a graph:
 %              the vertex of its strongest weight). While there are more than
-%              max('maxInitial', K) groups, groups join the group they have the
+%              'maxInitial' groups, groups join the group they have the
 %              highest mean weight to, the strongest pairs first, stopping at
 %              that count (groups with no edge to another join the one whose
-%              centroid is nearest; in a graph, the next smallest). When
-%              there are fewer groups than K (evenly spaced points, a graph
-%              of equal weights), they are cut into max(K, min(maxInitial,
-%              20)) pieces along their principal axis (in a graph, in
-%              breadth-first order).
+%              centroid is nearest; in a graph, the next smallest). They do
+%              not depend on K, so that every K is a cut of one tree.
 %     zelSeedGridNear  pair scores of the near clusters (rukFindKcCluster
 %              marks the 'near' nearest of each cluster by mean link).
 %     merging  the pair with the highest score (rukLeastNear on the negated
@@ -51,24 +48,34 @@
 %              the merged cluster is rescored against every cluster it shares
 %              an edge with (the directed scores of zelOneWayScoreAll and
 %              zelOneWayScore, from the sums of the weights between every
-%              vertex and every cluster), down to one cluster: INFO.tree.
-%              When no pair with a positive score is left (the graph falls
-%              into pieces), the two clusters whose centroids lie nearest
-%              join; in a graph, the smallest and the next smallest.
+%              vertex and every cluster), down to one cluster:
+%              INFO.initialTree. When no pair with a positive score is left
+%              (the graph falls into pieces), the two clusters whose
+%              centroids lie nearest join; in a graph, the smallest and the
+%              next smallest.
+%     tree     INFO.tree, with a leaf per point: inside every initial
+%              cluster the points are ordered along its principal axis (in a
+%              graph: by vertex; copies of a point side by side) and cut
+%              again and again at the widest gap (of its middle half, for
+%              a piece of more than 64 points; copies and equal gaps: in
+%              halves); then the merges of the initial tree.
 %     labels   the tree cut at K clusters, with the minSize rule below.
 %
-%   minSize and far clusters: a cluster smaller than minSize points is never
-%   one of the K while a larger one could be split instead: the cut moves
-%   down the tree (K + 1, K + 2, ... clusters) until K clusters hold at least
-%   minSize points, and every smaller cluster joins the one of those it has
-%   the most weight to (the nearest by centroid, in a graph the largest, when
-%   it has none). A single far point, or a few, keep weight to their nearest
-%   points (see graph) and join their cluster: they take none of the K. A
-%   small group far from every other point (of more than three points, so
-%   that each one's 3rd neighbour lies within it) is a piece of the graph of
-%   its own, and stands as one of the K: far is more than twice the root
-%   mean square distance of the points from their mean (in a graph: no edge
-%   leaves it).
+%   minSize, far clusters and nested cuts: the clusters for K are those for
+%   K - 1 with one more merge of the tree undone: the highest merge left
+%   whose two sides both hold at least minSize points (minSize for this K)
+%   or lie far from every other point. The smaller side becomes a cluster of
+%   its own; smaller pieces merged above it stay with the larger side. So a
+%   cluster smaller than minSize is not one of the K while a larger one
+%   could be split instead, the labels for a K do not depend on the other K
+%   asked for, and each coarser cut is a union of clusters of each finer
+%   one. A single far point, or a few, keep weight to their nearest points
+%   (see graph) and join their cluster: they take none of the K. A small
+%   group far from every other point (of more than three points, so that
+%   each one's 3rd neighbour lies within it) is a piece of the graph of its
+%   own, and stands as one of the K: far is more than twice the root mean
+%   square distance of the points from their mean (in a graph: no edge
+%   leaves it), asked of the clusters of the initial tree.
 %
 %   Inputs
 %     X  n-by-d points, one per row, of any real numeric or logical class
@@ -133,38 +140,52 @@
 %             numbered in the order the clusters first appear (LABELS(1, j)
 %             is 1).
 %     INFO    struct:
-%             initialClusters  m, the leaves of the tree
-%             merges, fallbacks  merges made to reach min(K), and how many
-%                       of them joined clusters without a scored pair
+%             initialClusters  m, the leaves of INFO.initialTree
+%             merges, fallbacks  merges of the initial tree made to reach
+%                       min(K) clusters, and how many of them joined
+%                       clusters without a scored pair
 %             neighbours, scale  the values used (0 and NaN for a graph)
 %             near      Kc used
 %             minSize   the minSize used for each K (1-by-numel(K))
-%             initial   n-by-1, the leaf (initial cluster) of every point,
+%             initial   n-by-1, the initial cluster of every point,
 %                       numbered by first appearance
-%             tree      (m-1)-by-3 merge history in the linkage format of
-%                       Octave's statistics package and MATLAB: row r joins
-%                       nodes tree(r,1) < tree(r,2) into node m + r (nodes
-%                       1 ... m are the leaves) at height tree(r,3), heights
-%                       rising (1/score, or twice the last height for a join
-%                       without a score). cluster(tree, 'maxclust', k) of the
-%                       statistics package gives the leaves' clusters at k:
-%                       T(INFO.initial) are the labels for K = k with minSize
-%                       0; dendrogram(tree) draws it.
+%             tree      (n-1)-by-3 merge history with a leaf per point, in
+%                       the linkage format of Octave's statistics package
+%                       and MATLAB: row r joins nodes tree(r,1) < tree(r,2)
+%                       into node n + r (nodes 1 ... n are the points) at
+%                       height tree(r,3), heights never falling. The n - m
+%                       merges inside the initial clusters come first, at
+%                       heights that are extents along the cluster's axis
+%                       (0 for copies and in a graph; scaled below the
+%                       first merge of the initial tree when needed); the
+%                       merges of the initial tree follow at
+%                       sqrt(scale/2 * log(1 + 1/score)) (scale 2 for a
+%                       graph), about the distance across the gap for
+%                       clusters apart, or the distance of the centroids
+%                       for a join without a score (in a graph: twice the
+%                       height before), each above the one before.
+%                       cluster(tree, 'maxclust', k) gives the labels for
+%                       K = k with minSize 0; dendrogram(tree) and
+%                       cophenet(tree, pdist(X)) take it as it is.
+%             initialTree  (m-1)-by-3, the merges of the initial clusters
+%                       in the same format (nodes 1 ... m are the initial
+%                       clusters of INFO.initial), heights rising: 1/score,
+%                       or twice the last height for a join without a score
 %             distinct  n-by-1, the graph vertex (distinct point) of every
 %                       point, numbered by first appearance
 %             graph     the sparse weights that were scored, over the
 %                       distinct points (the vertices of W for a graph)
 %             times     seconds per stage: linkseg_knn, graph, initial,
-%                       zelSeedGridNear, merging, labels, total
+%                       zelSeedGridNear, merging, tree, labels, total
 %
 %   Warnings (identifiers linkseg:linkseg_cluster:<reason>), where the data
 %   cannot support K clusters; the labels are still K clusters:
 %     tooFewDistinct  fewer distinct points than K: copies of a point are
-%                     split (the largest cluster halved, by point order)
+%                     split (in halves, by point order)
 %     disconnected    the graph falls into more pieces than K: some were
 %                     joined by nearest centroid (in a graph: by size)
-%     smallClusters   no cut of the tree gives K clusters of minSize points:
-%                     the plain cut at K is returned
+%     smallClusters   no K clusters of minSize points are found: merges
+%                     with a smaller side were undone to reach K
 %
 %   The result is deterministic: no random numbers are drawn, and any order
 %   of the rows of X gives the same partition (only the numbers of the
@@ -172,7 +193,7 @@
 %   their positions. Memory: the
 %   graph stays sparse (about 2*n*neighbours stored weights), linkseg_knn
 %   takes about n*(d + 1) doubles, the score tables nC-by-nC for nC initial
-%   clusters (at most max(maxInitial, K)), and the merging keeps the weight
+%   clusters (at most maxInitial), and the merging keeps the weight
 %   sums of every vertex to every cluster (n-by-nC doubles, twice that for
 %   a graph W that is not symmetric) while they take at most 2.5e8 entries
 %   (2 GB), else it forms them anew on each merge. A million points in 10
@@ -222,11 +243,16 @@ function [labels, info] = linkseg_cluster (X, K, varargin)
   Ks = check_k (K, n);
 
   [V, times] = cluster_graph (X, opt, say);
-  [group, leafOf, C, times.initial] = cluster_initial (V, max (Ks), opt, say);
+  % The initial clusters do not depend on K (a K of 1), so that every K is
+  % a cut of the one tree.
+  [group, leafOf, C, times.initial] = cluster_initial (V, 1, opt, say);
   [linkTab, near, times.zelSeedGridNear] = seed_scores (V, C, opt.near, say);
   [tree, fallbackAt, times.merging] = cluster_merge (V, C, group, linkTab, 2 * near, opt.verbose, say);
   clear linkTab;
-  [labels, minSizes, times.labels] = cluster_labels (Ks, tree, fallbackAt, group, leafOf, V, opt);
+  t = tic;
+  pt = cluster_tree (tree, fallbackAt, V, C, leafOf);
+  times.tree = toc (t);
+  [labels, minSizes, times.labels] = cluster_labels (Ks, pt, fallbackAt, group, leafOf, V, opt);
   times.total = toc (started);
   say ('  %-16s %s clusters%s\n', 'total', num2str (Ks), stage_time (times.total));
 
@@ -235,7 +261,7 @@ function [labels, info] = linkseg_cluster (X, K, varargin)
   fallbacks = nnz (fallbackAt(1:max (m - min (Ks), 0)));
   info = struct ('initialClusters', m, 'merges', max (m - min (Ks), 0), 'fallbacks', fallbacks, ...
                  'neighbours', V.kn, 'near', near, 'scale', V.scale, 'minSize', minSizes, ...
-                 'initial', leafOf, 'tree', tree, 'distinct', V.of, 'graph', V.G, 'times', times);
+                 'initial', leafOf, 'tree', pt.tree, 'initialTree', tree, 'distinct', V.of, 'graph', V.G, 'times', times);
 end
 
 % The scores of the near pairs of the initial clusters C (zelSeedGridNear,
@@ -256,46 +282,30 @@ function [linkTab, near, spent] = seed_scores (V, C, near, say)
 end
 
 % ---- Inputs and options ----------------------------------------------------
+% One row per option: name, default, check, the text of its message.
 function opt = parse_options (args)
-  defaults = struct ('neighbours', 10, 'near', 3, 'scale', [], 'maxInitial', 200, 'minSize', [], ...
-                     'graph', false, 'verbose', false);
-  [opt, given] = linkseg_options ('linkseg_cluster', defaults, args, struct ('neighbors', 'neighbours'));
-  for name = fieldnames (given)'
-    name = name{1};
-    if ~given.(name)
-      continue;
-    end
-    value = opt.(name);
-    switch name
-      case {'graph', 'verbose'}
-        if ~(isscalar (value) && (islogical (value) || isnumeric (value)) && isreal (value) ...
-             && (value == 0 || value == 1))
-          error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: %s must be true or false', name);
-        end
-        value = logical (value);
-      case 'scale'
-        if ischar (value) && strcmpi (value, 'local')
-          opt.scale = 'local';
-          continue;
-        end
-        if ~(isnumeric (value) && isscalar (value) && isreal (value) && value > 0 && value < Inf)
-          error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: scale must be a positive number or ''local''');
-        end
-        value = double (value);
-      case 'minSize'
-        if ~(isnumeric (value) && isscalar (value) && isreal (value) && value >= 0 && value < Inf)
-          error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: minSize must be a number of at least 0');
-        end
-        value = double (value);
-      otherwise
-        if ~(isnumeric (value) && isscalar (value) && isreal (value) && value == fix (value) ...
-             && value >= 1)
-          error ('linkseg:linkseg_cluster:badOption', ...
-                 'linkseg_cluster: %s must be a whole number of at least 1', name);
-        end
-        value = double (value);
-    end
-    opt.(name) = value;
+  table = {
+    'neighbours', 10,    {'whole', 1},  ''
+    'near',       3,     {'whole', 1},  ''
+    'scale',      [],    @scale_value,  'a positive number or ''local'''
+    'maxInitial', 200,   {'whole', 1},  ''
+    'minSize',    [],    {'number', 0}, ''
+    'graph',      false, {'flag'},      ''
+    'verbose',    false, {'flag'},      ''
+  };
+  opt = linkseg_options ('linkseg_cluster', table, args, struct ('neighbors', 'neighbours'));
+end
+
+% A positive finite number (as a double), or 'local' in any case.
+function [ok, value] = scale_value (value)
+  if ischar (value) && strcmpi (value, 'local')
+    ok = true;
+    value = 'local';
+    return;
+  end
+  ok = isnumeric (value) && isscalar (value) && isreal (value) && value > 0 && value < Inf;
+  if ok
+    value = double (value);
   end
 end
 

@@ -47,7 +47,7 @@ for c = 1:rows (cases)
   [labels, info] = linkseg_cluster (X, K);
   assert (isequal (size (labels), [rows(X) 1]) && isa (labels, 'double'), '%s: labels are %s', name, mat2str (size (labels)));
   assert (isequal (labels, by_first (truth)), '%s: not recovered: %s', name, mat2str (labels'));
-  assert (info.initialClusters >= K && info.merges == info.initialClusters - K && info.fallbacks == 0, name);
+  assert (info.merges == max (info.initialClusters - K, 0) && info.fallbacks == 0, name);
   % the same answer for another class of X, and the same again (deterministic)
   assert (isequal (linkseg_cluster (single (X), K), labels), '%s: single differs', name);
   [again, info2] = linkseg_cluster (X, K);
@@ -178,14 +178,14 @@ for k = 1:30
 end
 [~, tinfo] = linkseg_cluster (W, 1, 'graph', true, 'maxInitial', 8, 'near', 7);   % every pair seeded
 ref = reference_tree (W, tinfo.initial);
-assert (tinfo.initialClusters == 8 && isequal (tinfo.tree(:, 1:2), ref(:, 1:2)), 'graph tree:\n%s\n%s', ...
-        mat2str (tinfo.tree(:, 1:2)), mat2str (ref(:, 1:2)));
-assert (max (abs (tinfo.tree(:, 3) - ref(:, 3)) ./ ref(:, 3)) < 1e-12, 'graph tree heights');
+assert (tinfo.initialClusters == 8 && isequal (tinfo.initialTree(:, 1:2), ref(:, 1:2)), 'graph tree:\n%s\n%s', ...
+        mat2str (tinfo.initialTree(:, 1:2)), mat2str (ref(:, 1:2)));
+assert (max (abs (tinfo.initialTree(:, 3) - ref(:, 3)) ./ ref(:, 3)) < 1e-12, 'graph tree heights');
 X = blobs ([0 0; 5 0; 0 5; 5 5], [15 15 15 15], 1.2, 21);
 [~, tinfo] = linkseg_cluster (X, 1, 'maxInitial', 9, 'near', 8);
 ref = reference_tree (tinfo.graph, tinfo.initial);
-assert (isequal (tinfo.tree(:, 1:2), ref(:, 1:2)) && max (abs (tinfo.tree(:, 3) - ref(:, 3)) ./ ref(:, 3)) < 1e-12, ...
-        'point tree:\n%s\n%s', mat2str (tinfo.tree), mat2str (ref));
+assert (isequal (tinfo.initialTree(:, 1:2), ref(:, 1:2)) && max (abs (tinfo.initialTree(:, 3) - ref(:, 3)) ./ ref(:, 3)) < 1e-12, ...
+        'point tree:\n%s\n%s', mat2str (tinfo.initialTree), mat2str (ref));
 
 % The tree in the linkage format: every node joined once, heights rising;
 % several K in one run give the cuts of that tree, which the statistics
@@ -194,7 +194,7 @@ assert (isequal (tinfo.tree(:, 1:2), ref(:, 1:2)) && max (abs (tinfo.tree(:, 3) 
 X = blobs ([0 0; 6 0; 0 6; 6 6; 3 12], [30 40 50 25 35], 0.8, 31);
 Ks = [5 2 3];
 [L, info] = linkseg_cluster (X, Ks, 'minSize', 0);
-m = info.initialClusters; tree = info.tree;
+m = info.initialClusters; tree = info.initialTree;
 assert (isequal (size (L), [rows(X) 3]) && isequal (size (tree), [m - 1, 3]) && max (info.initial) == m);
 assert (all (diff (tree(:, 3)) > 0) && all (tree(:, 3) > 0), 'heights must rise');
 assert (isequal (sort (reshape (tree(:, 1:2), 1, [])), 1:2*m-2), 'every node but the root joins once');
@@ -260,6 +260,97 @@ assert (all (diff (labels) >= 0) && isequal (unique (labels)', 1:3), 'pieces joi
 % near is capped at the initial clusters less one.
 [~, info] = linkseg_cluster (X, 3, 'near', 1e6, 'maxInitial', 12);
 assert (info.near == info.initialClusters - 1);
+
+function labels = cut_tree_of (tree, K)
+  % The first n - K merges made, one by one; clusters by first appearance.
+  n = rows (tree) + 1;
+  owner = num2cell (1:n);
+  for r = 1:n - K
+    owner{n + r} = [owner{tree(r, 1)}, owner{tree(r, 2)}];
+    owner{tree(r, 1)} = []; owner{tree(r, 2)} = [];
+  end
+  labels = zeros (n, 1);
+  for c = find (! cellfun (@isempty, owner))
+    labels(owner{c}) = c;
+  end
+  labels = by_first (labels);
+end
+% ---- Nested cuts: every column is the call with that K alone, and each
+% coarser cut is a union of clusters of each finer one, with the default
+% minSize (which changes with K), a fixed one and none; also for K above the
+% initial clusters (cuts inside them) and for copies.
+function nested (L, name)
+  for a = 1:columns (L)
+    for b = 1:columns (L)
+      if max (L(:, a)) < max (L(:, b))          % a coarser than b
+        for c = 1:max (L(:, b))
+          assert (numel (unique (L(L(:, b) == c, a))) == 1, '%s: K = %d is no union of K = %d clusters', ...
+                  name, max (L(:, a)), max (L(:, b)));
+        end
+      end
+    end
+  end
+end
+sets = {
+  'help example',   [0 0; 0 1; 1 0; 10 10; 10 11; 11 10],                                  [2 3],        {}
+  'uneven blobs',   [blobs([0 0; 7 0; 0 7], [60 25 8], 1, 61); 30 30; 31 30],              [2 3 4 5 10], {}
+  'fixed minSize',  blobs([0 0; 5 0; 0 5; 5 5], [40 30 20 10], 1.2, 63),                   [10 3 2 5],   {'minSize', 6}
+  'no minSize',     blobs([0 0; 5 0; 0 5; 5 5], [40 30 20 10], 1.2, 63),                   [2 3 5 10],   {'minSize', 0}
+  'K above m',      blobs([0 0; 9 0], [30 30], 1, 65),                                     [2 6 40 60],  {'maxInitial', 4}
+  'copies',         [repmat([1 1], 9, 1); repmat([5 5], 4, 1); 9 9],                       [2 3 6 14],   {}
+  'graph',          blkdiag(ones(5), 2*ones(4), ones(6)) + 0.01,                              [2 3 7],      {'graph', true}
+};
+for s = 1:rows (sets)
+  [name, X, Ks, o] = sets{s, :};
+  [wid, L, info] = warned (@() linkseg_cluster (X, Ks, o{:}));
+  for j = 1:numel (Ks)
+    [~, alone] = warned (@() linkseg_cluster (X, Ks(j), o{:}));
+    assert (isequal (L(:, j), alone), '%s: the column for K = %d differs from K = %d alone', name, Ks(j), Ks(j));
+    assert (isequal (unique (L(:, j))', 1:Ks(j)) && L(1, j) == 1, '%s: K = %d', name, Ks(j));
+  end
+  nested (L, name);
+end
+assert (isequal (linkseg_cluster ([0 0; 0 1; 1 0; 10 10; 10 11; 11 10], [2 3])(:, 1), [1 1 1 2 2 2]'));
+[~, L] = warned (@() linkseg_cluster ([repmat([1 1], 9, 1); repmat([5 5], 4, 1); 9 9], [2 3]));
+assert (isequal (L(:, 2), [ones(9, 1); 2 * ones(4, 1); 3]), 'copies: %s', mat2str (L'));
+
+% ---- The tree with a leaf per point: the linkage format, merges inside the
+% initial clusters first, heights that never fall, and a plain cut of it
+% (the toolbox's cut_tree, and the statistics package's cluster) is the
+% labels with minSize 0.
+X = [blobs([0 0; 6 0; 30 0; 90 0], [25 25 25 25], 0.6, 71); repmat([0 0], 3, 1)];
+n = rows (X);
+[L, info] = linkseg_cluster (X, 1:8, 'minSize', 0);
+tree = info.tree; m = info.initialClusters;
+assert (isequal (size (tree), [n - 1, 3]) && isequal (size (info.initialTree), [m - 1, 3]));
+assert (isequal (sort (reshape (tree(:, 1:2), 1, [])), 1:2*n-2) && all (tree(:, 1) < tree(:, 2)), 'every node joins once');
+assert (all (max (tree(:, 1:2), [], 2) < n + (1:n-1)'), 'a row joins nodes made before it');
+assert (all (diff (tree(:, 3)) >= 0) && all (tree(:, 3) >= 0) && all (diff (tree(n-m+1:end, 3)) > 0), 'heights');
+% the first n - m rows stay inside an initial cluster
+under = [info.initial', zeros(1, n - 1)];
+for r = 1:n - m
+  a = under(tree(r, 1)); b = under(tree(r, 2));
+  assert (a == b && a > 0, 'row %d joins two initial clusters', r);
+  under(n + r) = a;
+end
+% copies join at height 0; the top three heights follow the gaps (24, 60)
+copyRows = find (tree(:, 1) > 100 & tree(:, 2) <= 103);
+assert (numel (copyRows) == 1 && tree(copyRows, 3) == 0, 'two copies join at height 0');
+top = tree(end-2:end, 3)';
+assert (top(3) / top(2) > 1.5 && top(2) / top(1) > 1.5 && top(3) < 200, 'top heights %s', mat2str (top, 3));
+for K = 1:8
+  assert (isequal (cut_tree_of (tree, K), L(:, K)), 'the cut of the tree at %d is not the labels', K);
+end
+if ! isempty (pkg ('list', 'statistics'))
+  state = warning ('off', 'all');
+  pkg load statistics
+  warning (state);
+  for K = 1:8
+    assert (isequal (by_first (cluster (tree, 'maxclust', K)), L(:, K)), 'cluster (info.tree, maxclust, %d) differs', K);
+  end
+  c = cophenet (tree, pdist (X));
+  assert (c > 0.7, 'cophenet %g', c);
+end
 
 % ---- minSize: a tiny cluster is not one of the K while a larger one can be
 % split; it joins the cluster it links to most. A point far from every other

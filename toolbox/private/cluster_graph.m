@@ -18,7 +18,7 @@
 % SPDX-License-Identifier: BSD-3-Clause
 function [V, times] = cluster_graph (X, opt, say)
   times = struct ('linkseg_knn', 0, 'graph', 0, 'initial', 0, 'zelSeedGridNear', 0, 'merging', 0, ...
-                  'labels', 0, 'total', 0);
+                  'tree', 0, 'labels', 0, 'total', 0);
   if opt.graph
     [V, times.graph] = weight_graph (X, opt, say);
     return;

@@ -1,140 +1,177 @@
-% [LABELS, MINSIZES, SPENT] = cluster_labels (KS, TREE, FALLBACKAT, GROUP, LEAFOF, V, OPT):
-% the labels of linkseg_cluster, one column per K of KS, cut from the merge
-% tree of cluster_merge, with the minSize used for each K and the seconds
-% spent.
+% [LABELS, MINSIZES, SPENT] = cluster_labels (KS, PT, FALLBACKAT, GROUP, LEAFOF, V, OPT):
+% the labels of linkseg_cluster, one column per K of KS, cut from the tree
+% PT with a leaf per point (cluster_tree), with the minSize used for each K
+% and the seconds spent.
 %
-% The K clusters of every point: the tree cut at K clusters, unless a cluster
-% of the cut is smaller than minSize and not far from every other point: then
-% the cut moves down the tree (to K + 1, K + 2, ... clusters) until K clusters
-% are at least minSize or far, and every smaller cluster joins the one of
-% them it has the most weight to (the nearest by centroid, or in a graph the
-% largest, when it has none). Far: every point outside it lies more than
-% V.gapUnit away (twice the root mean square distance of the points from
-% their mean); in a graph, no edge leaves it.
+% The cuts are nested: the clusters for K come from those for K - 1 by one
+% more split, the highest merge of the tree not yet undone whose two sides
+% both hold at least minSize(K) points or lie far from every other point,
+% where minSize(K) is the option, or by default ceil(0.05 * n / K). The
+% smaller side of an undone merge becomes a cluster; the merges above it
+% that joined smaller pieces stay with the larger side. So the labels for K
+% depend on K alone, not on the other K asked for, and each coarser cut is
+% a union of clusters of each finer one. When no merge is left with both
+% sides large enough, the highest merge left is undone (warning
+% smallClusters). Far: every point outside lies more than V.gapUnit away
+% (twice the root mean square distance of the points from their mean); in a
+% graph, no edge leaves it; asked of the clusters of the initial tree only.
 % SPDX-License-Identifier: BSD-3-Clause
-function [labels, minSizes, spent] = cluster_labels (Ks, tree, fallbackAt, group, leafOf, V, opt)
+function [labels, minSizes, spent] = cluster_labels (Ks, pt, fallbackAt, group, leafOf, V, opt)
   t = tic;
-  labels = zeros (numel (leafOf), numel (Ks));
-  minSizes = zeros (1, numel (Ks));
+  n = numel (leafOf);
+  m = max (leafOf);
+  Kmax = max (Ks);
+  ms = min_sizes (opt.minSize, n, Kmax);
+  [spawn, forced] = nested_splits (pt, ms, Kmax, group, V);
+  labels = zeros (n, numel (Ks));
   for k = 1:numel (Ks)
-    [labels(:, k), minSizes(k)] = labels_for_k (Ks(k), tree, fallbackAt, group, leafOf, V, opt);
+    K = Ks(k);
+    say_warnings (K, m, V.n, fallbackAt, forced, ms);
+    labels(:, k) = spawn_labels (pt.tree, n, spawn(2:K));
   end
+  minSizes = ms(Ks);
   spent = toc (t);
 end
 
-function [labels, minSize] = labels_for_k (K, tree, fallbackAt, group, leafOf, V, opt)
-  m = size (tree, 1) + 1;
-  n = numel (leafOf);
-  if isempty (opt.minSize)
-    minSize = ceil (0.05 * n / K);
+function ms = min_sizes (minSize, n, Kmax)
+  if isempty (minSize)
+    ms = ceil (0.05 * n ./ (1:Kmax));
   else
-    minSize = opt.minSize;
+    ms = repmat (minSize, 1, Kmax);
   end
-  if K >= m
-    labels = split_copies (leafOf, K);
-    return;
+end
+
+function say_warnings (K, m, distinct, fallbackAt, forced, ms)
+  if K > distinct
+    warning ('linkseg:linkseg_cluster:tooFewDistinct', ...
+             'linkseg_cluster: the points hold only %d distinct values for K = %d: copies of a point were split among clusters', ...
+             distinct, K);
   end
-  if K > 1 && any (fallbackAt(1:m - K))
+  if K > 1 && K < m && any (fallbackAt(1:m - K))
     warning ('linkseg:linkseg_cluster:disconnected', ...
              ['linkseg_cluster: the neighbour graph falls into more pieces than K = %d: ' ...
               '%d were joined by nearest centroid or size'], K, nnz (fallbackAt(1:m - K)));
   end
-  [cut, leafNode, ids, keep] = sized_cut (K, tree, m, minSize, group, leafOf, V);
-  if isempty (cut) || cut == K
-    if isempty (cut)
-      warning ('linkseg:linkseg_cluster:smallClusters', ...
-               'linkseg_cluster: no %d clusters of at least minSize = %g points are found: the tree is cut at %d', ...
-               K, minSize, K);
-    end
-    leafNode = cut_tree (tree, m, K);
-    labels = first_appearance (reshape (leafNode(leafOf), [], 1));
-    return;
+  if any (forced(1:K)) && K <= distinct
+    warning ('linkseg:linkseg_cluster:smallClusters', ...
+             'linkseg_cluster: no %d clusters of at least minSize = %g points are found: the tree is cut at %d', ...
+             K, ms(K), K);
   end
-  labels = join_small (leafNode, ids, keep, group, V);
 end
 
-% The first cut (K, K + 1, ... clusters) with at least K clusters of minSize
-% points or far, its tree node of every leaf, its nodes and the kept ones
-% among them; cut is [] when no cut has that many.
-function [cut, leafNode, ids, keep] = sized_cut (K, tree, m, minSize, group, leafOf, V)
-  points = accumarray (leafOf, 1, [m 1])';
-  size_of = [points, zeros(1, m - 1)];
-  for r = 1:m - 1
-    size_of(m + r) = size_of(tree(r, 1)) + size_of(tree(r, 2));
-  end
-  far = NaN (1, 2 * m - 1);
-  for cut = K:m
-    leafNode = cut_tree (tree, m, cut);
-    ids = unique (leafNode);
-    small = ids(size_of(ids) < minSize);
-    for s = small(isnan (far(small)))
-      far(s) = is_far (V, group, leafNode == s);
-    end
-    keep = ids(size_of(ids) >= minSize | far(ids) == 1);
-    if numel (keep) >= K
+% spawn(j), j = 2 ... Kmax: the node that becomes a cluster of its own at
+% step j; forced(j): no merge had both sides large enough.
+function [spawn, forced] = nested_splits (pt, ms, Kmax, group, V)
+  tree = pt.tree;
+  n = size (tree, 1) + 1;
+  spawn = zeros (1, Kmax);
+  forced = false (1, Kmax);
+  undone = false (n - 1, 1);
+  excl = pt.sizes;                                % points of a node not yet split off
+  up = zeros (1, 2 * n - 1);                      % the parent of every node
+  up(tree(:, 1)) = n + (1:n - 1);
+  up(tree(:, 2)) = n + (1:n - 1);
+  isTop = false (1, 2 * n - 1);
+  isTop(end) = true;
+  far = NaN (1, 2 * n - 1);
+  c1 = tree(:, 1); c2 = tree(:, 2);
+  for j = 2:Kmax
+    if ms(j) <= 1
+      % Every side is large enough from here: the highest merges left.
+      left = find (~undone, Kmax - j + 1, 'last');
+      left = flipud (left(:))';
+      side = smaller_side (tree, left, pt.sizes);
+      spawn(j:Kmax) = side;
       return;
     end
-  end
-  cut = [];
-end
-
-% The clusters `ids` of a cut on the vertices; those not kept join the kept
-% one they have the most weight to (else the nearest by centroid, in a graph
-% the largest).
-function labels = join_small (leafNode, ids, keep, group, V)
-  [~, vc] = ismember (reshape (leafNode(group), 1, []), ids);
-  nI = numel (ids);
-  M = sparse (1:V.n, vc, V.mult, V.n, nI);
-  strength = full (M' * V.S * M);
-  isKept = ismember (ids, keep);
-  target = 1:nI;
-  for s = find (~isKept)
-    w = strength(s, :);
-    w(~isKept) = -Inf;
-    [best, t] = max (w);
-    if ~(best > 0)
-      if isempty (V.P)
-        sz = full (sum (M, 1));
-        sz(~isKept) = -Inf;
-        [~, t] = max (sz);
-      else
-        mid = bsxfun (@rdivide, M' * V.P, full (sum (M, 1))');
-        dist = sum (bsxfun (@minus, mid, mid(s, :)) .^ 2, 2);
-        dist(~isKept) = Inf;
-        [~, t] = min (dist);
+    while true
+      big = excl >= ms(j) | far == 1;
+      maybe = ~big & pt.initNode > 0 & isnan (far);
+      ok = ~undone & (big(c1) | maybe(c1))' & (big(c2) | maybe(c2))';
+      r = find (ok, 1, 'last');
+      if isempty (r)
+        r = find (~undone, 1, 'last');
+        forced(j) = true;
+        break;
+      end
+      ask = [c1(r), c2(r)];
+      ask = ask(maybe(ask));
+      if isempty (ask)
+        break;
+      end
+      for a = ask
+        far(a) = is_far (V, group, pt, a);
       end
     end
-    target(s) = t;
+    undone(r) = true;
+    s = smaller_side (tree, r, excl);
+    spawn(j) = s;
+    isTop(s) = true;
+    a = up(s);
+    while true                                    % the points of s leave its ancestors
+      excl(a) = excl(a) - excl(s);
+      if isTop(a)
+        break;
+      end
+      a = up(a);
+    end
   end
-  labels = first_appearance (reshape (target(vc(V.of)), [], 1));
 end
 
-% The tree node that every leaf lies in once the first m - cut merges are made.
-function leafNode = cut_tree (tree, m, cut)
-  parent = 1:(2 * m - 1);
-  for r = 1:m - cut
-    parent(tree(r, 1:2)) = m + r;
-  end
-  leafNode = 1:m;
+% The child of every row r with fewer points by `count` (the second among equal).
+function side = smaller_side (tree, r, count)
+  a = tree(r, 1)'; b = tree(r, 2)';
+  side = b;
+  first = count(a) < count(b);
+  side(first) = a(first);
+end
+
+% The labels of the cut in which every node of `spawn` heads a cluster of its
+% own (its points less those of the spawned nodes below it) and the root the
+% rest, numbered by first appearance.
+function labels = spawn_labels (tree, n, spawn)
+  parent = 1:(2 * n - 1);
+  parent(tree(:, 1)) = n + (1:n - 1);
+  parent(tree(:, 2)) = n + (1:n - 1);
+  parent(spawn) = spawn;
   while true
-    up = parent(leafNode);
-    if isequal (up, leafNode)
+    up = parent(parent);
+    if isequal (up, parent)
       break;
     end
-    leafNode = up;
+    parent = up;
   end
+  labels = first_appearance (reshape (parent(1:n), [], 1));
 end
 
-% Whether the vertices `inside` lie far from every other vertex.
-function far = is_far (V, group, insideLeaf)
-  inside = reshape (insideLeaf(group), [], 1);
+% Whether the points under node a (a node of the initial tree) lie far from
+% every other point.
+function far = is_far (V, group, pt, a)
+  m = max (group);
+  leaves = false (1, 2 * m - 1);
+  leaves(pt.initNode(a)) = true;
+  for r = m - 1:-1:1                              % its rows are the tree's last m - 1
+    row = size (pt.tree, 1) - (m - 1) + r;
+    if leaves(m + r)
+      leaves(pt.initNode(pt.tree(row, 1:2))) = true;
+    end
+  end
+  inside = reshape (leaves(group), [], 1);
   if isempty (V.P)
     far = ~any (any (V.S(~inside, inside)));
     return;
   end
+  limit = V.gapUnit ^ 2;
+  % A neighbour pair that leaves it within the limit settles it at once.
+  within = find (inside);
+  [i, j] = find (V.S(:, inside));
+  out = ~inside(i);
+  far = false;
+  if any (sum ((V.P(i(out), :) - V.P(within(j(out)), :)) .^ 2, 2) <= limit)
+    return;
+  end
   A = V.P(inside, :);
   B = V.P(~inside, :);
-  limit = V.gapUnit ^ 2;
   far = true;
   step = max (1, floor (4e6 / max (size (A, 1), 1)));
   for s = 1:step:size (B, 1)
@@ -145,25 +182,4 @@ function far = is_far (V, group, insideLeaf)
       return;
     end
   end
-end
-
-% Fewer leaves than K (fewer distinct points than K): every leaf is a
-% cluster, and the largest cluster (lowest number among equal) is cut into
-% halves by point order until there are K.
-function labels = split_copies (leafOf, K)
-  labels = leafOf;
-  nL = max (labels);
-  if K > nL
-    warning ('linkseg:linkseg_cluster:tooFewDistinct', ...
-             'linkseg_cluster: the points hold only %d distinct values for K = %d: copies of a point were split among clusters', ...
-             nL, K);
-  end
-  while nL < K
-    sizes = accumarray (labels, 1, [nL 1]);
-    [~, g] = max (sizes);
-    idx = find (labels == g);
-    nL = nL + 1;
-    labels(idx(ceil (numel (idx) / 2) + 1:end)) = nL;
-  end
-  labels = first_appearance (labels);
 end
