@@ -25,14 +25,15 @@
 %              scaled by 1e-170 or 1e+150 give the labels they give at
 %              scale 1.
 %     graph    the sparse neighbour graph: each neighbour pair i, j weighs
-%              exp(-d^2 / s_ij), both ways (the larger weight when both
-%              points list each other). s_ij is the scale, widened to the
-%              squared distance of the 3rd neighbour of i or of j where that
-%              is larger: a point in a sparse region (a heavy tail, a far
-%              outlier) keeps weight to its nearest points and joins their
-%              cluster instead of falling out of the graph into a cluster of
-%              its own, while the points of dense regions, small tight
-%              groups among them, are weighed by the one scale.
+%              exp(-d^2 / s_ij) both ways when both points list each other,
+%              and half that when only one does (so a dense group does not
+%              draw in the sparse points beside it). s_ij is the scale,
+%              widened to the squared distance of the 3rd neighbour of i or
+%              of j where that is larger: a point in a sparse region (a
+%              heavy tail, a far outlier) keeps weight to its nearest points
+%              and joins their cluster instead of falling out of the graph
+%              into a cluster of its own, while the points of dense regions,
+%              small tight groups among them, are weighed by the one scale.
 %     initial  initial clusters: the groups that joining every point to its
 %              nearest neighbour makes (when they share an edge; in a graph:
 %              the vertex of its strongest weight). While there are more than

@@ -52,7 +52,10 @@ function [V, times] = cluster_graph (X, opt, say)
   end
   w = w(keep(:)); from = from(keep); nbr = nbr(keep);
   G = sparse (from(:), nbr(:), w, V.n, V.n);
-  G = max (G, G');                                % j near i or i near j: both ways
+  % Both ways; a pair that only one of the two lists weighs half: a dense
+  % group does not draw in the sparse points beside it that list its
+  % points, when its own points list each other instead.
+  G = (G + G') / 2;
   V.G = G;
   V.Gt = [];
   V.S = G;
