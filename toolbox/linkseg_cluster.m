@@ -191,7 +191,11 @@
 %   The result is deterministic: no random numbers are drawn, and any order
 %   of the rows of X gives the same partition (only the numbers of the
 %   clusters follow the order): ties are broken by the points' values, not
-%   their positions. Memory: the
+%   their positions. Likewise any order of the vertices of W: they are
+%   ordered by their weights first (colours refined from each vertex's
+%   edges, as in the Weisfeiler-Lehman test), and only vertices the weights
+%   cannot tell apart, as in a graph with symmetries, keep the order they
+%   came in. Memory: the
 %   graph stays sparse (about 2*n*neighbours stored weights), linkseg_knn
 %   takes about n*(d + 1) doubles, the score tables nC-by-nC for nC initial
 %   clusters (at most maxInitial), and the merging keeps the weight

@@ -31,7 +31,8 @@ end
 
 % ---- Row order: the same partition for every order of the rows. Small
 % integers (many copies, every distance tied with others), binary features,
-% and the copies of a blob set; each with K alone and with several K.
+% and the copies of a blob set; each with K alone and with several K. Then
+% the vertices of a graph.
 function [u, state] = uniform (n, state)
   u = zeros (n, 1);
   for k = 1:n
@@ -62,6 +63,21 @@ for c = 1:rows (cases)
     end
   end
   clear back;
+end
+
+% A graph: the vertices of W in any order give the same partition, though
+% its weights tie (the neighbour graph of the small integers).
+[~, info] = linkseg_cluster (ints, 3);
+W = info.graph;
+nv = rows (W);
+base = linkseg_cluster (W, [3 5], 'graph', true);
+for p = 1:3
+  [u, state] = uniform (nv, state);
+  [~, order] = sort (u);
+  L = linkseg_cluster (W(order, order), [3 5], 'graph', true);
+  back(order, :) = L;
+  assert (same_partition (base(:, 1), back(:, 1)) && same_partition (base(:, 2), back(:, 2)), ...
+          'graph, order %d: another partition', p);
 end
 
 % ---- Heavy tails, as reported: three unit blobs of 1000 points and 0, 5 or

@@ -75,12 +75,16 @@ function [V, times] = cluster_graph (X, opt, say)
   end
 end
 
-% The vertices of a weight matrix W (checked, sparse): every vertex its own.
+% The vertices of a weight matrix W (checked, sparse): every vertex its own,
+% in the order of canonical_order, so that every tie later broken by vertex
+% number is broken by the graph's weights, not by the order of its vertices.
 function [V, spent] = weight_graph (W, opt, say)
   n = size (W, 1);
   say ('linkseg_cluster: a graph of %d vertices\n', n);
   t = tic;
-  V.n = n; V.of = (1:n)'; V.mult = ones (n, 1); V.P = []; V.unit = 1;
+  order = canonical_order (W);
+  W = W(order, order);
+  V.n = n; V.of = zeros (n, 1); V.of(order) = 1:n; V.mult = ones (n, 1); V.P = []; V.unit = 1;
   V.G = W;
   if issymmetric (W)
     S = W;
@@ -97,6 +101,36 @@ function [V, spent] = weight_graph (W, opt, say)
   if opt.verbose
     say ('  %-16s %d edges%s\n', 'graph', nnz (triu (S, 1)), stage_time (spent));
   end
+end
+
+% An order of the vertices of W that follows its weights alone: colours
+% refined round by round (as in the Weisfeiler-Lehman test) from every
+% vertex's colour and its edges both ways (their count, their weights by
+% rank, the colours at their other ends), until the colours stop
+% dividing; the vertices by colour, then by number. Vertices the weights
+% cannot tell apart (a symmetric graph) keep their order among themselves.
+% The sums are of whole numbers modulo a prime below 2^26, so exact.
+function order = canonical_order (W)
+  n = size (W, 1);
+  [i, j, w] = find (W);
+  [~, ~, r] = unique (w);
+  r = r(:); i = i(:); j = j(:);
+  prime = 67108859;
+  colour = ones (n, 1);
+  count = 1;
+  sum_mod = @(at, v) mod (accumarray (at, mod (v, prime), [n 1]), prime);
+  for round = 1:20
+    F = [colour, sum_mod(i, ones (size (r))), sum_mod(i, r), sum_mod(i, colour(j)), ...
+         sum_mod(i, mod (r, prime) .* colour(j)), sum_mod(j, ones (size (r))), sum_mod(j, r), ...
+         sum_mod(j, colour(i)), sum_mod(j, mod (r, prime) .* colour(i))];
+    [~, ~, colour] = unique (F, 'rows');
+    colour = colour(:);
+    if max (colour) == count
+      break;
+    end
+    count = max (colour);
+  end
+  [~, order] = sortrows ([colour, (1:n)']);
 end
 
 % The distinct rows of X in ascending (lexicographic) order of their values,
