@@ -3,17 +3,18 @@
 % X in ascending order of their values (copies of a point are one vertex,
 % listed once per copy in the member lists, so every copy counts in the
 % scores; points that agree to about 1e-4 of the spread are copies too),
-% centred and
-% scaled by a power of two so that squared distances neither underflow nor
-% overflow. Each vertex links to its 'neighbours' nearest and to those
-% that tie with the last of them. V holds:
+% centred and scaled by a power of two so that squared distances neither
+% underflow nor overflow. Each vertex links to its 'neighbours' nearest and
+% to those that tie with the last of them. For a graph, its vertices in the
+% order of their weights (canonical_order). V holds:
 %   n, of (vertex of every point), mult (copies per vertex), P (the scaled
 %   points, [] for a graph), unit (their scale factor), tol (1e-4 of the
-%   spread, in the units of P; distances that differ by a tenth of it tie), G (the graph that is
-%   scored), Gt (its transpose, [] when it is symmetric), S (G + G', or G
-%   when symmetric, without its diagonal: adjacency and link strength),
-%   nearest (the vertex every vertex joins first), kn, scale (in the units of
-%   X), gapUnit (the far-outlier distance, in the units of P).
+%   spread, in the units of P; distances that differ by a tenth of it tie),
+%   G (the graph that is scored), Gt (its transpose, [] when it is
+%   symmetric), S (G + G', or G when symmetric, without its diagonal:
+%   adjacency and link strength), nearest (the vertex every vertex joins
+%   first), kn, scale (in the units of X), gapUnit (the far-outlier
+%   distance, in the units of P).
 % TIMES starts the stage times of INFO.times, with linkseg_knn and graph set.
 % SPDX-License-Identifier: BSD-3-Clause
 function [V, times] = cluster_graph (X, opt, say)
