@@ -203,20 +203,31 @@
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-function [labels, info] = linkseg_cluster (X, K, varargin)
+function [labels, varargout] = linkseg_cluster (X, K, varargin)
   started = tic;
+  if nargout > 2
+    error ('linkseg:linkseg_cluster:tooManyOutputs', 'linkseg_cluster: too many outputs: at most LABELS and INFO');
+  end
   if nargin < 2
     error ('linkseg:linkseg_cluster:wrongInputCount', 'linkseg_cluster: two inputs are needed: X and K');
   end
-  opt = parse_options (varargin);
+  if isstruct (X)
+    [labels, varargout{1:nargout-1}] = recut (X, K, varargin, started);
+    return;
+  end
+  [opt, given] = parse_options (varargin);
+  if opt.graph && given.metric
+    error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: metric does not apply to a graph W');
+  end
   say = @(varargin) say_if (opt.verbose, varargin{:});
   if opt.graph
     X = check_graph (X);
   else
-    X = check_points (X);
+    X = check_points (X, opt.metric);
+    looks_like_graph (X);
   end
   n = size (X, 1);
-  Ks = check_k (K, n);
+  Ks = check_k (K, n, nargout);
 
   [V, times] = cluster_graph (X, opt, say);
   % The initial clusters do not depend on K (a K of 1), so that every K is
@@ -231,12 +242,49 @@ function [labels, info] = linkseg_cluster (X, K, varargin)
   [labels, minSizes, times.labels] = cluster_labels (Ks, pt, fallbackAt, group, leafOf, V, opt);
   times.total = toc (started);
   say ('  %-16s %s clusters%s\n', 'total', num2str (Ks), stage_time (times.total));
+  if nargout > 1
+    m = numel (C);
+    fallbacks = nnz (fallbackAt(1:max (m - min (Ks), 0)));
+    cut = struct ('sizes', pt.sizes, 'initNode', pt.initNode, 'fallbackAt', fallbackAt, 'points', V.P, ...
+                  'gapUnit', V.gapUnit);
+    varargout{1} = struct ('initialClusters', m, 'merges', max (m - min (Ks), 0), 'fallbacks', fallbacks, ...
+                           'neighbours', V.kn, 'near', near, 'scale', V.scale, 'minSize', minSizes, ...
+                           'initial', leafOf, 'tree', pt.tree, 'initialTree', tree, 'distinct', V.of, ...
+                           'graph', V.G, 'recut', cut, 'times', times);
+  end
+end
 
-  m = numel (C);
-  fallbacks = nnz (fallbackAt(1:max (m - min (Ks), 0)));
-  info = struct ('initialClusters', m, 'merges', max (m - min (Ks), 0), 'fallbacks', fallbacks, ...
-                 'neighbours', V.kn, 'near', near, 'scale', V.scale, 'minSize', minSizes, ...
-                 'initial', leafOf, 'tree', pt.tree, 'initialTree', tree, 'distinct', V.of, 'graph', V.G, 'times', times);
+% linkseg_cluster(INFO, K, ...): new cuts of the tree in INFO, without
+% recomputing it; the options that apply are minSize and verbose.
+function [labels, info] = recut (info, K, args, started)
+  [opt, given] = parse_options (args);
+  for name = {'neighbours', 'near', 'scale', 'maxInitial', 'graph', 'metric'}
+    if given.(name{1})
+      error ('linkseg:linkseg_cluster:badOption', ...
+             'linkseg_cluster: %s does not apply to a re-cut of INFO (only minSize and verbose do)', name{1});
+    end
+  end
+  [pt, V, group] = cluster_recut_info (info);
+  n = numel (info.initial);
+  Ks = check_k (K, n, 1);
+  [labels, minSizes, seconds] = cluster_labels (Ks, pt, info.recut.fallbackAt, group, info.initial, V, opt);
+  say_if (opt.verbose, 'linkseg_cluster: %s clusters cut from INFO%s\n', num2str (Ks), stage_time (toc (started)));
+  m = info.initialClusters;
+  info.merges = max (m - min (Ks), 0);
+  info.fallbacks = nnz (info.recut.fallbackAt(1:info.merges));
+  info.minSize = minSizes;
+  info.times = struct ('labels', seconds, 'total', toc (started));
+end
+
+% Warns when X looks like a weight matrix (square, symmetric, non-negative,
+% zero on the diagonal) given without 'graph', true.
+function looks_like_graph (X)
+  n = size (X, 1);
+  if n >= 3 && size (X, 2) == n && all (diag (X) == 0) && all (X(:) >= 0) && isequal (X, X') && any (X(:) > 0)
+    warning ('linkseg:linkseg_cluster:looksLikeGraph', ...
+             ['linkseg_cluster: X is square, symmetric, non-negative and zero on the diagonal, like a weight ' ...
+              'matrix: its rows are clustered as points; linkseg_cluster(W, K, ''graph'', true) takes it as a graph']);
+  end
 end
 
 % The scores of the near pairs of the initial clusters C (zelSeedGridNear,
@@ -257,8 +305,9 @@ function [linkTab, near, spent] = seed_scores (V, C, near, say)
 end
 
 % ---- Inputs and options ----------------------------------------------------
-% One row per option: name, default, check, the text of its message.
-function opt = parse_options (args)
+% One row per option: name, default, check, the text of its message; GIVEN
+% the options the caller set.
+function [opt, given] = parse_options (args)
   table = {
     'neighbours', 10,    {'whole', 1},  ''
     'near',       3,     {'whole', 1},  ''
@@ -267,8 +316,9 @@ function opt = parse_options (args)
     'minSize',    [],    {'number', 0}, ''
     'graph',      false, {'flag'},      ''
     'verbose',    false, {'flag'},      ''
+    'metric',     'euclidean', {'choice', 'euclidean', 'cosine'}, ''
   };
-  opt = linkseg_options ('linkseg_cluster', table, args, struct ('neighbors', 'neighbours'));
+  [opt, given] = linkseg_options ('linkseg_cluster', table, args, struct ('neighbors', 'neighbours'));
 end
 
 % A positive finite number (as a double), or 'local' in any case.
@@ -284,7 +334,9 @@ function [ok, value] = scale_value (value)
   end
 end
 
-function Ks = check_k (K, n)
+% The K as a row of doubles; the labels (n-by-numel(K) doubles) must fit in
+% the memory the system has free.
+function Ks = check_k (K, n, nout)
   ok = (isnumeric (K) || islogical (K)) && isreal (K) && ~isempty (K) && isvector (K) && ~issparse (K);
   if ok
     Ks = double (K(:)');
@@ -293,9 +345,29 @@ function Ks = check_k (K, n)
   if ~ok
     error ('linkseg:linkseg_cluster:badK', 'linkseg_cluster: K must be a whole number within 1 ... %d', n);
   end
+  bytes = 8 * n * numel (Ks);
+  free = free_memory ();
+  if nout >= 0 && bytes > free
+    error ('linkseg:linkseg_cluster:outOfMemory', ...
+           'linkseg_cluster: the labels for %d values of K take %.3g GB, more than the %.3g GB free', ...
+           numel (Ks), bytes / 2^30, free / 2^30);
+  end
 end
 
-function X = check_points (X)
+% The bytes of memory the system has free (Inf where it does not say).
+function free = free_memory ()
+  free = Inf;
+  try
+    [~, sys] = memory ();
+    free = sys.PhysicalMemory.Available;
+  catch
+  end
+end
+
+% X as doubles, each value finite and their column sums too (so that the
+% centring cannot overflow); with the cosine metric, every row scaled to
+% unit length (a zero row has no direction).
+function X = check_points (X, metric)
   if ~((isnumeric (X) || islogical (X)) && isreal (X) && ndims (X) == 2 && size (X, 1) >= 1)
     error ('linkseg:linkseg_cluster:badX', ...
            'linkseg_cluster: X must be a real numeric n-by-d matrix with n >= 1');
@@ -310,8 +382,32 @@ function X = check_points (X)
     end
     error ('linkseg:linkseg_cluster:notFinite', 'linkseg_cluster: row %d of X holds %s', row, what);
   end
+  if ~all (sum (abs (X), 1) <= 2^1022)
+    error ('linkseg:linkseg_cluster:tooLarge', ...
+           'linkseg_cluster: X holds values as large as %.3g, so large that their sums overflow: scale X down', ...
+           max (abs (X(:))));
+  end
+  if strcmp (metric, 'cosine')
+    X = unit_rows (X);
+  end
 end
 
+% Every row divided by its length, computed scaled by a power of two so
+% that neither tiny nor huge rows underflow or overflow.
+function X = unit_rows (X)
+  top = max (abs (X), [], 2);
+  zero = find (top == 0, 1);
+  if ~isempty (zero)
+    error ('linkseg:linkseg_cluster:zeroRow', ...
+           'linkseg_cluster: row %d of X is zero: it has no direction for the cosine metric', zero);
+  end
+  X = bsxfun (@rdivide, X, pow2 (nextpow2 (top)));
+  X = bsxfun (@rdivide, X, sqrt (sum (X .^ 2, 2)));
+end
+
+% W as a sparse double matrix; weights far from 1 (below 2^-100 or above
+% 2^100 at the most) are scaled by a power of two, so that the scores, sums
+% of products of weights, neither underflow nor overflow.
 function G = check_graph (W)
   if ~((isnumeric (W) || islogical (W)) && ndims (W) == 2 && size (W, 1) == size (W, 2) ...
        && size (W, 1) >= 1)
@@ -324,6 +420,10 @@ function G = check_graph (W)
   [~, ~, v] = find (G);
   if any (~isfinite (v) | v < 0)
     error ('linkseg:linkseg_cluster:badW', 'linkseg_cluster: W must be real numeric, finite and non-negative');
+  end
+  top = max ([v; 0]);
+  if top > 0 && (top < 2^-100 || top > 2^100)
+    G = G / pow2 (nextpow2 (top));
   end
 end
 

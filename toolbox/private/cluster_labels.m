@@ -22,13 +22,22 @@ function [labels, minSizes, spent] = cluster_labels (Ks, pt, fallbackAt, group, 
   m = max (leafOf);
   Kmax = max (Ks);
   ms = min_sizes (opt.minSize, n, Kmax);
-  [spawn, forced] = nested_splits (pt, ms, Kmax, group, V);
-  labels = zeros (n, numel (Ks));
-  for k = 1:numel (Ks)
-    K = Ks(k);
-    say_warnings (K, m, V.n, fallbackAt, forced, ms);
-    labels(:, k) = spawn_labels (pt.tree, n, spawn(2:K));
+  if Kmax == n && all (Ks == n)                    % every point alone
+    say_warnings (n, m, V.n, fallbackAt, false (1, n), ms);
+    labels = repmat ((1:n)', 1, numel (Ks));
+    minSizes = ms(Ks);
+    spent = toc (t);
+    return;
   end
+  [spawn, forced] = nested_splits (pt, ms, Kmax, group, V);
+  [distinct, ~, column] = unique (Ks);             % each distinct K once
+  cuts = zeros (n, numel (distinct));
+  for k = 1:numel (distinct)
+    K = distinct(k);
+    say_warnings (K, m, V.n, fallbackAt, forced, ms);
+    cuts(:, k) = spawn_labels (pt.tree, n, spawn(2:K));
+  end
+  labels = cuts(:, column);
   minSizes = ms(Ks);
   spent = toc (t);
 end
