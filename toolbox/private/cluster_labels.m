@@ -53,18 +53,27 @@ end
 function say_warnings (K, m, distinct, fallbackAt, forced, ms)
   if K > distinct
     warning ('linkseg:linkseg_cluster:tooFewDistinct', ...
-             'linkseg_cluster: the points hold only %d distinct values for K = %d: copies of a point were split among clusters', ...
-             distinct, K);
+             'linkseg_cluster: the points hold only %s for K = %d: copies of a point were split among clusters', ...
+             counted (distinct, 'distinct value', 'distinct values'), K);
   end
   if K > 1 && K < m && any (fallbackAt(1:m - K))
     warning ('linkseg:linkseg_cluster:disconnected', ...
              ['linkseg_cluster: the neighbour graph falls into more pieces than K = %d: ' ...
-              '%d were joined by nearest centroid or size'], K, nnz (fallbackAt(1:m - K)));
+              '%s by nearest centroid or size'], K, counted (nnz (fallbackAt(1:m - K)), 'was joined', 'were joined'));
   end
   if any (forced(1:K)) && K <= distinct
     warning ('linkseg:linkseg_cluster:smallClusters', ...
              'linkseg_cluster: no %d clusters of at least minSize = %g points are found: the tree is cut at %d', ...
              K, ms(K), K);
+  end
+end
+
+% "1 was joined", "2 were joined": the count with the words that agree with it.
+function text = counted (count, one, many)
+  if count == 1
+    text = sprintf ('1 %s', one);
+  else
+    text = sprintf ('%d %s', count, many);
   end
 end
 

@@ -18,8 +18,9 @@ function [pt, V, group] = cluster_recut_info (info)
   n = numel (info.initial);
   m = info.initialClusters;
   if ~(whole (m, 1, max (n, 1)) && isscalar (m) && n >= 1 && iscolumn (info.initial) ...
-       && whole (info.initial, 1, m) && numel (unique (info.initial)) == m)
-    bad ('initial', 'it must number the points'' initial clusters 1 ... initialClusters');
+       && whole (info.initial, 1, m) && isequal (first_appearance (info.initial), info.initial) ...
+       && max (info.initial) == m)
+    bad ('initial', 'it must number the points'' initial clusters 1 ... initialClusters by first appearance');
   end
   tree = check_tree (info.tree, n);
   G = info.graph;
@@ -29,8 +30,8 @@ function [pt, V, group] = cluster_recut_info (info)
     bad ('graph', 'it must be a square sparse matrix of finite non-negative weights');
   end
   if ~(iscolumn (info.distinct) && numel (info.distinct) == n && whole (info.distinct, 1, nd) ...
-       && numel (unique (info.distinct)) == nd)
-    bad ('distinct', 'it must number the vertices of graph, one for every point');
+       && isequal (first_appearance (info.distinct), info.distinct) && max (info.distinct) == nd)
+    bad ('distinct', 'it must number the vertices of graph by first appearance, one for every point');
   end
   group = zeros (nd, 1);
   group(info.distinct) = info.initial;
