@@ -227,7 +227,7 @@ function [labels, varargout] = linkseg_cluster (X, K, varargin)
     looks_like_graph (X);
   end
   n = size (X, 1);
-  Ks = check_k (K, n, nargout);
+  Ks = check_k (K, n);
 
   [V, times] = cluster_graph (X, opt, say);
   % The initial clusters do not depend on K (a K of 1), so that every K is
@@ -266,7 +266,7 @@ function [labels, info] = recut (info, K, args, started)
   end
   [pt, V, group] = cluster_recut_info (info);
   n = numel (info.initial);
-  Ks = check_k (K, n, 1);
+  Ks = check_k (K, n);
   [labels, minSizes, seconds] = cluster_labels (Ks, pt, info.recut.fallbackAt, group, info.initial, V, opt);
   say_if (opt.verbose, 'linkseg_cluster: %s clusters cut from INFO%s\n', num2str (Ks), stage_time (toc (started)));
   m = info.initialClusters;
@@ -335,8 +335,8 @@ function [ok, value] = scale_value (value)
 end
 
 % The K as a row of doubles; the labels (n-by-numel(K) doubles) must fit in
-% the memory the system has free.
-function Ks = check_k (K, n, nout)
+% the memory this process can still take (available_memory).
+function Ks = check_k (K, n)
   ok = (isnumeric (K) || islogical (K)) && isreal (K) && ~isempty (K) && isvector (K) && ~issparse (K);
   if ok
     Ks = double (K(:)');
@@ -346,21 +346,11 @@ function Ks = check_k (K, n, nout)
     error ('linkseg:linkseg_cluster:badK', 'linkseg_cluster: K must be a whole number within 1 ... %d', n);
   end
   bytes = 8 * n * numel (Ks);
-  free = free_memory ();
-  if nout >= 0 && bytes > free
+  free = available_memory ();
+  if bytes > free
     error ('linkseg:linkseg_cluster:outOfMemory', ...
            'linkseg_cluster: the labels for %d values of K take %.3g GB, more than the %.3g GB free', ...
            numel (Ks), bytes / 2^30, free / 2^30);
-  end
-end
-
-% The bytes of memory the system has free (Inf where it does not say).
-function free = free_memory ()
-  free = Inf;
-  try
-    [~, sys] = memory ();
-    free = sys.PhysicalMemory.Available;
-  catch
   end
 end
 

@@ -458,6 +458,13 @@ expect_error (@() linkseg_cluster (ones (3), 2, 'graph', true, 'metric', 'cosine
 L = linkseg_cluster (rand (100, 2), ones (1, 1e5));
 assert (isequal (size (L), [100 1e5]) && all (L(:) == 1));
 assert (isequal (linkseg_cluster (zeros (1e5, 1), 1e5), (1:1e5)'));
+try
+  linkseg_cluster (zeros (1e5, 1), ones (1, 1e6));         % 745 GB of labels
+  error ('labels that cannot fit were not refused');
+catch err
+  want = 'linkseg_cluster: the labels for 1000000 values of K take 745 GB, more than the ';
+  assert (strcmp (err.identifier, id ('outOfMemory')) && strncmp (err.message, want, numel (want)), err.message);
+end
 [~, L] = warned (@() linkseg_cluster (rand (2e4, 2), [2e4 2e4]));
 assert (isequal (L, repmat ((1:2e4)', 1, 2)));
 rand ('seed', 1);
