@@ -7,6 +7,10 @@
 %   [LABELS, INFO] = linkseg_cluster(X, K, NAME, VALUE, ...) sets options.
 %   [LABELS, INFO] = linkseg_cluster(W, K, 'graph', true, ...) clusters the
 %   vertices of the graph whose weight matrix is W.
+%   [LABELS, INFO] = linkseg_cluster(INFO, K) cuts the tree of INFO, the
+%   second output of an earlier call, again at K (or a vector of K) without
+%   recomputing it: the labels that call would give at K. Only the options
+%   minSize and verbose apply; INFO is checked first (badInfo).
 %
 %   The steps, timed in INFO.times:
 %     linkseg_knn  the exact 'neighbours' nearest neighbours of every
@@ -111,8 +115,14 @@
 %                   every linked pair anyway).
 %     'graph'       true: the first input is W (default false).
 %     'verbose'     true: print every stage with its time, and during a
-%                   long merging the fraction of merges done at most every
-%                   5 seconds ("  merging: 42% (12.3 s)"; default false).
+%                   long initial, merging or labels stage the fraction done
+%                   and the time left at most every 5 seconds
+%                   ("  merging: 42% (12.3 s, about 17 s left)", one line
+%                   rewritten in place on a terminal; default false).
+%     'metric'      'euclidean' (default) or 'cosine': every row of X
+%                   scaled to unit length first (a zero row is refused),
+%                   then the Euclidean path; for embeddings, where the
+%                   direction of a row means something and its length not.
 %
 %   Outputs
 %     LABELS  n-by-numel(K) double: column j holds cluster numbers 1 ... K(j),
@@ -153,12 +163,22 @@
 %             distinct  n-by-1, the graph vertex (distinct point) of every
 %                       point, numbered by first appearance
 %             graph     the sparse weights that were scored, over the
-%                       distinct points (the vertices of W for a graph)
+%                       distinct points (the vertices of W for a graph;
+%                       weights below 2^-100 or above 2^100 at the most
+%                       scaled by a power of two)
+%             recut     what a re-cut needs besides: the points under
+%                       every node of tree (sizes), the nodes of the
+%                       initial tree (initNode), its joins without a score
+%                       (fallbackAt), the scaled distinct points and the
+%                       far distance for the far test (points, gapUnit)
 %             times     seconds per stage: linkseg_knn, graph, initial,
 %                       zelSeedGridNear, merging, tree, labels, total
 %
 %   Warnings (identifiers linkseg:linkseg_cluster:<reason>), where the data
 %   cannot support K clusters; the labels are still K clusters:
+%     looksLikeGraph  X is square, symmetric, non-negative and zero on the
+%                     diagonal, like a weight matrix, but 'graph' is not
+%                     true: its rows are clustered as points
 %     tooFewDistinct  fewer distinct points than K: copies of a point are
 %                     split (in halves, by point order)
 %     disconnected    the graph falls into more pieces than K: some were
@@ -191,6 +211,14 @@
 %     badOption       "linkseg_cluster: scale must be a positive number or 'local'"
 %     badOption       "linkseg_cluster: minSize must be a number of at least 0"
 %     badOption       "linkseg_cluster: <name> must be true or false" (graph, verbose)
+%     badOption       "linkseg_cluster: metric must be 'euclidean' or 'cosine'"
+%     badOption       "linkseg_cluster: metric does not apply to a graph W"
+%     badOption       "linkseg_cluster: <name> does not apply to a re-cut of INFO (only minSize and verbose do)"
+%     zeroRow         "linkseg_cluster: row <i> of X is zero: it has no direction for the cosine metric"
+%     tooLarge        "linkseg_cluster: X holds values as large as <v>, so large that their sums overflow: scale X down"
+%     badInfo         "linkseg_cluster: INFO is not as linkseg_cluster returned it: <field>: <why>"
+%     outOfMemory     "linkseg_cluster: the labels for <k> values of K take <g> GB, more than the <f> GB free"
+%     tooManyOutputs  "linkseg_cluster: too many outputs: at most LABELS and INFO"
 %   Errors of the modules come through unchanged.
 %
 %   Example:
@@ -221,10 +249,9 @@ function [labels, varargout] = linkseg_cluster (X, K, varargin)
   end
   say = @(varargin) say_if (opt.verbose, varargin{:});
   if opt.graph
-    X = check_graph (X);
+    X = cluster_check_graph (X);
   else
-    X = check_points (X, opt.metric);
-    looks_like_graph (X);
+    X = cluster_check_points (X, opt.metric);
   end
   n = size (X, 1);
   Ks = check_k (K, n);
@@ -274,17 +301,6 @@ function [labels, info] = recut (info, K, args, started)
   info.fallbacks = nnz (info.recut.fallbackAt(1:info.merges));
   info.minSize = minSizes;
   info.times = struct ('labels', seconds, 'total', toc (started));
-end
-
-% Warns when X looks like a weight matrix (square, symmetric, non-negative,
-% zero on the diagonal) given without 'graph', true.
-function looks_like_graph (X)
-  n = size (X, 1);
-  if n >= 3 && size (X, 2) == n && all (diag (X) == 0) && all (X(:) >= 0) && isequal (X, X') && any (X(:) > 0)
-    warning ('linkseg:linkseg_cluster:looksLikeGraph', ...
-             ['linkseg_cluster: X is square, symmetric, non-negative and zero on the diagonal, like a weight ' ...
-              'matrix: its rows are clustered as points; linkseg_cluster(W, K, ''graph'', true) takes it as a graph']);
-  end
 end
 
 % The scores of the near pairs of the initial clusters C (zelSeedGridNear,
@@ -351,69 +367,6 @@ function Ks = check_k (K, n)
     error ('linkseg:linkseg_cluster:outOfMemory', ...
            'linkseg_cluster: the labels for %d values of K take %.3g GB, more than the %.3g GB free', ...
            numel (Ks), bytes / 2^30, free / 2^30);
-  end
-end
-
-% X as doubles, each value finite and their column sums too (so that the
-% centring cannot overflow); with the cosine metric, every row scaled to
-% unit length (a zero row has no direction).
-function X = check_points (X, metric)
-  if ~((isnumeric (X) || islogical (X)) && isreal (X) && ndims (X) == 2 && size (X, 1) >= 1)
-    error ('linkseg:linkseg_cluster:badX', ...
-           'linkseg_cluster: X must be a real numeric n-by-d matrix with n >= 1');
-  end
-  X = double (full (X));
-  bad = ~isfinite (X);
-  if any (bad(:))
-    row = find (any (bad, 2), 1);
-    what = 'Inf';
-    if any (isnan (X(row, :)))
-      what = 'NaN';
-    end
-    error ('linkseg:linkseg_cluster:notFinite', 'linkseg_cluster: row %d of X holds %s', row, what);
-  end
-  if ~all (sum (abs (X), 1) <= 2^1022)
-    error ('linkseg:linkseg_cluster:tooLarge', ...
-           'linkseg_cluster: X holds values as large as %.3g, so large that their sums overflow: scale X down', ...
-           max (abs (X(:))));
-  end
-  if strcmp (metric, 'cosine')
-    X = unit_rows (X);
-  end
-end
-
-% Every row divided by its length, computed scaled by a power of two so
-% that neither tiny nor huge rows underflow or overflow.
-function X = unit_rows (X)
-  top = max (abs (X), [], 2);
-  zero = find (top == 0, 1);
-  if ~isempty (zero)
-    error ('linkseg:linkseg_cluster:zeroRow', ...
-           'linkseg_cluster: row %d of X is zero: it has no direction for the cosine metric', zero);
-  end
-  X = bsxfun (@rdivide, X, pow2 (nextpow2 (top)));
-  X = bsxfun (@rdivide, X, sqrt (sum (X .^ 2, 2)));
-end
-
-% W as a sparse double matrix; weights far from 1 (below 2^-100 or above
-% 2^100 at the most) are scaled by a power of two, so that the scores, sums
-% of products of weights, neither underflow nor overflow.
-function G = check_graph (W)
-  if ~((isnumeric (W) || islogical (W)) && ndims (W) == 2 && size (W, 1) == size (W, 2) ...
-       && size (W, 1) >= 1)
-    error ('linkseg:linkseg_cluster:notSquare', 'linkseg_cluster: W must be a square matrix');
-  end
-  if ~isreal (W)
-    error ('linkseg:linkseg_cluster:badW', 'linkseg_cluster: W must be real numeric, finite and non-negative');
-  end
-  G = sparse (double (W));
-  [~, ~, v] = find (G);
-  if any (~isfinite (v) | v < 0)
-    error ('linkseg:linkseg_cluster:badW', 'linkseg_cluster: W must be real numeric, finite and non-negative');
-  end
-  top = max ([v; 0]);
-  if top > 0 && (top < 2^-100 || top > 2^100)
-    G = G / pow2 (nextpow2 (top));
   end
 end
 
