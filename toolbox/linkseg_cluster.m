@@ -266,7 +266,9 @@ function [labels, varargout] = linkseg_cluster (X, K, varargin)
   t = tic;
   pt = cluster_tree (tree, fallbackAt, V, C, leafOf);
   times.tree = toc (t);
+  say ('  %-16s %d merges, a leaf per point%s\n', 'tree', n - 1, stage_time (times.tree));
   [labels, minSizes, times.labels] = cluster_labels (Ks, pt, fallbackAt, group, leafOf, V, opt);
+  say ('  %-16s %d nested cuts%s\n', 'labels', numel (unique (Ks)), stage_time (times.labels));
   times.total = toc (started);
   say ('  %-16s %s clusters%s\n', 'total', num2str (Ks), stage_time (times.total));
   if nargout > 1

@@ -124,12 +124,12 @@ assert (! isempty (strfind (evalc ('linkseg_cluster (X, 3, ''verbose'', true);')
 pairs = @(s) str2double (regexp (s, '(\d+) near pairs scored', 'tokens', 'once'){1});
 assert (pairs (out1) < pairs (out10), 'near: %d and %d pairs', pairs (out1), pairs (out10));
 assert (! isempty (strfind (out1, '(Kc = 1)')) && ! isempty (strfind (out10, '(Kc = 10)')));
-for s = {'linkseg_knn', 'kNN graph', 'initial', 'zelSeedGridNear', 'merging', 'total'}
+for s = {'linkseg_knn', 'kNN graph', 'initial', 'zelSeedGridNear', 'merging', 'tree', 'labels', 'total'}
   assert (! isempty (regexp (out10, ['\n  ' s{1} ' .*\[[0-9.]+ s\]'], 'once')), 'stage %s not printed:\n%s', s{1}, out10);
 end
 assert (isempty (evalc ('linkseg_cluster (X, 3);')), 'prints without verbose');
 assert (isempty (strfind (out10, '%')), 'a short merging prints no progress line:\n%s', out10);
-for f = {'linkseg_knn', 'graph', 'initial', 'zelSeedGridNear', 'merging', 'labels', 'total'}
+for f = {'linkseg_knn', 'graph', 'initial', 'zelSeedGridNear', 'merging', 'tree', 'labels', 'total'}
   assert (isscalar (i10.times.(f{1})) && i10.times.(f{1}) >= 0, f{1});
 end
 assert (isequal (by_first (i10.initial), i10.initial) && max (i10.initial) == i10.initialClusters);
