@@ -15,12 +15,29 @@
 %   The steps, timed in INFO.times:
 %     linkseg_knn  the exact 'neighbours' nearest neighbours of every
 %              distinct point (copies of a point are one vertex, counted once
-%              per copy in every score). X is centred and scaled by a power
-%              of two first, so points scaled by 1e-170 or 1e+150 give the
-%              labels they give at scale 1.
-%     graph    the sparse neighbour graph: each neighbour pair weighs
-%              exp(-d^2 / scale), both ways (the larger weight when both
-%              points list each other).
+%              per copy in every score), and every further one whose
+%              distance ties with the last of them (within 1e-5 of the
+%              spread; on data with values on a grid, such as integers). The
+%              distinct points are taken in ascending order of their values,
+%              so every order of the rows of X gives the same partition.
+%              Values are read to a precision q, the power of two at or below
+%              1e-4 of the spread (the 5% to 95% range of each column):
+%              rows that agree to q are copies of one point (at their mean),
+%              and when every value lies within q/8 of a multiple of q it is
+%              read as that multiple, so noise far below q changes nothing.
+%              X is centred and scaled by a power of two first, so points
+%              scaled by 1e-170 or 1e+150 give the labels they give at
+%              scale 1.
+%     graph    the sparse neighbour graph: each neighbour pair i, j weighs
+%              exp(-d^2 / s_ij) both ways when both points list each other,
+%              and half that when only one does (so a dense group does not
+%              draw in the sparse points beside it). s_ij is the scale,
+%              widened to the squared distance of the 3rd neighbour of i or
+%              of j where that is larger: a point in a sparse region (a
+%              heavy tail, a far outlier) keeps weight to its nearest points
+%              and joins their cluster instead of falling out of the graph
+%              into a cluster of its own, while the points of dense regions,
+%              small tight groups among them, are weighed by the one scale.
 %     initial  initial clusters: the groups that joining every point to its
 %              nearest neighbour makes (when they share an edge; in a graph:
 %              the vertex of its strongest weight). While there are more than
@@ -57,13 +74,13 @@
 %   cluster smaller than minSize is not one of the K while a larger one
 %   could be split instead, the labels for a K do not depend on the other K
 %   asked for, and each coarser cut is a union of clusters of each finer
-%   one. A small cluster that lies far from every other point stands as one
-%   of the K: far is more than twice the root mean square distance of the
-%   points from their mean (in a graph: no edge leaves it), asked of the
-%   clusters of the initial tree. So a single point 150 standard deviations
-%   away from three blobs is the fourth of K = 4 clusters, and a blob is
-%   not split for it; at K = 3 it still stands, and the two nearest blobs
-%   share a cluster.
+%   one. A single far point, or a few, keep weight to their nearest points
+%   (see graph) and join their cluster: they take none of the K. A small
+%   group far from every other point (of more than three points, so that
+%   each one's 3rd neighbour lies within it) is a piece of the graph of its
+%   own, and stands as one of the K: far is more than twice the root mean
+%   square distance of the points from their mean (in a graph: no edge
+%   leaves it), asked of the clusters of the initial tree.
 %
 %   Inputs
 %     X  n-by-d points, one per row, of any real numeric or logical class
@@ -84,11 +101,16 @@
 %                   across thin gaps; fewer keeps small groups apart but may
 %                   break a thin or sparse cluster into pieces.
 %     'scale'       the weight scale s of exp(-d^2/s), a positive number in
-%                   the units of X squared (default: 20 times the median
+%                   the units of X squared (default: 5 times the median
 %                   squared distance of all neighbour pairs, robust against
-%                   far outliers; 1 when every distance is 0). Smaller makes
-%                   weights fall off faster and keeps small groups apart;
-%                   larger blurs nearby clusters together.
+%                   far outliers, widened for sparse points as under graph;
+%                   1 when every distance is 0; a number given is used as it
+%                   is, for every pair). Smaller makes weights fall off
+%                   faster and keeps small groups apart; larger blurs nearby
+%                   clusters together. The factor was 20 before the
+%                   widening: 5 was chosen with it on the sets and stress
+%                   cases of make quality-cluster, where it keeps two
+%                   half-moons of noise 0.1 apart that 20 joined.
 %                   'local': a scale per point instead, the pair i, j
 %                   weighing exp(-d^2 / (20 * sigma_i * sigma_j)) with
 %                   sigma_i the distance of point i to its 7th neighbour
@@ -186,7 +208,14 @@
 %     smallClusters   no K clusters of minSize points are found: merges
 %                     with a smaller side were undone to reach K
 %
-%   The result is deterministic: no random numbers are drawn. Memory: the
+%   The result is deterministic: no random numbers are drawn, and any order
+%   of the rows of X gives the same partition (only the numbers of the
+%   clusters follow the order): ties are broken by the points' values, not
+%   their positions. Likewise any order of the vertices of W: they are
+%   ordered by their weights first (colours refined from each vertex's
+%   edges, as in the Weisfeiler-Lehman test), and only vertices the weights
+%   cannot tell apart, as in a graph with symmetries, keep the order they
+%   came in. Memory: the
 %   graph stays sparse (about 2*n*neighbours stored weights), linkseg_knn
 %   takes about n*(d + 1) doubles, the score tables nC-by-nC for nC initial
 %   clusters (at most maxInitial), and the merging keeps the weight
@@ -276,6 +305,9 @@ function [labels, varargout] = linkseg_cluster (X, K, varargin)
     fallbacks = nnz (fallbackAt(1:max (m - min (Ks), 0)));
     cut = struct ('sizes', pt.sizes, 'initNode', pt.initNode, 'fallbackAt', fallbackAt, 'points', V.P, ...
                   'gapUnit', V.gapUnit);
+    [oldLeaf, oldOf] = deal (leafOf, V.of);
+    [leafOf, tree, V.of, V.G] = cluster_output_order (leafOf, tree, V);
+    cut = recut_order (cut, oldLeaf, leafOf, oldOf, V.of);
     varargout{1} = struct ('initialClusters', m, 'merges', max (m - min (Ks), 0), 'fallbacks', fallbacks, ...
                            'neighbours', V.kn, 'near', near, 'scale', V.scale, 'minSize', minSizes, ...
                            'initial', leafOf, 'tree', pt.tree, 'initialTree', tree, 'distinct', V.of, ...
@@ -303,6 +335,20 @@ function [labels, info] = recut (info, K, args, started)
   info.fallbacks = nnz (info.recut.fallbackAt(1:info.merges));
   info.minSize = minSizes;
   info.times = struct ('labels', seconds, 'total', toc (started));
+end
+
+% INFO.recut in the numbers of INFO (cluster_output_order): the initial
+% clusters named by initNode and the rows of the points follow the leaves
+% and the vertices renumbered.
+function cut = recut_order (cut, oldLeaf, newLeaf, oldOf, newOf)
+  leafMap(oldLeaf) = newLeaf;
+  isLeaf = cut.initNode > 0 & cut.initNode <= numel (leafMap);
+  cut.initNode(isLeaf) = leafMap(cut.initNode(isLeaf));
+  if ~isempty (cut.points)
+    points = cut.points;
+    points(newOf, :) = cut.points(oldOf, :);
+    cut.points = points;
+  end
 end
 
 % The scores of the near pairs of the initial clusters C (zelSeedGridNear,

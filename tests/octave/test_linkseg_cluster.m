@@ -99,11 +99,23 @@ assert (all (sum (i4.graph != 0, 1) >= 4) && all (sum (i10.graph != 0, 1) >= 10)
 [~, ialias] = linkseg_cluster (X, 3, struct ('Neighbors', 4), 'minS', 0);   % alias, any case, a prefix
 assert (ialias.neighbours == 4 && ialias.minSize == 0 && isequal (rmfield (ialias, 'times'), rmfield (setfield (i4, 'minSize', 0), 'times')));
 assert (ismall.neighbours == 119);
+% A pair weighs its weight when both points list each other, half when one
+% does (share(r, c): 1 or 1/2; the points are distinct and without ties).
+D2 = sum ((permute (X, [1 3 2]) - permute (X, [3 1 2])) .^ 2, 3) + diag (Inf (120, 1));
+d2 = sort (D2);
+lists = @(kn) D2 <= d2(kn, :);                    % column j: the points j lists
+share = @(kn, r, c) (lists (kn)(sub2ind ([120 120], r, c)) + lists (kn)(sub2ind ([120 120], c, r))) / 2;
 [~, is] = linkseg_cluster (X, 3, 'scale', 2.5);
 [r, c, w] = find (is.graph);
-assert (is.scale == 2.5 && max (abs (w - exp (-sum ((X(r, :) - X(c, :)) .^ 2, 2) / 2.5))) < 1e-12);
-d2 = sort (sum ((permute (X, [1 3 2]) - permute (X, [3 1 2])) .^ 2, 3) + diag (Inf (120, 1)));
-assert (abs (i10.scale - 20 * median (reshape (d2(1:10, :), [], 1))) < 1e-9 * i10.scale, 'derived scale %g', i10.scale);
+assert (is.scale == 2.5 && max (abs (w - share (10, r, c) .* exp (-sum ((X(r, :) - X(c, :)) .^ 2, 2) / 2.5))) < 1e-12);
+assert (any (share (10, r, c) == 0.5) && any (share (10, r, c) == 1), 'one-sided pairs are not exercised');
+assert (abs (i10.scale - 5 * median (reshape (d2(1:10, :), [], 1))) < 1e-9 * i10.scale, 'derived scale %g', i10.scale);
+% the default weights: exp(-d^2 / max(s, r_i, r_j)), r the squared distance
+% to the 3rd neighbour, so a sparse point keeps weight to its nearest
+[r, c, w] = find (i10.graph);
+wide = max (i10.scale, max (d2(3, r)', d2(3, c)'));
+assert (max (abs (w - share (10, r, c) .* exp (-sum ((X(r, :) - X(c, :)) .^ 2, 2) ./ wide))) < 1e-12, 'default weights');
+assert (any (wide > i10.scale) && any (wide == i10.scale), 'the widening is not exercised');
 % 'local': a pair weighs exp(-d^2 / (20 sigma_i sigma_j)), sigma the distance to
 % the 7th neighbour (with 4 neighbours: the 4th), on the same neighbour pairs;
 % the name in any case.
@@ -112,7 +124,7 @@ for o = {{{'scale', 'local'}, i10}, {{'Scale', 'LOCAL', 'neighbours', 4}, i4}}
   [~, il] = linkseg_cluster (X, 3, opts{:});
   sig = sqrt (d2(min (7, il.neighbours), :));
   [r, c, w] = find (il.graph);
-  want = exp (-sum ((X(r, :) - X(c, :)) .^ 2, 2) ./ (20 * sig(r)' .* sig(c)'));
+  want = share (il.neighbours, r, c) .* exp (-sum ((X(r, :) - X(c, :)) .^ 2, 2) ./ (20 * sig(r)' .* sig(c)'));
   assert (isequal (il.graph != 0, global_info.graph != 0) && max (abs (w - want)) < 1e-12, 'local weights');
   assert (abs (il.scale - 20 * median (sig) ^ 2) < 1e-9 * il.scale, 'local scale %g', il.scale);
 end
@@ -347,17 +359,21 @@ if ! isempty (pkg ('list', 'statistics'))
 end
 
 % ---- minSize: a tiny cluster is not one of the K while a larger one can be
-% split; it joins the cluster it links to most. A cluster far from every
-% other point stands.
-X = [blobs([0 0; 7 0], [60 60], 1, 51); 3.5 6; 3.6 6.2];
+% split; it joins the cluster it links to most. A point far from every other
+% keeps weight to its nearest points, so it joins a cluster rather than
+% taking one of the K while a real group is merged.
+% A tight group of 4 points (its 3rd neighbour inside it, so its weights
+% outward stay at the global scale) between two blobs.
+X = [blobs([0 0; 7 0], [60 60], 1, 51); blobs([3.5 6], 4, 0.05, 52)];
 [a, ia] = linkseg_cluster (X, 3, 'minSize', 0);
-[b, ib] = linkseg_cluster (X, 3);
-assert (isequal (accumarray (a, 1)', [60 60 2]) && ia.minSize == 0);
-assert (ib.minSize == ceil (0.05 * 122 / 3) && all (accumarray (b, 1) >= ib.minSize), 'sizes %s', mat2str (accumarray (b, 1)'));
+[b, ib] = linkseg_cluster (X, 3, 'minSize', 10);
+assert (isequal (accumarray (a, 1)', [60 60 4]) && ia.minSize == 0, 'sizes %s', mat2str (accumarray (a, 1)'));
+assert (ib.minSize == 10 && all (accumarray (b, 1) >= 10), 'sizes %s', mat2str (accumarray (b, 1)'));
 assert (numel (unique (b(1:60))) + numel (unique (b(61:120))) == 3, 'one blob is split');
-c = linkseg_cluster ([X; 1000 1000], 3);
-assert (isequal (c(1:122), b) || isequal (accumarray (c, 1)', [60 62 1]), 'far point: %s', mat2str (accumarray (c, 1)'));
-assert (c(end) == 3 && sum (c == 3) == 1, 'the far point stands');
+[~, idef] = linkseg_cluster (X, [3 2]);
+assert (isequal (idef.minSize, ceil (0.05 * 124 ./ [3 2])), 'default minSize %s', mat2str (idef.minSize));
+c = linkseg_cluster ([X; 1000 1000], 3, 'minSize', 10);
+assert (isequal (c(1:124), b) && all (accumarray (c, 1) >= 10), 'far point: %s', mat2str (accumarray (c, 1)'));
 
 % ---- Re-cut: linkseg_cluster (INFO, K) gives the labels of the call with
 % that K, from INFO alone; a changed INFO is refused, never trusted.

@@ -207,16 +207,16 @@ function order = breadth_first (S)
   order = [order; find(~seen)];
 end
 
-% Numbers the groups (the leaves) by the first point in them: leaf c is
-% cluster c of info.initial. C{c} lists the vertices of leaf c, each as many
-% times as it has copies.
+% Numbers the groups (the leaves) by their first vertex, so by the points'
+% values and not by their row order: leaf c is cluster c of info.initial.
+% C{c} lists the vertices of leaf c, each as many times as it has copies.
 function [group, leafOf, C] = number_leaves (group, V)
-  pointGroup = reshape (group(V.of), 1, []);
-  [~, firstAt] = unique (pointGroup, 'first');
-  [~, order] = sort (firstAt);
-  map = zeros (1, max (group));
-  map(pointGroup(firstAt(order))) = 1:numel (order);
-  group = map(group);
+  [~, ~, group] = unique (group(:)');
+  nG = max (group);
+  firstV = accumarray (group(:), (1:V.n)', [nG 1], @min);
+  [~, order] = sort (firstV);
+  map(order) = 1:nG;
+  group = reshape (map(group), 1, []);
   leafOf = reshape (group(V.of), [], 1);
   m = max (group);
   [~, byGroup] = sort (group);

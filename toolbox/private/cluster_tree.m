@@ -64,8 +64,10 @@ function [order, lo, hi] = cluster_ranges (V, C, leafOf)
 end
 
 % Every point's position along the principal axis of its initial cluster,
-% in the units of X (0 for a graph), and order sorted by it (stable, so
-% copies stay side by side in point order).
+% in the units of X (0 for a graph). The axis comes from the cluster's
+% distinct points in vertex order (each weighted by its copies) and points
+% its largest component (the first among equal) to +, so a point's
+% position is the same bits in every row order.
 function proj = along_axis (V, C, order, lo, hi)
   proj = zeros (1, numel (order));
   if isempty (V.P)
@@ -76,11 +78,17 @@ function proj = along_axis (V, C, order, lo, hi)
     if numel (idx) < 2
       continue;
     end
-    Y = V.P(V.of(idx), :);
-    Y = bsxfun (@minus, Y, mean (Y, 1));
-    [vec, val] = eig (Y' * Y);
+    [u, ~, which] = unique (V.of(idx));           % the cluster's vertices, ascending
+    w = accumarray (which(:), 1);
+    Y = V.P(u, :);
+    Y = bsxfun (@minus, Y, (w' * Y) / sum (w));
+    [vec, val] = eig (Y' * bsxfun (@times, w, Y));
     [~, top] = max (diag (val));
-    proj(lo(c):hi(c)) = (Y * vec(:, top))' * V.unit;
+    axis = vec(:, top);
+    [~, big] = max (abs (axis));
+    axis = axis * sign (axis(big) + (axis(big) == 0));
+    p = (Y * axis)' * V.unit;
+    proj(lo(c):hi(c)) = p(which);
   end
 end
 
