@@ -268,11 +268,11 @@ function [labels, varargout] = linkseg_cluster (X, K, varargin)
   if nargin < 2
     error ('linkseg:linkseg_cluster:wrongInputCount', 'linkseg_cluster: two inputs are needed: X and K');
   end
+  [opt, given] = parse_options (varargin);
   if isstruct (X)
-    [labels, varargout{1:nargout-1}] = recut (X, K, varargin, started);
+    [labels, varargout{1:nargout-1}] = cluster_recut (X, K, opt, given, started);
     return;
   end
-  [opt, given] = parse_options (varargin);
   if opt.graph && given.metric
     error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: metric does not apply to a graph W');
   end
@@ -283,13 +283,13 @@ function [labels, varargout] = linkseg_cluster (X, K, varargin)
     X = cluster_check_points (X, opt.metric);
   end
   n = size (X, 1);
-  Ks = check_k (K, n);
+  Ks = cluster_check_k (K, n);
 
   [V, times] = cluster_graph (X, opt, say);
   % The initial clusters do not depend on K (a K of 1), so that every K is
   % a cut of the one tree.
   [group, leafOf, C, times.initial] = cluster_initial (V, 1, opt, say);
-  [linkTab, near, times.zelSeedGridNear] = seed_scores (V, C, opt.near, say);
+  [linkTab, near, times.zelSeedGridNear] = cluster_seed_scores (V, C, opt.near, say);
   [tree, fallbackAt, times.merging] = cluster_merge (V, C, group, linkTab, 2 * near, opt.verbose, say);
   clear linkTab;
   t = tic;
@@ -307,64 +307,11 @@ function [labels, varargout] = linkseg_cluster (X, K, varargin)
                   'gapUnit', V.gapUnit);
     [oldLeaf, oldOf] = deal (leafOf, V.of);
     [leafOf, tree, V.of, V.G] = cluster_output_order (leafOf, tree, V);
-    cut = recut_order (cut, oldLeaf, leafOf, oldOf, V.of);
+    cut = cluster_recut_order (cut, oldLeaf, leafOf, oldOf, V.of);
     varargout{1} = struct ('initialClusters', m, 'merges', max (m - min (Ks), 0), 'fallbacks', fallbacks, ...
                            'neighbours', V.kn, 'near', near, 'scale', V.scale, 'minSize', minSizes, ...
                            'initial', leafOf, 'tree', pt.tree, 'initialTree', tree, 'distinct', V.of, ...
                            'graph', V.G, 'recut', cut, 'times', times);
-  end
-end
-
-% linkseg_cluster(INFO, K, ...): new cuts of the tree in INFO, without
-% recomputing it; the options that apply are minSize and verbose.
-function [labels, info] = recut (info, K, args, started)
-  [opt, given] = parse_options (args);
-  for name = {'neighbours', 'near', 'scale', 'maxInitial', 'graph', 'metric'}
-    if given.(name{1})
-      error ('linkseg:linkseg_cluster:badOption', ...
-             'linkseg_cluster: %s does not apply to a re-cut of INFO (only minSize and verbose do)', name{1});
-    end
-  end
-  [pt, V, group] = cluster_recut_info (info);
-  n = numel (info.initial);
-  Ks = check_k (K, n);
-  [labels, minSizes, seconds] = cluster_labels (Ks, pt, info.recut.fallbackAt, group, info.initial, V, opt);
-  say_if (opt.verbose, 'linkseg_cluster: %s clusters cut from INFO%s\n', num2str (Ks), stage_time (toc (started)));
-  m = info.initialClusters;
-  info.merges = max (m - min (Ks), 0);
-  info.fallbacks = nnz (info.recut.fallbackAt(1:info.merges));
-  info.minSize = minSizes;
-  info.times = struct ('labels', seconds, 'total', toc (started));
-end
-
-% INFO.recut in the numbers of INFO (cluster_output_order): the initial
-% clusters named by initNode and the rows of the points follow the leaves
-% and the vertices renumbered.
-function cut = recut_order (cut, oldLeaf, newLeaf, oldOf, newOf)
-  leafMap(oldLeaf) = newLeaf;
-  isLeaf = cut.initNode > 0 & cut.initNode <= numel (leafMap);
-  cut.initNode(isLeaf) = leafMap(cut.initNode(isLeaf));
-  if ~isempty (cut.points)
-    points = cut.points;
-    points(newOf, :) = cut.points(oldOf, :);
-    cut.points = points;
-  end
-end
-
-% The scores of the near pairs of the initial clusters C (zelSeedGridNear,
-% Kc = near, at most m - 1), and the seconds spent.
-function [linkTab, near, spent] = seed_scores (V, C, near, say)
-  t = tic;
-  m = numel (C);
-  near = min (near, max (m - 1, 1));
-  linkTab = [];
-  if m > 1
-    linkTab = zelSeedGridNear (V.G, C, near);
-  end
-  spent = toc (t);
-  if m > 1
-    say ('  %-16s %d x %d score table, %d near pairs scored (Kc = %d)%s\n', 'zelSeedGridNear', ...
-         m, m, nnz (triu (linkTab > -1e10, 1)), near, stage_time (spent));
   end
 end
 
@@ -395,26 +342,6 @@ function [ok, value] = scale_value (value)
   ok = isnumeric (value) && isscalar (value) && isreal (value) && value > 0 && value < Inf;
   if ok
     value = double (value);
-  end
-end
-
-% The K as a row of doubles; the labels (n-by-numel(K) doubles) must fit in
-% the memory this process can still take (available_memory).
-function Ks = check_k (K, n)
-  ok = (isnumeric (K) || islogical (K)) && isreal (K) && ~isempty (K) && isvector (K) && ~issparse (K);
-  if ok
-    Ks = double (K(:)');
-    ok = all (Ks == fix (Ks) & Ks >= 1 & Ks <= n);
-  end
-  if ~ok
-    error ('linkseg:linkseg_cluster:badK', 'linkseg_cluster: K must be a whole number within 1 ... %d', n);
-  end
-  bytes = 8 * n * numel (Ks);
-  free = available_memory ();
-  if bytes > free
-    error ('linkseg:linkseg_cluster:outOfMemory', ...
-           'linkseg_cluster: the labels for %d values of K take %.3g GB, more than the %.3g GB free', ...
-           numel (Ks), bytes / 2^30, free / 2^30);
   end
 end
 
