@@ -7,6 +7,10 @@
 %   [LABELS, INFO] = linkseg_cluster(X, K, NAME, VALUE, ...) sets options.
 %   [LABELS, INFO] = linkseg_cluster(W, K, 'graph', true, ...) clusters the
 %   vertices of the graph whose weight matrix is W.
+%   [LABELS, INFO] = linkseg_cluster(INFO, K) cuts the tree of INFO, the
+%   second output of an earlier call, again at K (or a vector of K) without
+%   recomputing it: the labels that call would give at K. Only the options
+%   minSize and verbose apply; INFO is checked first (badInfo).
 %
 %   The steps, timed in INFO.times:
 %     linkseg_knn  the exact 'neighbours' nearest neighbours of every
@@ -133,8 +137,14 @@
 %                   every linked pair anyway).
 %     'graph'       true: the first input is W (default false).
 %     'verbose'     true: print every stage with its time, and during a
-%                   long merging the fraction of merges done at most every
-%                   5 seconds ("  merging: 42% (12.3 s)"; default false).
+%                   long initial, merging or labels stage the fraction done
+%                   and the time left at most every 5 seconds
+%                   ("  merging: 42% (12.3 s, about 17 s left)", one line
+%                   rewritten in place on a terminal; default false).
+%     'metric'      'euclidean' (default) or 'cosine': every row of X
+%                   scaled to unit length first (a zero row is refused),
+%                   then the Euclidean path; for embeddings, where the
+%                   direction of a row means something and its length not.
 %
 %   Outputs
 %     LABELS  n-by-numel(K) double: column j holds cluster numbers 1 ... K(j),
@@ -175,12 +185,22 @@
 %             distinct  n-by-1, the graph vertex (distinct point) of every
 %                       point, numbered by first appearance
 %             graph     the sparse weights that were scored, over the
-%                       distinct points (the vertices of W for a graph)
+%                       distinct points (the vertices of W for a graph;
+%                       weights below 2^-100 or above 2^100 at the most
+%                       scaled by a power of two)
+%             recut     what a re-cut needs besides: the points under
+%                       every node of tree (sizes), the nodes of the
+%                       initial tree (initNode), its joins without a score
+%                       (fallbackAt), the scaled distinct points and the
+%                       far distance for the far test (points, gapUnit)
 %             times     seconds per stage: linkseg_knn, graph, initial,
 %                       zelSeedGridNear, merging, tree, labels, total
 %
 %   Warnings (identifiers linkseg:linkseg_cluster:<reason>), where the data
 %   cannot support K clusters; the labels are still K clusters:
+%     looksLikeGraph  X is square, symmetric, non-negative and zero on the
+%                     diagonal, like a weight matrix, but 'graph' is not
+%                     true: its rows are clustered as points
 %     tooFewDistinct  fewer distinct points than K: copies of a point are
 %                     split (in halves, by point order)
 %     disconnected    the graph falls into more pieces than K: some were
@@ -220,6 +240,14 @@
 %     badOption       "linkseg_cluster: scale must be a positive number or 'local'"
 %     badOption       "linkseg_cluster: minSize must be a number of at least 0"
 %     badOption       "linkseg_cluster: <name> must be true or false" (graph, verbose)
+%     badOption       "linkseg_cluster: metric must be 'euclidean' or 'cosine'"
+%     badOption       "linkseg_cluster: metric does not apply to a graph W"
+%     badOption       "linkseg_cluster: <name> does not apply to a re-cut of INFO (only minSize and verbose do)"
+%     zeroRow         "linkseg_cluster: row <i> of X is zero: it has no direction for the cosine metric"
+%     tooLarge        "linkseg_cluster: X holds values as large as <v>, so large that their sums overflow: scale X down"
+%     badInfo         "linkseg_cluster: INFO is not as linkseg_cluster returned it: <field>: <why>"
+%     outOfMemory     "linkseg_cluster: the labels for <k> values of K take <g> GB, more than the <f> GB free"
+%     tooManyOutputs  "linkseg_cluster: too many outputs: at most LABELS and INFO"
 %   Errors of the modules come through unchanged.
 %
 %   Example:
@@ -232,63 +260,65 @@
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-function [labels, info] = linkseg_cluster (X, K, varargin)
+function [labels, varargout] = linkseg_cluster (X, K, varargin)
   started = tic;
+  if nargout > 2
+    error ('linkseg:linkseg_cluster:tooManyOutputs', 'linkseg_cluster: too many outputs: at most LABELS and INFO');
+  end
   if nargin < 2
     error ('linkseg:linkseg_cluster:wrongInputCount', 'linkseg_cluster: two inputs are needed: X and K');
   end
-  opt = parse_options (varargin);
+  [opt, given] = parse_options (varargin);
+  if isstruct (X)
+    [labels, varargout{1:nargout-1}] = cluster_recut (X, K, opt, given, started);
+    return;
+  end
+  if opt.graph && given.metric
+    error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: metric does not apply to a graph W');
+  end
   say = @(varargin) say_if (opt.verbose, varargin{:});
   if opt.graph
-    X = check_graph (X);
+    X = cluster_check_graph (X);
   else
-    X = check_points (X);
+    X = cluster_check_points (X, opt.metric);
   end
   n = size (X, 1);
-  Ks = check_k (K, n);
+  Ks = cluster_check_k (K, n);
 
   [V, times] = cluster_graph (X, opt, say);
   % The initial clusters do not depend on K (a K of 1), so that every K is
   % a cut of the one tree.
   [group, leafOf, C, times.initial] = cluster_initial (V, 1, opt, say);
-  [linkTab, near, times.zelSeedGridNear] = seed_scores (V, C, opt.near, say);
+  [linkTab, near, times.zelSeedGridNear] = cluster_seed_scores (V, C, opt.near, say);
   [tree, fallbackAt, times.merging] = cluster_merge (V, C, group, linkTab, 2 * near, opt.verbose, say);
   clear linkTab;
   t = tic;
   pt = cluster_tree (tree, fallbackAt, V, C, leafOf);
   times.tree = toc (t);
+  say ('  %-16s %d merges, a leaf per point%s\n', 'tree', n - 1, stage_time (times.tree));
   [labels, minSizes, times.labels] = cluster_labels (Ks, pt, fallbackAt, group, leafOf, V, opt);
+  say ('  %-16s %d nested cuts%s\n', 'labels', numel (unique (Ks)), stage_time (times.labels));
   times.total = toc (started);
   say ('  %-16s %s clusters%s\n', 'total', num2str (Ks), stage_time (times.total));
-
-  [leafOf, tree, V.of, V.G] = cluster_output_order (leafOf, tree, V);
-  m = numel (C);
-  fallbacks = nnz (fallbackAt(1:max (m - min (Ks), 0)));
-  info = struct ('initialClusters', m, 'merges', max (m - min (Ks), 0), 'fallbacks', fallbacks, ...
-                 'neighbours', V.kn, 'near', near, 'scale', V.scale, 'minSize', minSizes, ...
-                 'initial', leafOf, 'tree', pt.tree, 'initialTree', tree, 'distinct', V.of, 'graph', V.G, 'times', times);
-end
-
-% The scores of the near pairs of the initial clusters C (zelSeedGridNear,
-% Kc = near, at most m - 1), and the seconds spent.
-function [linkTab, near, spent] = seed_scores (V, C, near, say)
-  t = tic;
-  m = numel (C);
-  near = min (near, max (m - 1, 1));
-  linkTab = [];
-  if m > 1
-    linkTab = zelSeedGridNear (V.G, C, near);
-  end
-  spent = toc (t);
-  if m > 1
-    say ('  %-16s %d x %d score table, %d near pairs scored (Kc = %d)%s\n', 'zelSeedGridNear', ...
-         m, m, nnz (triu (linkTab > -1e10, 1)), near, stage_time (spent));
+  if nargout > 1
+    m = numel (C);
+    fallbacks = nnz (fallbackAt(1:max (m - min (Ks), 0)));
+    cut = struct ('sizes', pt.sizes, 'initNode', pt.initNode, 'fallbackAt', fallbackAt, 'points', V.P, ...
+                  'gapUnit', V.gapUnit);
+    [oldLeaf, oldOf] = deal (leafOf, V.of);
+    [leafOf, tree, V.of, V.G] = cluster_output_order (leafOf, tree, V);
+    cut = cluster_recut_order (cut, oldLeaf, leafOf, oldOf, V.of);
+    varargout{1} = struct ('initialClusters', m, 'merges', max (m - min (Ks), 0), 'fallbacks', fallbacks, ...
+                           'neighbours', V.kn, 'near', near, 'scale', V.scale, 'minSize', minSizes, ...
+                           'initial', leafOf, 'tree', pt.tree, 'initialTree', tree, 'distinct', V.of, ...
+                           'graph', V.G, 'recut', cut, 'times', times);
   end
 end
 
 % ---- Inputs and options ----------------------------------------------------
-% One row per option: name, default, check, the text of its message.
-function opt = parse_options (args)
+% One row per option: name, default, check, the text of its message; GIVEN
+% the options the caller set.
+function [opt, given] = parse_options (args)
   table = {
     'neighbours', 10,    {'whole', 1},  ''
     'near',       3,     {'whole', 1},  ''
@@ -297,8 +327,9 @@ function opt = parse_options (args)
     'minSize',    [],    {'number', 0}, ''
     'graph',      false, {'flag'},      ''
     'verbose',    false, {'flag'},      ''
+    'metric',     'euclidean', {'choice', 'euclidean', 'cosine'}, ''
   };
-  opt = linkseg_options ('linkseg_cluster', table, args, struct ('neighbors', 'neighbours'));
+  [opt, given] = linkseg_options ('linkseg_cluster', table, args, struct ('neighbors', 'neighbours'));
 end
 
 % A positive finite number (as a double), or 'local' in any case.
@@ -311,49 +342,6 @@ function [ok, value] = scale_value (value)
   ok = isnumeric (value) && isscalar (value) && isreal (value) && value > 0 && value < Inf;
   if ok
     value = double (value);
-  end
-end
-
-function Ks = check_k (K, n)
-  ok = (isnumeric (K) || islogical (K)) && isreal (K) && ~isempty (K) && isvector (K) && ~issparse (K);
-  if ok
-    Ks = double (K(:)');
-    ok = all (Ks == fix (Ks) & Ks >= 1 & Ks <= n);
-  end
-  if ~ok
-    error ('linkseg:linkseg_cluster:badK', 'linkseg_cluster: K must be a whole number within 1 ... %d', n);
-  end
-end
-
-function X = check_points (X)
-  if ~((isnumeric (X) || islogical (X)) && isreal (X) && ndims (X) == 2 && size (X, 1) >= 1)
-    error ('linkseg:linkseg_cluster:badX', ...
-           'linkseg_cluster: X must be a real numeric n-by-d matrix with n >= 1');
-  end
-  X = double (full (X));
-  bad = ~isfinite (X);
-  if any (bad(:))
-    row = find (any (bad, 2), 1);
-    what = 'Inf';
-    if any (isnan (X(row, :)))
-      what = 'NaN';
-    end
-    error ('linkseg:linkseg_cluster:notFinite', 'linkseg_cluster: row %d of X holds %s', row, what);
-  end
-end
-
-function G = check_graph (W)
-  if ~((isnumeric (W) || islogical (W)) && ndims (W) == 2 && size (W, 1) == size (W, 2) ...
-       && size (W, 1) >= 1)
-    error ('linkseg:linkseg_cluster:notSquare', 'linkseg_cluster: W must be a square matrix');
-  end
-  if ~isreal (W)
-    error ('linkseg:linkseg_cluster:badW', 'linkseg_cluster: W must be real numeric, finite and non-negative');
-  end
-  G = sparse (double (W));
-  [~, ~, v] = find (G);
-  if any (~isfinite (v) | v < 0)
-    error ('linkseg:linkseg_cluster:badW', 'linkseg_cluster: W must be real numeric, finite and non-negative');
   end
 end
 

@@ -139,12 +139,12 @@ assert (! isempty (strfind (evalc ('linkseg_cluster (X, 3, ''verbose'', true);')
 pairs = @(s) str2double (regexp (s, '(\d+) near pairs scored', 'tokens', 'once'){1});
 assert (pairs (out1) < pairs (out10), 'near: %d and %d pairs', pairs (out1), pairs (out10));
 assert (! isempty (strfind (out1, '(Kc = 1)')) && ! isempty (strfind (out10, '(Kc = 10)')));
-for s = {'linkseg_knn', 'kNN graph', 'initial', 'zelSeedGridNear', 'merging', 'total'}
+for s = {'linkseg_knn', 'kNN graph', 'initial', 'zelSeedGridNear', 'merging', 'tree', 'labels', 'total'}
   assert (! isempty (regexp (out10, ['\n  ' s{1} ' .*\[[0-9.]+ s\]'], 'once')), 'stage %s not printed:\n%s', s{1}, out10);
 end
 assert (isempty (evalc ('linkseg_cluster (X, 3);')), 'prints without verbose');
 assert (isempty (strfind (out10, '%')), 'a short merging prints no progress line:\n%s', out10);
-for f = {'linkseg_knn', 'graph', 'initial', 'zelSeedGridNear', 'merging', 'labels', 'total'}
+for f = {'linkseg_knn', 'graph', 'initial', 'zelSeedGridNear', 'merging', 'tree', 'labels', 'total'}
   assert (isscalar (i10.times.(f{1})) && i10.times.(f{1}) >= 0, f{1});
 end
 assert (isequal (by_first (i10.initial), i10.initial) && max (i10.initial) == i10.initialClusters);
@@ -378,6 +378,138 @@ assert (isequal (idef.minSize, ceil (0.05 * 124 ./ [3 2])), 'default minSize %s'
 c = linkseg_cluster ([X; 1000 1000], 3, 'minSize', 10);
 assert (isequal (c(1:124), b) && all (accumarray (c, 1) >= 10), 'far point: %s', mat2str (accumarray (c, 1)'));
 
+% ---- Re-cut: linkseg_cluster (INFO, K) gives the labels of the call with
+% that K, from INFO alone; a changed INFO is refused, never trusted.
+function ms = warned_minsize (X, Ks, o)
+  w = warning ('off', 'all');
+  [~, info] = linkseg_cluster (X, Ks, o{:});
+  warning (w);
+  ms = info.minSize;
+end
+recuts = {
+  'blobs',  [blobs([0 0; 7 0; 0 7], [60 25 8], 1, 61); 30 30; 31 30], {},              [2 3 5 40]
+  'copies', [repmat([1 1], 9, 1); repmat([5 5], 4, 1); 9 9],         {},              [2 3 14]
+  'graph',  blkdiag(ones(5), 2*ones(4), ones(6)) + 0.01,             {'graph', true}, [2 3 7]
+  'fixed',  blobs([0 0; 5 0; 0 5; 5 5], [40 30 20 10], 1.2, 63),     {'minSize', 6},  [4 2]
+};
+for c = 1:rows (recuts)
+  [name, X, o, Ks] = recuts{c, :};
+  [~, ~, info] = warned (@() linkseg_cluster (X, 1, o{:}));
+  extra = o(strcmp (o, 'minSize') | [false, strcmp(o(1:end-1), 'minSize')]);
+  [~, direct] = warned (@() linkseg_cluster (X, Ks, o{:}));
+  [~, again, info2] = warned (@() linkseg_cluster (info, Ks, extra{:}));
+  assert (isequal (again, direct), '%s: the re-cut differs', name);
+  assert (isequal (info2.minSize, warned_minsize (X, Ks, o)) && isequal (info2.tree, info.tree), '%s: re-cut info', name);
+end
+X = blobs ([0 0; 6 0; 0 6], [30 30 30], 0.7, 81);
+[~, info] = linkseg_cluster (X, 2);
+assert (isequal (linkseg_cluster (info, [3 2], 'minSize', 0), linkseg_cluster (X, [3 2], 'minSize', 0)));
+out = evalc ('linkseg_cluster (info, 3, ''verbose'', true);');
+assert (! isempty (strfind (out, 'cut from INFO')), out);
+% every kind of change to INFO is refused with badInfo
+n = rows (X);
+function info = changed (info, what, value)
+  % info with one field (a.b for a field of a field) set to value
+  parts = strsplit (what, '.');
+  if numel (parts) == 1
+    info.(what) = value;
+  else
+    info.(parts{1}).(parts{2}) = value;
+  end
+end
+t = info.tree;
+loop = t; loop(end, 1:2) = [t(end, 1), 2 * n - 1];                 % the root joins itself
+twice = t; twice(2, 1:2) = t(1, 1:2);                              % nodes used twice
+hostile = {
+  'tree', loop; 'tree', twice; 'tree', t(1:end-1, :); 'tree', [t(:, 1:2) + 0.5, t(:, 3)]; 'tree', 'x'
+  'tree', [t(:, 1:2) * 1e9, t(:, 3)]; 'tree', [t(:, 1) NaN(n - 1, 1) t(:, 3)]; 'tree', cat(3, t, t)
+  'initial', info.initial(1:end-1); 'initial', info.initial + 1; 'initial', 0 * info.initial; 'initial', info.initial'
+  'distinct', [info.distinct(2:end); 1]; 'distinct', info.distinct * 2; 'graph', full(info.graph); 'graph', -info.graph
+  'initialClusters', 1e9; 'initialClusters', 0; 'recut', 3; 'recut.sizes', ones(1, 2 * n - 1)
+  'recut.initNode', zeros(1, 2 * n - 1); 'recut.fallbackAt', true; 'recut.points', info.recut.points(1:2, :)
+  'recut.gapUnit', -1
+};
+for h = 1:rows (hostile)
+  bad = changed (info, hostile{h, :});
+  try
+    linkseg_cluster (bad, 2);
+    error ('re-cut: INFO with %s changed (case %d) was accepted', hostile{h, 1}, h);
+  catch err
+    assert (strcmp (err.identifier, 'linkseg:linkseg_cluster:badInfo'), 'case %d (%s): %s', h, hostile{h, 1}, err.message);
+  end
+end
+expect_error (@() linkseg_cluster (rmfield (info, 'recut'), 2), ...
+              'linkseg_cluster: INFO is not as linkseg_cluster returned it: INFO: it is no struct with the fields initialClusters, initial, tree, distinct, graph and recut', ...
+              id ('badInfo'));
+expect_error (@() linkseg_cluster (info, 2, 'neighbours', 5), ...
+              'linkseg_cluster: neighbours does not apply to a re-cut of INFO (only minSize and verbose do)', id ('badOption'));
+expect_error (@() linkseg_cluster (info, n + 1), sprintf ('linkseg_cluster: K must be a whole number within 1 ... %d', n), id ('badK'));
+expect_error (@() linkseg_cluster (info, 2, 'bogus', 1), ...
+              'linkseg_cluster: unknown option ''bogus''; the options are: neighbours, near, scale, maxInitial, minSize, graph, verbose, metric', ...
+              id ('unknownOption'));
+
+% ---- A weight matrix given as points: warned; as a graph, not.
+W = blkdiag (ones (4), ones (3)) - eye (7);
+[wid, l] = warned (@() linkseg_cluster (W, 2));
+assert (strcmp (wid, 'linkseg:linkseg_cluster:looksLikeGraph'));
+for quiet = {{W, 2, 'graph', true}, {W + eye(7), 2}, {[W; ones(1, 7)], 2}, {ones(3, 2), 1}, {zeros(4), 1}}
+  assert (isempty (warned (@() linkseg_cluster (quiet{1}{:}))), 'a warning for %s', mat2str (size (quiet{1}{1})));
+end
+
+% ---- The cosine metric: rows scaled to unit length, then the Euclidean path;
+% the length of a row does not matter; a zero row is refused.
+E = [blobs([1 0 0; 0 1 0; 0 0 1], [20 20 20], 0.1, 91)];
+lengths = 1 + mod ((1:60)' * 7, 13);
+[cl, ci] = linkseg_cluster (E .* lengths, 3, 'metric', 'cosine');
+U = E ./ sqrt (sum (E .^ 2, 2));
+[el, ei] = linkseg_cluster (U, 3);
+assert (isequal (cl, el) && isequal (size (ci.tree), size (ei.tree)) && isequal (cl, by_first (repelem ((1:3)', [20 20 20]))));
+assert (isequal (linkseg_cluster (E * 1e-300, 3, 'metric', 'COSINE'), cl) && isequal (linkseg_cluster (E * 1e300, 3, 'metric', 'cosine'), cl));
+expect_error (@() linkseg_cluster ([1 2; 0 0; 3 4], 2, 'metric', 'cosine'), ...
+              'linkseg_cluster: row 2 of X is zero: it has no direction for the cosine metric', id ('zeroRow'));
+expect_error (@() linkseg_cluster ([1 2; 3 4], 2, 'metric', 'manhattan'), ...
+              'linkseg_cluster: metric must be ''euclidean'' or ''cosine''', id ('badOption'));
+expect_error (@() linkseg_cluster (ones (3), 2, 'graph', true, 'metric', 'cosine'), ...
+              'linkseg_cluster: metric does not apply to a graph W', id ('badOption'));
+
+% ---- Hostile sizes and scales: each distinct K once, K = n at once, weights
+% far from 1, values whose sums overflow, three outputs.
+L = linkseg_cluster (rand (100, 2), ones (1, 1e5));
+assert (isequal (size (L), [100 1e5]) && all (L(:) == 1));
+assert (isequal (linkseg_cluster (zeros (1e5, 1), 1e5), (1:1e5)'));
+try
+  linkseg_cluster (zeros (1e5, 1), ones (1, 1e6));         % 745 GB of labels
+  error ('labels that cannot fit were not refused');
+catch err
+  want = 'linkseg_cluster: the labels for 1000000 values of K take 745 GB, more than the ';
+  assert (strcmp (err.identifier, id ('outOfMemory')) && strncmp (err.message, want, numel (want)), err.message);
+end
+[~, L] = warned (@() linkseg_cluster (rand (2e4, 2), [2e4 2e4]));
+assert (isequal (L, repmat ((1:2e4)', 1, 2)));
+rand ('seed', 1);
+W = blkdiag (rand (30), rand (30));
+for f = [1 1e-160 1e-170 1e-300 1e300]
+  [wid, l, gi] = warned (@() linkseg_cluster (W * f, 2, 'graph', true));
+  assert (isequal (accumarray (l, 1)', [30 30]) && gi.fallbacks == 0 && isempty (wid), 'W * %g: %s, %s', f, ...
+          mat2str (accumarray (l, 1)'), wid);
+end
+expect_error (@() linkseg_cluster ([1e308 0; 1e308 1; 1e308 5], 2), ...
+              'linkseg_cluster: X holds values as large as 1e+308, so large that their sums overflow: scale X down', id ('tooLarge'));
+assert (isequal (linkseg_cluster ([1e307 0; 1e307 1; 1e307 5], 2), [1; 1; 2]));
+function three ()
+  [a, b, c] = linkseg_cluster (ones (3, 2), 1);
+end
+expect_error (@three, 'linkseg_cluster: too many outputs: at most LABELS and INFO', id ('tooManyOutputs'));
+% messages agree with their counts
+[~, ~] = warned (@() linkseg_cluster (ones (4, 2), 2));
+assert (! isempty (strfind (lastwarn (), 'only 1 distinct value for K = 2')), lastwarn ());
+P = [0 0; 0 1; 50 0; 50 1; 100 0; 100 1];
+[~, ~] = warned (@() linkseg_cluster (P, 2, 'neighbours', 1));
+assert (! isempty (strfind (lastwarn (), ': 1 was joined by')), lastwarn ());
+[~, ~] = warned (@() linkseg_cluster (P, 1, 'neighbours', 1));
+[~, ~] = warned (@() linkseg_cluster ([P; 150 0; 150 1], 2, 'neighbours', 1));
+assert (! isempty (strfind (lastwarn (), ': 2 were joined by')), lastwarn ());
+
 % ---- Errors: every message with its identifier; Octave stays up.
 errs = {
   @() linkseg_cluster (ones (3, 2)),                  'linkseg_cluster: two inputs are needed: X and K', 'wrongInputCount'
@@ -399,8 +531,8 @@ errs = {
   @() linkseg_cluster (sparse ([1 NaN; 0 1]), 1, 'graph', true), 'linkseg_cluster: W must be real numeric, finite and non-negative', 'badW'
   @() linkseg_cluster ([1 1i; 0 1], 1, 'graph', true), 'linkseg_cluster: W must be real numeric, finite and non-negative', 'badW'
   @() linkseg_cluster (ones (3, 2), 1, 'near'),       'linkseg_cluster: options come as name, value pairs', 'badOption'
-  @() linkseg_cluster (ones (3, 2), 1, 'bogus', 1),   'linkseg_cluster: unknown option ''bogus''; the options are: neighbours, near, scale, maxInitial, minSize, graph, verbose', 'unknownOption'
-  @() linkseg_cluster (ones (3, 2), 1, 'm', 1),       'linkseg_cluster: option ''m'' is ambiguous: maxInitial, minSize', 'unknownOption'
+  @() linkseg_cluster (ones (3, 2), 1, 'bogus', 1),   'linkseg_cluster: unknown option ''bogus''; the options are: neighbours, near, scale, maxInitial, minSize, graph, verbose, metric', 'unknownOption'
+  @() linkseg_cluster (ones (3, 2), 1, 'm', 1),       'linkseg_cluster: option ''m'' is ambiguous: maxInitial, minSize, metric', 'unknownOption'
   @() linkseg_cluster (ones (3, 2), 1, 7, 1),         'linkseg_cluster: options come as name, value pairs', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'neighbours', 0), 'linkseg_cluster: neighbours must be a whole number of at least 1', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'near', 2.5),  'linkseg_cluster: near must be a whole number of at least 1', 'badOption'

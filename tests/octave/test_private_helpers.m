@@ -182,14 +182,15 @@ unwind_protect
   printed = evalc ('p = progress_probe (''step'', p, 2); p = progress_probe (''step'', p, 6); progress_probe (''stop'', p);');
   lines = strsplit (strtrim (printed), "\n");
   assert (numel (lines) == 3, 'progress lines:\n%s', printed);
-  pattern = {'^merging: 25% \([0-9]+\.[0-9] s\)$', '^merging: 75% \([0-9]+\.[0-9] s\)$', '^merging: 100% \([0-9]+\.[0-9] s\)$'};
+  pattern = {'^merging: 25% \([0-9]+\.[0-9] s, about [0-9]+ s left\)$', ...
+             '^merging: 75% \([0-9]+\.[0-9] s, about [0-9]+ s left\)$', '^merging: 100% \([0-9]+\.[0-9] s\)$'};
   for k = 1:3
     assert (! isempty (regexp (lines{k}, pattern{k}, 'once')), 'line %d: "%s"', k, lines{k});
   end
   % On a terminal the line is rewritten in place, and the stop ends it.
   p.tty = true;
   printed = evalc ('p = progress_probe (''step'', p, 4); progress_probe (''stop'', p);');
-  assert (! isempty (regexp (printed, '^\rmerging: 50% \([0-9.]+ s\) *\rmerging: 100% \([0-9.]+ s\) *\n$', 'once')), ...
+  assert (! isempty (regexp (printed, '^\rmerging: 50% \([0-9.]+ s, about [0-9]+ s left\) *\rmerging: 100% \([0-9.]+ s\) *\n$', 'once')), ...
           'terminal lines: "%s"', regexprep (printed, '\r', '\\r'));
   % Fractions stay within 0 ... 100 %, also for a stage of no steps.
   printed = evalc ('p = progress_probe (''step'', setfield (p, ''tty'', false), 99);');

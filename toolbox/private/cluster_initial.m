@@ -27,13 +27,20 @@ function [group, note] = initial_groups (V, Kmax, opt)
   nu = V.n;
   group = components (nu, 1:nu, V.nearest);
   most = max (opt.maxInitial, Kmax);
+  % With verbose, the fraction of the joins done at most every 5 seconds.
+  first = max (group);
+  progress = linkseg_progress ('start', opt.verbose, '  initial', first - most);
   while max (group) > most
+    progress = linkseg_progress ('step', progress, first - max (group));
     nG = max (group);
     [partner, key] = best_mean_partner (V.S, group, V.mult);
     if ~any (partner ~= 1:nG)
       [partner, key] = fallback_partner (V, group);
     end
     group = join_groups (group, partner, key, most);
+  end
+  if progress.shown
+    linkseg_progress ('stop', progress);
   end
   if max (group) < min (Kmax, nu)
     note = sprintf (' (%d groups, fewer than K: cut)', max (group));

@@ -22,13 +22,22 @@ function [labels, minSizes, spent] = cluster_labels (Ks, pt, fallbackAt, group, 
   m = max (leafOf);
   Kmax = max (Ks);
   ms = min_sizes (opt.minSize, n, Kmax);
-  [spawn, forced] = nested_splits (pt, ms, Kmax, group, V);
-  labels = zeros (n, numel (Ks));
-  for k = 1:numel (Ks)
-    K = Ks(k);
-    say_warnings (K, m, V.n, fallbackAt, forced, ms);
-    labels(:, k) = spawn_labels (pt.tree, n, spawn(2:K));
+  if Kmax == n && all (Ks == n)                    % every point alone
+    say_warnings (n, m, V.n, fallbackAt, false (1, n), ms);
+    labels = repmat ((1:n)', 1, numel (Ks));
+    minSizes = ms(Ks);
+    spent = toc (t);
+    return;
   end
+  [spawn, forced] = nested_splits (pt, ms, Kmax, group, V, opt.verbose);
+  [distinct, ~, column] = unique (Ks);             % each distinct K once
+  cuts = zeros (n, numel (distinct));
+  for k = 1:numel (distinct)
+    K = distinct(k);
+    say_warnings (K, m, V.n, fallbackAt, forced, ms);
+    cuts(:, k) = spawn_labels (pt.tree, n, spawn(2:K));
+  end
+  labels = cuts(:, column);
   minSizes = ms(Ks);
   spent = toc (t);
 end
@@ -44,13 +53,13 @@ end
 function say_warnings (K, m, distinct, fallbackAt, forced, ms)
   if K > distinct
     warning ('linkseg:linkseg_cluster:tooFewDistinct', ...
-             'linkseg_cluster: the points hold only %d distinct values for K = %d: copies of a point were split among clusters', ...
-             distinct, K);
+             'linkseg_cluster: the points hold only %s for K = %d: copies of a point were split among clusters', ...
+             counted (distinct, 'distinct value', 'distinct values'), K);
   end
   if K > 1 && K < m && any (fallbackAt(1:m - K))
     warning ('linkseg:linkseg_cluster:disconnected', ...
              ['linkseg_cluster: the neighbour graph falls into more pieces than K = %d: ' ...
-              '%d were joined by nearest centroid or size'], K, nnz (fallbackAt(1:m - K)));
+              '%s by nearest centroid or size'], K, counted (nnz (fallbackAt(1:m - K)), 'was joined', 'were joined'));
   end
   if any (forced(1:K)) && K <= distinct
     warning ('linkseg:linkseg_cluster:smallClusters', ...
@@ -59,9 +68,18 @@ function say_warnings (K, m, distinct, fallbackAt, forced, ms)
   end
 end
 
+% "1 was joined", "2 were joined": the count with the words that agree with it.
+function text = counted (count, one, many)
+  if count == 1
+    text = sprintf ('1 %s', one);
+  else
+    text = sprintf ('%d %s', count, many);
+  end
+end
+
 % spawn(j), j = 2 ... Kmax: the node that becomes a cluster of its own at
 % step j; forced(j): no merge had both sides large enough.
-function [spawn, forced] = nested_splits (pt, ms, Kmax, group, V)
+function [spawn, forced] = nested_splits (pt, ms, Kmax, group, V, verbose)
   tree = pt.tree;
   n = size (tree, 1) + 1;
   spawn = zeros (1, Kmax);
@@ -74,35 +92,18 @@ function [spawn, forced] = nested_splits (pt, ms, Kmax, group, V)
   isTop = false (1, 2 * n - 1);
   isTop(end) = true;
   far = NaN (1, 2 * n - 1);
-  c1 = tree(:, 1); c2 = tree(:, 2);
+  progress = linkseg_progress ('start', verbose, '  labels', Kmax - 1);
   for j = 2:Kmax
+    progress = linkseg_progress ('step', progress, j - 2);
     if ms(j) <= 1
       % Every side is large enough from here: the highest merges left.
       left = find (~undone, Kmax - j + 1, 'last');
       left = flipud (left(:))';
       side = smaller_side (tree, left, pt.sizes);
       spawn(j:Kmax) = side;
-      return;
+      break;
     end
-    while true
-      big = excl >= ms(j) | far == 1;
-      maybe = ~big & pt.initNode > 0 & isnan (far);
-      ok = ~undone & (big(c1) | maybe(c1))' & (big(c2) | maybe(c2))';
-      r = find (ok, 1, 'last');
-      if isempty (r)
-        r = find (~undone, 1, 'last');
-        forced(j) = true;
-        break;
-      end
-      ask = [c1(r), c2(r)];
-      ask = ask(maybe(ask));
-      if isempty (ask)
-        break;
-      end
-      for a = ask
-        far(a) = is_far (V, group, pt, a);
-      end
-    end
+    [r, forced(j), far] = next_split (pt, excl, ms(j), undone, far, group, V);
     undone(r) = true;
     s = smaller_side (tree, r, excl);
     spawn(j) = s;
@@ -114,6 +115,35 @@ function [spawn, forced] = nested_splits (pt, ms, Kmax, group, V)
         break;
       end
       a = up(a);
+    end
+  end
+  if progress.shown
+    linkseg_progress ('stop', progress);
+  end
+end
+
+% The highest merge not undone whose sides both hold `least` points or lie
+% far (far asked only where it decides), else the highest left (forced).
+function [r, forced, far] = next_split (pt, excl, least, undone, far, group, V)
+  c1 = pt.tree(:, 1); c2 = pt.tree(:, 2);
+  forced = false;
+  while true
+    big = excl >= least | far == 1;
+    maybe = ~big & pt.initNode > 0 & isnan (far);
+    ok = ~undone & (big(c1) | maybe(c1))' & (big(c2) | maybe(c2))';
+    r = find (ok, 1, 'last');
+    if isempty (r)
+      r = find (~undone, 1, 'last');
+      forced = true;
+      return;
+    end
+    ask = [c1(r), c2(r)];
+    ask = ask(maybe(ask));
+    if isempty (ask)
+      return;
+    end
+    for a = ask
+      far(a) = is_far (V, group, pt, a);
     end
   end
 end

@@ -38,6 +38,9 @@ function [tree, fallbackAt] = merge_tree (V, C, group, linkTab, L, verbose)
   if m < 2
     return;
   end
+  % With verbose, the fraction of merges done at most every 5 seconds, on
+  % a clock that starts with the stage (the tables below count too).
+  progress = linkseg_progress ('start', verbose, '  merging', m - 1);
   unscored = 1e10;
   [T, near] = start_tables (linkTab, L, unscored);
   clear linkTab;
@@ -51,8 +54,6 @@ function [tree, fallbackAt] = merge_tree (V, C, group, linkTab, L, verbose)
   whole = (1:m)'; slots = (1:L)'; vertices = (1:V.n)';
   live = m;
   height = 0;
-  % With verbose, the fraction of merges done at most every 5 seconds.
-  progress = linkseg_progress ('start', verbose, '  merging', m - 1);
   for r = 1:m - 1
     progress = linkseg_progress ('step', progress, r - 1);
     [a, b, height, fallbackAt(r)] = best_pair (T, live, near, count, centre, height, unscored);
