@@ -15,10 +15,18 @@
 # shows everything (every command line).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-# Paths may hold spaces and quotes: $(B) is the absolute build folder as text
-# (abspath would split it at spaces), and every recipe hands a path to the shell
-# through $(call q,...), which single-quotes it.
-B := $(if $(filter /%,$(firstword $(BUILD_DIR))),$(BUILD_DIR),$(CURDIR)/$(BUILD_DIR))
+# Paths may hold spaces, quotes and $: $(B) is the absolute build folder as
+# text, taken with $(value ...) so that make expands no $ in it (abspath would
+# split it at spaces), and every recipe hands a path to the shell through
+# $(call q,...), which single-quotes it.
+build_dir := $(value BUILD_DIR)
+B := $(if $(filter /%,$(firstword $(build_dir))),$(build_dir),$(CURDIR)/$(build_dir))
+# CMake's generated makefiles would read a "$(" in the folder's name as a make
+# variable (a "$" alone or "${" is fine): such a name is refused.
+paren := (
+ifneq ($(findstring $$$(paren),$(build_dir)),)
+  $(error linkseg: BUILD_DIR may not hold "$$$(paren)" (CMake's makefiles would expand it): $(build_dir))
+endif
 q = '$(subst ','\'',$(1))'
 CMAKE_ARGS ?=
 CTEST := ctest --output-on-failure -j $(JOBS)
