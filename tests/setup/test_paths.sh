@@ -63,6 +63,26 @@ case $out in
 esac
 echo "demo: a picture named with quotes, a semicolon and a line feed is segmented into [$bdir/demo]"
 
+# The numbers of make demo reach linkseg_demo as numbers, and a value that is
+# not one is refused by the option's message, none of it run.
+out=$(make -s -C "$root" demo-only BUILD_DIR="$bdir" IMAGE="$picture" SEGMENTS=3 SCALE=0.05 AREA_WEIGHT=0 2>&1) \
+  || fail "make demo-only SEGMENTS=3: $out"
+case $out in
+  *"24 x 32 pixels, 3 segments"*"(scale 0.05, "*) ;;
+  *) fail "SEGMENTS=3 SCALE=0.05 did not reach the demo: $out" ;;
+esac
+for value in "3); disp(upper('injected')); %" '$(echo injected | tr a-z A-Z)' 'many'; do
+  status=0
+  out=$(make -s -C "$root" demo-only BUILD_DIR="$bdir" IMAGE="$picture" SEGMENTS="$value" 2>&1) || status=$?
+  [ "$status" -ne 0 ] || fail "make demo-only SEGMENTS=[$value] ran"
+  case $out in
+    *INJECTED*) fail "code from SEGMENTS=[$value] ran: $out" ;;
+    *"linkseg_demo: segments must be a whole number of at least 2"*) ;;
+    *) fail "SEGMENTS=[$value]: $out" ;;
+  esac
+done
+echo "demo: SEGMENTS, SCALE and AREA_WEIGHT arrive as numbers; other values are refused, none runs"
+
 # 2. A source tree and a build folder with spaces: one module's tree.
 src="$work/source tree 'x'"
 mkdir -p "$src"
