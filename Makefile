@@ -39,9 +39,8 @@ ifeq ($(VERBOSE),1)
   QUIET :=
 else
   BUILD_FLAGS := -- --no-print-directory
-  # Keep the module links, the compiler's warnings and errors; drop progress lines.
-  QUIET := 2>&1 | awk '!/^\[ *[0-9]+%\] (Built target|Building CXX object|Linking CXX (static library|executable)|Linking CXX shared module .*\.so$$|Scanning|Generating)/ \
-             && !/^g?make(\[[0-9]+\])?: (Entering|Leaving) directory/ && !/^Consolidate compiler/ { print; fflush() }'
+  # Keep the module links, the compiler's warnings and errors (cmake/quiet.awk).
+  QUIET := 2>&1 | awk -f $(call q,$(CURDIR)/cmake/quiet.awk)
 endif
 # Test trees are configured with the GoogleTest programs only when GoogleTest is
 # installed (make test installs it first); a plain make needs no test packages.

@@ -118,10 +118,16 @@ esac
 # The stand-in MATLAB lives in the build folder; FindMatlab's link flags name
 # its linker version script, which must survive the space in the folder's name.
 matlab_build="$work/matlab build 'm'"
-{ cmake -S "$src" -B "$matlab_build/cmake" -DLINKSEG_OUTPUT_DIR="$matlab_build" -DLINKSEG_TESTS=ON \
-    && cmake --build "$matlab_build/cmake" -j 2 --target linkseg_matlab_tree; } > "$work/matlab.log" 2>&1 \
-  || { cat "$work/matlab.log"; fail "the MATLAB tree against the stand-in in [$matlab_build]"; }
-[ -f "$matlab_build/matlab/linewise_apply.mexa64" ] || fail "no linewise_apply.mexa64 in [$matlab_build/matlab]"
+cmake -S "$src" -B "$matlab_build/cmake" -DLINKSEG_OUTPUT_DIR="$matlab_build" -DLINKSEG_TESTS=ON > "$work/matlab.log" 2>&1 \
+  && cmake --build "$matlab_build/cmake" -j 2 --target linkseg_matlab_tree -- --no-print-directory > "$work/matlab-build.log" 2>&1 \
+  || { cat "$work/matlab.log" "$work/matlab-build.log"; fail "the MATLAB tree against the stand-in in [$matlab_build]"; }
+[ -f "$matlab_build/matlab/linewise_apply.mexa64" ] \
+  || fail "no linewise_apply.mexa64 in [$matlab_build/matlab]"
+# make's quiet output (cmake/quiet.awk) shows none of that: the stand-in's
+# libraries and the MATLAB tree's steps are no Octave user's business.
+shown=$(awk -f "$root/cmake/quiet.awk" "$work/matlab-build.log")
+[ -z "$shown" ] || fail "the quiet build shows the stand-in MATLAB's steps:
+$shown"
 echo "the MATLAB tree: built against the stand-in MATLAB in a folder with a space and a quote"
 
 # 3. Shell code in a build folder's name (GoogleTest present): the valid calls
