@@ -164,7 +164,8 @@ function built = make_modules (outdir, srcdir, host)
                                                              'UniformOutput', false), ' '));
   end
   place_toolbox (srcdir, outdir);
-  fprintf ('make_modules: built %d modules (%s)\n', numel (built), module_extension (octave));
+  fprintf ('make_modules: built %d module%s (%s)\n', numel (built), repmat ('s', 1, numel (built) ~= 1), ...
+           module_extension (octave));
   if nargout == 0
     clear built;
   end

@@ -127,6 +127,7 @@ cd (old);
 rmpath (fullfile (tree, 'toolbox'));
 assert (isequal (tinyBuilt, {'tinyTwice'}), 'tiny tree built: %s', strjoin (tinyBuilt, ' '));
 assert (! isempty (strfind (printed, tree)), 'the report names the source tree it found');
+assert (! isempty (strfind (printed, 'built 1 module (mex)')), 'the report of one module: %s', printed);
 addpath (tinyOut);
 expect_same (tinyTwice (21), 42, 'tiny module');
 expect_error (@() tinyTwice (), 'one input', 'linkseg:tinyTwice:wrongInputCount');
