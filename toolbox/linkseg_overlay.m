@@ -136,6 +136,21 @@ function out = grow_down (marked, before, after)
   out = counts(last, :) - counts(first, :) > 0;
 end
 
+%!demo
+%! % The boundary of a dark square on a grey ramp, drawn 3 pixels wide in red:
+%! % shown, or, where Octave has no graphics toolkit, written to a PNG whose
+%! % path is printed.
+%! img = uint8 (repmat (round (linspace (60, 255, 64)), 48, 1));
+%! img(12:36, 16:40) = 20;
+%! pic = linkseg_overlay (img, 1 + (img == 20), 'colour', [1 0 0], 'width', 3);
+%! if isempty (available_graphics_toolkits ())
+%!   file = fullfile (tempdir (), 'linkseg_overlay_demo.png');
+%!   imwrite (pic, file);
+%!   printf ('no graphics toolkit: the picture is %s\n', file);
+%! else
+%!   imshow (pic); title ('a boundary 3 pixels wide');
+%! end
+
 %!test
 %! % the example of the help
 %! img = zeros(4, 6); img(:, 4:end) = 1;

@@ -104,3 +104,18 @@ refusals = {
 for k = 1:rows (refusals)
   expect_error (refusals{k, 1}, refusals{k, 2}, ['linkseg:linkseg_overlay:' refusals{k, 3}]);
 end
+
+% 5. demo linkseg_overlay without a graphics toolkit writes its picture and
+% says where.
+if isempty (available_graphics_toolkits ())
+  file = fullfile (tempdir (), 'linkseg_overlay_demo.png');
+  if exist (file, 'file')
+    delete (file);
+  end
+  printed = evalc ('demo (''linkseg_overlay'');');
+  assert (! isempty (strfind (printed, ['no graphics toolkit: the picture is ' file])), 'demo printed: %s', printed);
+  pic = imread (file);
+  assert (isequal (size (pic), [48 64 3]) && isequal (squeeze (pic(12, 20, :))', uint8 ([255 0 0])), ...
+          'the demo''s picture is not the red boundary');
+  delete (file);
+end
