@@ -86,7 +86,7 @@ echo "demo: SEGMENTS, SCALE and AREA_WEIGHT arrive as numbers; other values are 
 # 2. A source tree and a build folder with spaces: one module's tree.
 src="$work/source tree 'x'"
 mkdir -p "$src"
-for entry in CMakeLists.txt Makefile modules.txt cmake host core toolbox package scripts elementwise LICENSE; do
+for entry in CMakeLists.txt Makefile modules.txt cmake host core toolbox package scripts elementwise doc LICENSE; do
   [ -e "$root/$entry" ] && cp -R "$root/$entry" "$src/"
 done
 mkdir -p "$src/tests/fuzz"
