@@ -264,7 +264,7 @@ try
   error ('test_make_modules:noError', 'a module that cannot be moved into place must end the build');
 catch err
   want = sprintf ('make_modules: building %s failed: cannot move tinyTwice.mex into %s', ...
-                  fullfile (tree, 'tiny', 'tinyTwice.cpp'), failedOut);
+                  fullfile (tree, 'gateways', 'tiny', 'tinyTwice.cpp'), failedOut);
   assert (strcmp (err.identifier, 'linkseg:make_modules:buildFailed') && strcmp (err.message, want), ...
           '%s: "%s", expected "%s"', err.identifier, err.message, want);
 end
