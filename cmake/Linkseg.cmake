@@ -51,6 +51,26 @@ function(linkseg_add_kernels target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
+# matlab_add_mex writes its linker version scripts into the LINK_FLAGS string,
+# where a MATLAB folder with a space in its name (a build folder's stand-in, or
+# an installation such as "MATLAB R2022b") splits the path. Take them out of
+# the string and give each as one link option, which CMake quotes.
+function(linkseg_quote_version_scripts target)
+  get_target_property(_flags ${target} LINK_FLAGS)
+  set(_marker " -Wl,--version-script,")
+  string(FIND "${_flags}" "${_marker}" _at)
+  if(_flags AND _at GREATER -1)
+    string(SUBSTRING "${_flags}" 0 ${_at} _kept)
+    string(SUBSTRING "${_flags}" ${_at} -1 _scripts)
+    string(REPLACE "${_marker}" ";" _scripts "${_scripts}")
+    list(FILTER _scripts EXCLUDE REGEX "^$")
+    set_target_properties(${target} PROPERTIES LINK_FLAGS "${_kept}")
+    foreach(_file IN LISTS _scripts)
+      target_link_options(${target} PRIVATE "-Wl,--version-script,${_file}")
+    endforeach()
+  endif()
+endfunction()
+
 function(linkseg_add_module name gateway)
   cmake_parse_arguments(M "X86" "" "KERNELS" ${ARGN})
   get_filename_component(gateway "${gateway}" ABSOLUTE)
@@ -100,6 +120,7 @@ function(linkseg_add_module name gateway)
     # libgcc stays shared: a host error unwinds through the module's frames, and
     # two copies of the unwinder in one process abort that (-static-libgcc did).
     target_link_options(${name}_matlab PRIVATE -static-libstdc++ -Wl,--exclude-libs,ALL)
+    linkseg_quote_version_scripts(${name}_matlab)
     set_target_properties(${name}_matlab PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${LINKSEG_OUTPUT_DIR}/matlab")
   endif()
 endfunction()

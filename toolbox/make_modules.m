@@ -60,9 +60,16 @@
 %     badArgument   "make_modules: OUTDIR must be a text" (likewise SRCDIR)
 %     badArgument   "make_modules: HOST must be 'matlab' or 'octave'"
 %     noOutdir      "make_modules: cannot create <dir>"
+%     badPath       "make_modules: the <what> <path> holds <c>, which the
+%                   shell that runs the compiler would read; use a path
+%                   without $, `, ", \ and line feeds" (what: output
+%                   folder, source folder, source file, toolbox file or
+%                   temporary folder; checked before anything is made)
 %     notWritable   "make_modules: cannot write into <dir>" (checked before
 %                   anything is compiled)
 %     buildFailed   "make_modules: building <file> failed: <reason>"
+%                   (a module that does not reach OUTDIR: "cannot move
+%                   <module>.mex into <dir>")
 %   Identifiers are linkseg:make_modules:<reason>, the reason shown first.
 %
 %   Example:
@@ -83,10 +90,18 @@ function built = make_modules (outdir, srcdir, host)
     outdir = here;
   end
   require_text (outdir, 'OUTDIR');
+  if nargin >= 2 && ~isempty (srcdir)
+    require_text (srcdir, 'SRCDIR');
+  end
+  % mex runs the compiler, and Octave's movefile and copyfile run mv and cp,
+  % through the shell, with the paths in double quotes: a path the shell would
+  % read there is refused before anything is made.
+  require_plain (outdir, 'output folder');
   if nargin < 2 || isempty (srcdir)
     srcdir = find_sources ({here, pwd});
+    require_plain (srcdir, 'source folder');
   else
-    require_text (srcdir, 'SRCDIR');
+    require_plain (srcdir, 'source folder');
     if ~exist (fullfile (srcdir, 'host', 'gateway.h'), 'file')
       error ('linkseg:make_modules:noSources', 'make_modules: %s holds no host/gateway.h', srcdir);
     end
@@ -100,6 +115,17 @@ function built = make_modules (outdir, srcdir, host)
   end
   srcdir = absolute (srcdir);
   subsystems = listed_modules (srcdir);
+  for s = 1:numel (subsystems)
+    for f = [subsystems(s).gateways, subsystems(s).kernels]
+      require_plain (fullfile (srcdir, subsystems(s).name, f{1}), 'source file');
+    end
+  end
+  for sub = {'', 'private'}
+    for f = files_ending (fullfile (srcdir, 'toolbox', sub{1}), '.m')
+      require_plain (fullfile (srcdir, 'toolbox', sub{1}, f{1}), 'toolbox file');
+    end
+  end
+  require_plain (tempdir (), 'temporary folder');
   if ~exist (outdir, 'dir') && ~mkdir (outdir)
     error ('linkseg:make_modules:noOutdir', 'make_modules: cannot create %s', outdir);
   end
@@ -139,7 +165,8 @@ function built = make_modules (outdir, srcdir, host)
                                                              'UniformOutput', false), ' '));
   end
   place_toolbox (srcdir, outdir);
-  fprintf ('make_modules: built %d modules (%s)\n', numel (built), module_extension (octave));
+  fprintf ('make_modules: built %d module%s (%s)\n', numel (built), repmat ('s', 1, numel (built) ~= 1), ...
+           module_extension (octave));
   if nargout == 0
     clear built;
   end
@@ -184,7 +211,55 @@ end
 function copy_into (file, folder)
   [done, message] = copyfile (file, folder, 'f');
   if ~done
-    error ('linkseg:make_modules:notWritable', 'make_modules: cannot write into %s: %s', folder, message);
+    error ('linkseg:make_modules:notWritable', 'make_modules: cannot write into %s%s', folder, reason (message));
+  end
+end
+
+% The names of the files in folder that end in ext, as the folder lists them
+% (dir's pattern would drop a name with a backslash without a word).
+function names = files_ending (folder, ext)
+  names = {};
+  if exist (folder, 'dir')
+    names = readdir_names (folder);
+    names = names(~cellfun ('isempty', regexp (names, ['\' ext '$'], 'once')));
+    names = names(cellfun (@(n) ~exist (fullfile (folder, n), 'dir'), names));
+  end
+  names = reshape (names, 1, []);
+end
+
+function names = readdir_names (folder)
+  if exist ('readdir', 'builtin')
+    names = readdir (folder)';
+  else
+    d = dir (folder);
+    names = {d.name};
+  end
+end
+
+% ": <message>" for a message a failed call gave, nothing for none.
+function s = reason (message)
+  s = '';
+  if ~isempty (message)
+    s = [': ' message];
+  end
+end
+
+% Characters a shell reads inside double quotes ($ ` " \), and line feeds,
+% which end the command; on Windows \ is the separator and stays.
+function require_plain (path, what)
+  bad = ['$`"' sprintf('\n\r')];
+  if filesep () ~= '\'
+    bad = [bad '\'];
+  end
+  hit = path(ismember (path, bad));
+  if ~isempty (hit)
+    shown = hit(1);
+    if any (shown == sprintf ('\n\r'))
+      shown = 'a line feed';
+    end
+    error ('linkseg:make_modules:badPath', ...
+           ['make_modules: the %s %s holds %s, which the shell that runs the compiler would read; ' ...
+            'use a path without $, `, ", \\ and line feeds'], what, path, shown);
   end
 end
 
@@ -277,8 +352,7 @@ function subsystems = listed_modules (srcdir)
     error ('linkseg:make_modules:noModules', 'make_modules: %s holds no module list (modules.txt)', srcdir);
   end
   for f = 1:numel (folders)
-    files = dir (fullfile (srcdir, folders{f}, '*.cpp'));
-    files = sort ({files.name});
+    files = sort (files_ending (fullfile (srcdir, folders{f}), '.cpp'));
     subsystems(end+1) = struct ('name', folders{f}, 'gateways', {gateways{f}}, ...
                                 'kernels', {files}); %#ok<AGROW>
   end
@@ -331,7 +405,7 @@ function obj = compile_object (octave, flags, source, objdir)
       obj = fullfile (objdir, found(1).name);
     end
   catch err
-    error ('linkseg:make_modules:buildFailed', 'make_modules: building %s failed: %s', source, err.message);
+    error ('linkseg:make_modules:buildFailed', 'make_modules: building %s failed%s', source, reason (err.message));
   end
 end
 
@@ -349,13 +423,13 @@ function link_module (octave, flags, gateway, objects, outdir, name)
       clear back;
       [moved, message] = movefile (fullfile (objdir, [name '.mex']), fullfile (outdir, [name '.mex']), 'f');
       if ~moved
-        error ('linkseg:make_modules:buildFailed', '%s', message);
+        error ('linkseg:make_modules:buildFailed', 'cannot move %s.mex into %s%s', name, outdir, reason (message));
       end
     else
       mex (flags{:}, '-silent', gateway, objects{:}, '-outdir', outdir, '-output', name);
     end
   catch err
-    error ('linkseg:make_modules:buildFailed', 'make_modules: building %s failed: %s', gateway, err.message);
+    error ('linkseg:make_modules:buildFailed', 'make_modules: building %s failed%s', gateway, reason (err.message));
   end
 end
 
