@@ -79,7 +79,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::int32_t smallest = minSize > npix ? npix : static_cast<std::int32_t>(minSize);
 
         RegionTree tree;
-        growRegions(values.pr, values.n, nr, nc, segmentsWanted, scale, smallest, areaWeight, &tree);
+        growRegions(values.pr, values.n, nr, nc, segmentsWanted, scale, smallest, areaWeight, MergeCost{}, &tree);
 
         const std::size_t m = static_cast<std::size_t>(nr), n = static_cast<std::size_t>(nc);
         Output segments = g.newDoubleUnfilled(m, n);
