@@ -183,13 +183,58 @@ std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const std::vector<Ranke
     });
     if (minSize > 1) {
         // Only a link with a small region on one side can join now (sizes only
-        // grow), in the same ranked order.
+        // grow), in the same ranked order. A small region joins one neighbour
+        // per weight: of those its links of that weight reach, the largest
+        // (then the one of the heaviest inner link; on a tie of both, none at
+        // this weight), so that no small region bridges two others.
         std::vector<char> small(static_cast<std::size_t>(npix), 0);
         for (std::int32_t p = 0; p < npix; ++p) small[static_cast<std::size_t>(p)] = sets.at(sets.find(p)).size < minSize;
-        byWeight([&](std::int32_t p, std::int32_t q, std::int32_t a, std::int32_t b, double) {
-            if (!small[static_cast<std::size_t>(p)] && !small[static_cast<std::size_t>(q)]) return false;
-            return sets.at(a).size < minSize || sets.at(b).size < minSize;
-        });
+        struct Pick {
+            std::int32_t from, to;
+            bool tied;
+        };
+        std::vector<Pick> picks;
+        std::vector<std::int32_t> pickOf(static_cast<std::size_t>(npix), -1);  // per root: its entry in picks
+        auto better = [&](std::int32_t x, std::int32_t y) {  // whether root x beats root y as a partner
+            const PixelSets::Node &nx = sets.at(x), &ny = sets.at(y);
+            return nx.size > ny.size || (nx.size == ny.size && nx.inner > ny.inner);
+        };
+        for (std::size_t i = 0; i < order.size();) {
+            std::size_t j = i + 1;
+            while (j < order.size() && order[j].weight == order[i].weight) ++j;
+            poll.add(j - i);
+            picks.clear();
+            for (std::size_t t = i; t < j; ++t) {
+                std::int32_t p, q;
+                linkEnds(order[t].id, nr, &p, &q);
+                if (!small[static_cast<std::size_t>(p)] && !small[static_cast<std::size_t>(q)]) continue;
+                if (!sameTile(p, q)) continue;
+                const std::int32_t a = sets.find(p), b = sets.find(q);
+                if (a == b) continue;
+                for (int side = 0; side < 2; ++side) {
+                    const std::int32_t from = side == 0 ? a : b, to = side == 0 ? b : a;
+                    if (sets.at(from).size >= minSize) continue;
+                    std::int32_t& slot = pickOf[static_cast<std::size_t>(from)];
+                    if (slot < 0) {
+                        slot = static_cast<std::int32_t>(picks.size());
+                        picks.push_back({from, to, false});
+                        continue;
+                    }
+                    Pick* found = &picks[static_cast<std::size_t>(slot)];
+                    if (found->to != to) {
+                        if (better(to, found->to)) *found = {from, to, false};
+                        else if (!better(found->to, to)) found->tied = true;
+                    }
+                }
+            }
+            for (const Pick& k : picks) pickOf[static_cast<std::size_t>(k.from)] = -1;
+            for (const Pick& k : picks) {
+                if (k.tied) continue;
+                const std::int32_t a = sets.find(k.from), b = sets.find(k.to);
+                if (a != b) sets.join(a, b, order[i].weight);
+            }
+            i = j;
+        }
     }
     // Number the roots by first appearance; a root's size field is reused as its number
     // (-1 until its first pixel is met).
