@@ -374,8 +374,13 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     // Squared distances are divided by these (1 where a spread is 0: then
     // every difference is 0 too).
     const double valueScale = valueSpread > 0.0 ? 1.0 / (valueSpread * valueSpread * d) : 1.0;
-    const double textureScale =
-        textureSpread > 0.0 ? mc.texture / (textureSpread * textureSpread * kTextureFeatures) : 1.0;
+    // The texture spread counts at least textureFloor times the values' spread
+    // (in texture units): a drawn image of flat regions has almost no texture,
+    // and the texture of its edge strips is no reason to keep them apart.
+    const double textureSpreadAtLeast = std::max(textureSpread, mc.textureFloor * valueSpread / valueUnit * textureUnit);
+    const double textureScale = textureSpreadAtLeast > 0.0
+                                    ? mc.texture / (textureSpreadAtLeast * textureSpreadAtLeast * kTextureFeatures)
+                                    : 1.0;
 
     // The boundary links, keyed by their region pair, summed per pair; the
     // links inside each region, summed per region.

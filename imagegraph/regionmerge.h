@@ -35,7 +35,8 @@
 // with h = |A||B| / (|A| + |B|) (Ward's factor: a small region joins sooner, two
 // large distinct parts last), V and T the squared distances between the two
 // regions' mean values and mean texture features, each over the image's spread
-// of them (the mean absolute deviation of the pixels), e the excess of their
+// of them (the mean absolute deviation of the pixels; the texture's at least
+// textureFloor times the values'), e the excess of their
 // shared boundary's mean link over the mean link inside the two regions (plus a
 // floor of a share of the image's mean link): max(0, B / (I + floor) - 1), and
 // gate(e) = e^2 / (e^2 + gate^2), so that values that differ count fully only
@@ -75,6 +76,7 @@ struct MergeCost {
     double boundarySize = 0.75; // the exponent of h for the boundary term
     double floor = 0.5;         // the share of the image's mean link added to the inside
     double gate = 0.5;          // the excess at which the values' distance counts half (0: always fully)
+    double textureFloor = 0.7;  // the least texture spread, as a share of the values' spread
 };
 
 struct RegionTree {

@@ -38,7 +38,9 @@
 %   distinct parts join last, so the K segments go to the image's main
 %   parts and not to specks), V and T are the squared distances between the
 %   two mean values and the two mean textures, each over the image's own
-%   spread of them (the pixels' mean absolute deviation), and e is how much
+%   spread of them (the pixels' mean absolute deviation; the texture's taken
+%   as at least 0.7 times the values', so that the edge strips of a drawing
+%   of flat regions do not count as a texture), and e is how much
 %   stronger their shared boundary is than their insides: max(0, B/(I + F)
 %   - 1), B the boundary's mean link weight, I the mean weight of the links
 %   inside the two regions, F half the image's mean link weight. Values

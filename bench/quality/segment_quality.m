@@ -376,7 +376,8 @@ function mosaics = export_mosaics (cfg)
   fid = fopen (list);
   c = textscan (fid, '%s %f %[^\n]', 'Delimiter', ',');
   fclose (fid);
-  mosaics = [c{1}, num2cell(c{2}), c{3}];
+  n = find (~cellfun (@isempty, c{1}), 1, 'last'); % not the empty last line
+  mosaics = [c{1}(1:n), num2cell(c{2}(1:n)), c{3}(1:n)];
 end
 
 function export_photos (cfg)

@@ -216,7 +216,8 @@ Reference reference(const Image& im, std::int32_t k, double scale, std::int32_t 
     vs /= static_cast<double>(npix) * d;
     const double ts = static_cast<double>(tdev) / (static_cast<double>(npix) * kTex);
     const double vscale = vs > 0.0 ? 1.0 / (vs * vs * d) : 1.0;
-    const double tscale = ts > 0.0 ? mc.texture / (ts * ts * kTex) : 1.0;
+    const double tsf = std::max(ts, mc.textureFloor * vs / uv * ut);
+    const double tscale = tsf > 0.0 ? mc.texture / (tsf * tsf * kTex) : 1.0;
     std::int64_t allSum = 0;
     for (const Link& l : links) allSum += std::llround(l.w * uw);
     const double floorW = links.empty() ? 0.0 : mc.floor * static_cast<double>(allSum) / static_cast<double>(links.size());
