@@ -159,6 +159,16 @@ std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const std::vector<Ranke
             std::size_t j = i + 1;
             while (j < order.size() && order[j].weight == order[i].weight) ++j;
             poll.add(j - i);
+            if (j == i + 1) {  // a weight of its own: decided and joined at once
+                std::int32_t p, q;
+                linkEnds(order[i].id, nr, &p, &q);
+                if (sameTile(p, q)) {
+                    const std::int32_t a = sets.find(p), b = sets.find(q);
+                    if (a != b && joins(p, q, a, b, order[i].weight)) sets.join(a, b, order[i].weight);
+                }
+                i = j;
+                continue;
+            }
             taken.clear();
             for (std::size_t t = i; t < j; ++t) {
                 std::int32_t p, q;
