@@ -40,7 +40,9 @@
 %   transposed eight ways, segmented, and the segments brought back: the
 %   share of pixels whose segment is the same as in the upright image (a
 %   pixel counts when its two segments are each other's best overlap), on
-%   the photographs and on drawn images.
+%   the photographs and on drawn images (among them a noiseless disc at K =
+%   9: its mirror-image edge pixels tie exactly, and where K falls among
+%   such ties no rule can choose alike in every orientation).
 %
 %   Images: the drawn ones of segq_images and scikit-image's sample
 %   photographs (exported once by segq_photos.py into <out>/data/; the coins
