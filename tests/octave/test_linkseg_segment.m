@@ -213,7 +213,7 @@ try
   assert (isequal (unique (got)', 1:5), 'threshold 0.999 gave %d segments', max (got(:)));
 catch err
   assert (strcmp (err.identifier, id ('notSeparable')), '%s: %s', err.identifier, err.message);
-  assert (! isempty (regexp (err.message, ['^linkseg_segment: the spectral embedding gives [0-4] distinct segments, ' ...
+  assert (! isempty (regexp (err.message, ['^linkseg_segment: the spectral embedding gives (1 distinct segment|[02-4] distinct segments), ' ...
                                            'not 5 \(.+\); method ''regions'' always gives K$'], 'once')), err.message);
 end
 % The spectral memory refusal names what lowers it.
@@ -283,3 +283,169 @@ errs = {
 for e = 1:rows (errs)
   expect_error (errs{e, 1}, errs{e, 2}, id (errs{e, 3}));
 end
+
+% ---- A re-cut trusts nothing in info: every edited info is refused with
+% badInfo (its fault in parentheses), none hangs, none gives a wrong result.
+[~, hi] = linkseg_segment (kron (0:0.25:1, ones (8)), 5);
+R = hi.regionCount;
+assert (R >= 5 && isequal (hi.size, [8 40]));
+edits = {
+  % what,                       field,         value
+  'cyclic merges',              'merges',      [R+2 1 0; R+3 2 0; R+1 3 0; hi.merges(4:end, :)]
+  'a node joined twice',        'merges',      [ones(R-1, 2) hi.merges(:, 3)]
+  'a row too few',              'merges',      hi.merges(1:end-1, :)
+  'node 0',                     'merges',      [0 hi.merges(1, 2:3); hi.merges(2:end, :)]
+  'node 1.5',                   'merges',      [1.5 hi.merges(1, 2:3); hi.merges(2:end, :)]
+  'node NaN',                   'merges',      [NaN hi.merges(1, 2:3); hi.merges(2:end, :)]
+  'node 1e9',                   'merges',      [1e9 hi.merges(1, 2:3); hi.merges(2:end, :)]
+  'rows swapped',               'merges',      hi.merges([end 1:end-1], :)
+  'complex merges',             'merges',      complex(hi.merges)
+  'reduce 3',                   'reduce',      3
+  'reduce x',                   'reduce',      'x'
+  'reduce -3',                  'reduce',      -3
+  'reduce [1 1]',               'reduce',      [1 1]
+  '3-D regions',                'regions',     cat(3, hi.regions, hi.regions)
+  'region 0',                   'regions',     [0 * hi.regions(:, 1), hi.regions(:, 2:end)]
+  'region 1.5',                 'regions',     [1.5 + 0 * hi.regions(:, 1), hi.regions(:, 2:end)]
+  'region NaN',                 'regions',     [NaN + hi.regions(:, 1), hi.regions(:, 2:end)]
+  'region 1e9',                 'regions',     [1e9 + 0 * hi.regions(:, 1), hi.regions(:, 2:end)]
+  'a region missing',           'regions',     min(hi.regions, R - 1)
+  'regions as text',            'regions',     char(hi.regions + 64)
+  'regionCount + 1',            'regionCount', R + 1
+  'regionCount 1e9',            'regionCount', 1e9
+  'regionCount 0',              'regionCount', 0
+  'regionCount pair',           'regionCount', [R R]
+  'size of another image',      'size',        [8 41]
+  'size of three numbers',      'size',        [8 40 1]
+  'method REGIONS',             'method',      'REGIONS'
+};
+for e = 1:rows (edits)
+  bad = hi;
+  bad.(edits{e, 2}) = edits{e, 3};
+  try
+    linkseg_segment (bad, 2);
+    error ('info with %s: no refusal', edits{e, 1});
+  catch err
+    assert (strcmp (err.identifier, id ('badInfo')), 'info with %s: %s %s', edits{e, 1}, err.identifier, err.message);
+    assert (strncmp (err.message, badInfo, numel (badInfo)), 'info with %s: %s', edits{e, 1}, err.message);
+  end
+end
+% the fault is named
+cyclic = hi; cyclic.merges = edits{1, 3};
+expect_error (@() linkseg_segment (cyclic, 2), ...
+              sprintf ('%s (merges row 1 joins node %d, which is not made before node %d)', badInfo, R + 2, R + 1), id ('badInfo'));
+twice = hi; twice.merges = edits{2, 3};
+expect_error (@() linkseg_segment (twice, 2), [badInfo ' (merges joins node 1 more than once)'], id ('badInfo'));
+expect_error (@() linkseg_segment ([hi hi], 2), badInfo, id ('badInfo'));
+expect_error (@() linkseg_segment (rmfield (hi, 'size'), 2), badInfo, id ('badInfo'));
+% a valid info saved as other classes still cuts
+other = hi; other.regions = int32 (hi.regions); other.merges = single (hi.merges); other.regionCount = uint16 (R);
+assert (isequal (linkseg_segment (other, 3), linkseg_segment (hi, 3)));
+otherReduced = odd; otherReduced.size = int32 (odd.size); otherReduced.reduce = uint8 (3); otherReduced.regions = uint16 (odd.regions);
+assert (isequal (linkseg_segment (otherReduced, 3), linkseg_segment (odd, 3)));
+
+% A re-cut takes 'verbose' only: the options of an image are refused, an
+% unknown one too; verbose says what was cut.
+recutErrs = {
+  {'scale', 5},                  'linkseg_segment: scale does not apply to a re-cut from info', 'badOption'
+  {'method', 'spectral'},        'linkseg_segment: method does not apply to a re-cut from info', 'badOption'
+  {'reduce', 2, 'verbose', true}, 'linkseg_segment: reduce does not apply to a re-cut from info', 'badOption'
+  {'bogus'},                     'linkseg_segment: options come as name, value pairs', 'badOption'
+  {'bogus', 1},                  ['linkseg_segment: unknown option ''bogus''; the options are: ' allOptions], 'unknownOption'
+  {'verbose', 'yes'},            'linkseg_segment: verbose must be true or false', 'badOption'
+};
+for e = 1:rows (recutErrs)
+  expect_error (@() linkseg_segment (hi, 2, recutErrs{e, 1}{:}), recutErrs{e, 2}, id (recutErrs{e, 3}));
+end
+out = evalc ('got = linkseg_segment (hi, 2, ''verb'', true);');
+assert (isequal (got, linkseg_segment (hi, 2)));
+assert (! isempty (regexp (out, sprintf ('^linkseg_segment: the %d regions of info cut again into 2 segments  \\[[0-9.]+ s\\]\n$', R), 'once')), out);
+assert (isempty (evalc ('linkseg_segment (hi, 2, ''verbose'', false);')));
+
+% A method of several rows is not a method.
+expect_error (@() linkseg_segment (rand (8), 2, 'method', ['regions'; 'regions']), ...
+              'linkseg_segment: method must be ''regions'' or ''spectral''', id ('badOption'));
+
+% Values whose squared differences overflow are refused by linkseg_segment
+% itself, naming the first such pixel; up to 1e149 both methods segment.
+rand ('seed', 2);
+huge = 1e200 * rand (16); huge(:, 1:4) = 0.5; huge(1, 5) = 0.5; huge(2, 5) = -3e151;
+expect_error (@() linkseg_segment (huge, 2), ...
+              'linkseg_segment: img holds -3e+151 at row 2, column 5; its values must lie within -1e149 ... 1e149', id ('outOfRange'));
+expect_error (@() linkseg_segment (cat (3, zeros (16), huge, huge), 2, sp{:}), ...
+              'linkseg_segment: img holds -3e+151 at row 2, column 5; its values must lie within -1e149 ... 1e149', id ('outOfRange'));
+for m = {'regions', 'spectral'}
+  assert (isequal (unique (linkseg_segment (1e149 * [zeros(8, 4), ones(8, 4)], 2, 'method', m{1}))', 1:2), m{1});
+end
+
+% The memory refusal suggests only a 'reduce' the call can be given (at most
+% half the shorter side, at least 4K blocks), or says that nothing fits.
+tooLarge = 'linkseg_segment: this call needs about [0-9.]+ GB, more than the 0\.00 GB it may take \(memoryLimit\); ';
+memCases = {
+  % image,       K, options,                     the end of the message
+  rand(16),      2, {},                          'nothing fits: the least, ''reduce'', 6, needs about 0\.00 GB'
+  rand(16),      9, {},                          'nothing fits: the least, ''reduce'', 3, needs about 0\.00 GB'
+  rand(16),     17, {},                          'nothing fits: ''reduce'' above 1 leaves fewer than the 68 blocks of 17 segments'
+  rand(16),      2, {'method', 'spectral'},      'a smaller ''radius'' or ''sample'''
+  rand(400),     2, {'memoryLimit', 5e6},        '''reduce'', 3 needs about 0\.00 GB'
+  rand(400),     2, {'memoryLimit', 3e6, sp{:}}, 'a smaller ''radius'' or ''sample'', or method ''regions'' with ''reduce'', 7 \(about 0\.00 GB\)'
+};
+for e = 1:rows (memCases)
+  [im, K, more, tail] = memCases{e, :};
+  try
+    linkseg_segment (im, K, 'memoryLimit', 1, more{:});
+    error ('memory case %d: no refusal', e);
+  catch err
+    assert (strcmp (err.identifier, id ('tooLarge')), err.message);
+    assert (! isempty (regexp (err.message, ['^' tooLarge tail '$'], 'once')), 'memory case %d: %s', e, err.message);
+  end
+end
+% what it suggests is accepted and fits
+[~, fit] = linkseg_segment (rand (400), 2, 'reduce', 3);
+assert (fit.memory <= 5e6);
+
+% One region is one region.
+one = struct ('method', 'regions', 'regions', ones (8), 'merges', zeros (0, 3), 'regionCount', 1, 'reduce', 1, 'size', [8 8]);
+expect_error (@() linkseg_segment (one, 2), 'linkseg_segment: 2 segments are too many for the 1 region of info', id ('tooManySegments'));
+
+% The demos without a graphics toolkit (a stand-in reports none): each writes
+% its picture as a PNG under tempdir and says where; the first says what its
+% right panel shows, the segments.
+stand = tempname ();
+mkdir (stand);
+fid = fopen (fullfile (stand, 'available_graphics_toolkits.m'), 'w');
+fprintf (fid, 'function t = available_graphics_toolkits ()\n  t = {};\nend\n');
+fclose (fid);
+oldTmp = getenv ('TMPDIR');
+setenv ('TMPDIR', stand);
+addpath (stand);
+state = warning ('off', 'all');
+try
+  for k = 1:2
+    out = evalc (sprintf ('demo (''linkseg_segment'', %d);', k));
+    file = fullfile (stand, sprintf ('linkseg_segment_demo_%d.png', k));
+    assert (! isempty (strfind (out, ['No graphics toolkit: the picture is in ' file])), 'demo %d said:\n%s', k, out);
+    assert (isempty (strfind (out, 'failed')), 'demo %d said:\n%s', k, out);
+    pic = imread (file);
+    assert (size (pic, 3) == 3 && size (pic, 2) >= 2 * size (pic, 1), 'demo %d: a %s picture', k, mat2str (size (pic)));
+  end
+  assert (! isempty (strfind (out, 'K = 4; K = 3, cut again; K = 2, cut again')), out);
+  out = evalc ('demo (''linkseg_segment'', 1);');
+  assert (! isempty (regexp (out, 'right: the 13 segments, one colour each \(from [0-9]+ first-pass regions\)', 'once')), out);
+catch err
+  warning (state);
+  rmpath (stand);
+  setenv ('TMPDIR', oldTmp);
+  rethrow (err);
+end
+warning (state);
+rmpath (stand);
+setenv ('TMPDIR', oldTmp);
+confirm_recursive_rmdir (false, 'local');
+rmdir (stand, 's');
+
+% Verbose lines in the singular where the count is one.
+out = evalc ('linkseg_segment (img3, 3, ''method'', ''spectral'', ''radius'', 1, ''verbose'', true);');
+assert (! isempty (strfind (out, 'pixel pairs within 1 row and column  [')) && ! isempty (strfind (out, 'over 1 grid level, ')), out);
+out = evalc ('linkseg_segment (img3, 3, ''method'', ''spectral'', ''radius'', [2 1], ''verbose'', true);');
+assert (! isempty (strfind (out, 'pixel pairs within 2 rows and 1 column  [')), out);

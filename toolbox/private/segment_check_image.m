@@ -1,0 +1,42 @@
+% segment_check_image (IMG) refuses what linkseg_segment cannot segment: a
+% class or shape other than an NR-by-NC grey or NR-by-NC-by-3 RGB image
+% (badImage), fewer than 2 rows or columns (tooSmall), NaN or Inf (notFinite),
+% a value beyond 1e149 in magnitude (outOfRange), each naming the first such
+% pixel in column-major order.
+% SPDX-License-Identifier: BSD-3-Clause
+function segment_check_image (img)
+  okClass = isa (img, 'uint8') || isa (img, 'uint16') || isa (img, 'single') || isa (img, 'double') ...
+            || islogical (img);
+  if ~(okClass && isreal (img) && ~issparse (img) && ndims (img) <= 3 ...
+       && (size (img, 3) == 1 || size (img, 3) == 3))
+    error ('linkseg:linkseg_segment:badImage', ...
+           ['linkseg_segment: img must be an NR-by-NC or NR-by-NC-by-3 image of class uint8, ' ...
+            'uint16, single, double or logical']);
+  end
+  if size (img, 1) < 2 || size (img, 2) < 2
+    error ('linkseg:linkseg_segment:tooSmall', 'linkseg_segment: img must have at least 2 rows and 2 columns');
+  end
+  if isfloat (img)
+    bad = any (~isfinite (img), 3);
+    if any (bad(:))
+      at = find (bad, 1);
+      [r, c] = ind2sub (size (bad), at);
+      what = 'Inf';
+      if any (isnan (img(r, c, :)))
+        what = 'NaN';
+      end
+      error ('linkseg:linkseg_segment:notFinite', 'linkseg_segment: img holds %s at row %d, column %d', ...
+             what, r, c);
+    end
+    % Beyond this the squared differences of the edge weights overflow (the
+    % blurred values must stay at most 1e150 in magnitude for regiontree).
+    if max (img(:)) > 1e149 || min (img(:)) < -1e149    % (no copy of the image unless it fails)
+      big = any (img > 1e149 | img < -1e149, 3);
+      [r, c] = ind2sub (size (big), find (big, 1));
+      v = img(r, c, find (abs (img(r, c, :)) > 1e149, 1));
+      error ('linkseg:linkseg_segment:outOfRange', ...
+             'linkseg_segment: img holds %g at row %d, column %d; its values must lie within -1e149 ... 1e149', ...
+             v, r, c);
+    end
+  end
+end
