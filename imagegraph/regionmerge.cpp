@@ -19,6 +19,8 @@ namespace linkseg {
 namespace {
 
 constexpr int kTextureFeatures = 8;
+// How many links ahead the first pass asks for the pixels it will need.
+constexpr std::size_t kAhead = 16;
 // The size factor counts a region's pixels in units of 1/kSizeUnits of the
 // image, so that an image and its enlargement merge alike.
 constexpr double kSizeUnits = 1024.0;
@@ -115,26 +117,45 @@ std::vector<double> weighLinks(const double* values, std::int32_t d, std::int32_
 
 // Every link of the grid in ascending weight, ties by link number. The first
 // pass takes links of equal weight together (see firstPass), so the order within
-// a tie decides nothing.
+// a tie decides nothing. The links are first counted into 65536 even levels up
+// to the heaviest weight (a level is a monotone function of the weight), then
+// each level is sorted by exact weight: the order is the exact one, and the
+// sorts are short.
 struct RankedLink {
     double weight;
     std::uint32_t id;
 };
+constexpr std::int32_t kLevels = 65536;
 std::vector<RankedLink> rankLinks(const std::vector<double>& weight, std::int32_t nr, std::int32_t nc) {
     const std::uint32_t ids = 2u * static_cast<std::uint32_t>(nr) * static_cast<std::uint32_t>(nc);
-    std::vector<RankedLink> order;
+    double top = 0.0;
+    for (const double w : weight) top = std::max(top, w);
+    const double toLevel = top > 0.0 ? (kLevels - 1) / top : 0.0;
+    auto level = [&](std::uint32_t id) {
+        const double l = weight[id] * toLevel;
+        if (!(l > 0.0)) return std::int32_t{0};  // 0, and 0 * Inf when the heaviest weight is subnormal
+        return l >= kLevels - 1 ? kLevels - 1 : static_cast<std::int32_t>(l);
+    };
+    std::vector<std::uint32_t> start(kLevels + 1, 0);
     std::uint32_t links = 0;
     PollEvery poll;
     for (std::uint32_t id = 0; id < ids; ++id)
-        if (poll.add(1), linkExists(id, nr, nc)) ++links;
-    order.reserve(links);
+        if (poll.add(1), linkExists(id, nr, nc)) {
+            ++start[static_cast<std::size_t>(level(id)) + 1];
+            ++links;
+        }
+    for (std::int32_t l = 0; l < kLevels; ++l) start[static_cast<std::size_t>(l) + 1] += start[static_cast<std::size_t>(l)];
+    std::vector<RankedLink> order(links);
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
     for (std::uint32_t id = 0; id < ids; ++id)
-        if (poll.add(1), linkExists(id, nr, nc)) order.push_back({weight[id], id});
-    pollInterrupt();
-    std::sort(order.begin(), order.end(), [](const RankedLink& x, const RankedLink& y) {
-        return x.weight < y.weight || (x.weight == y.weight && x.id < y.id);
-    });
-    pollInterrupt();
+        if (poll.add(1), linkExists(id, nr, nc)) order[next[static_cast<std::size_t>(level(id))]++] = {weight[id], id};
+    for (std::int32_t l = 0; l < kLevels; ++l) {
+        const std::uint32_t from = start[static_cast<std::size_t>(l)], to = start[static_cast<std::size_t>(l) + 1];
+        poll.add(to - from);
+        std::sort(order.begin() + from, order.begin() + to, [](const RankedLink& x, const RankedLink& y) {
+            return x.weight < y.weight || (x.weight == y.weight && x.id < y.id);
+        });
+    }
     return order;
 }
 
@@ -159,6 +180,14 @@ std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const std::vector<Ranke
             std::size_t j = i + 1;
             while (j < order.size() && order[j].weight == order[i].weight) ++j;
             poll.add(j - i);
+            if (i + kAhead < order.size()) {
+                // The links come in weight order, scattered over the image: ask
+                // for the pixels of a link a little ahead while this one is decided.
+                std::int32_t p, q;
+                linkEnds(order[i + kAhead].id, nr, &p, &q);
+                __builtin_prefetch(&sets.at(p));
+                __builtin_prefetch(&sets.at(q));
+            }
             if (j == i + 1) {  // a weight of its own: decided and joined at once
                 std::int32_t p, q;
                 linkEnds(order[i].id, nr, &p, &q);
