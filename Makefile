@@ -7,18 +7,31 @@
 #   make test    build, then run every test through ctest: the main tree (C++ and
 #                Octave tests), the 32-bit tree, and the C++ tests again under
 #                AddressSanitizer and UndefinedBehaviorSanitizer
+#   make test-module M=zelSeedGrid  build, then every test of one module in the
+#                main tree (the ctest label of the module: the tests that name it,
+#                and those that run over every module)
 #   make demo    both workflows (image segmentation, graph clustering), pictures into
 #                $(BUILD_DIR)/demo; make demo IMAGE=file segments your image
+#                (SEGMENTS=k segments, default 12 for a file; SCALE=s and
+#                AREA_WEIGHT=w, linkseg_segment's 'scale' and 'areaWeight')
 #   make package the Octave package dist/linkseg-<version>.tar.gz
 # BUILD_DIR (default build) lets several trees live side by side.
 # The build is quiet: a line per module linked, warnings and errors; VERBOSE=1
 # shows everything (every command line).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-# Paths may hold spaces and quotes: $(B) is the absolute build folder as text
-# (abspath would split it at spaces), and every recipe hands a path to the shell
-# through $(call q,...), which single-quotes it.
-B := $(if $(filter /%,$(firstword $(BUILD_DIR))),$(BUILD_DIR),$(CURDIR)/$(BUILD_DIR))
+# Paths may hold spaces, quotes and $: $(B) is the absolute build folder as
+# text, taken with $(value ...) so that make expands no $ in it (abspath would
+# split it at spaces), and every recipe hands a path to the shell through
+# $(call q,...), which single-quotes it.
+build_dir := $(value BUILD_DIR)
+B := $(if $(filter /%,$(firstword $(build_dir))),$(build_dir),$(CURDIR)/$(build_dir))
+# CMake's generated makefiles would read a "$(" in the folder's name as a make
+# variable (a "$" alone or "${" is fine): such a name is refused.
+paren := (
+ifneq ($(findstring $$$(paren),$(build_dir)),)
+  $(error linkseg: BUILD_DIR may not hold "$$$(paren)" (CMake's makefiles would expand it): $(build_dir))
+endif
 q = '$(subst ','\'',$(1))'
 CMAKE_ARGS ?=
 CTEST := ctest --output-on-failure -j $(JOBS)
@@ -29,15 +42,14 @@ ifeq ($(VERBOSE),1)
   QUIET :=
 else
   BUILD_FLAGS := -- --no-print-directory
-  # Keep the module links, the compiler's warnings and errors; drop progress lines.
-  QUIET := 2>&1 | awk '!/^\[ *[0-9]+%\] (Built target|Building CXX object|Linking CXX (static library|executable)|Linking CXX shared module .*\.so$$|Scanning|Generating)/ \
-             && !/^g?make(\[[0-9]+\])?: (Entering|Leaving) directory/ && !/^Consolidate compiler/ { print; fflush() }'
+  # Keep the module links, the compiler's warnings and errors (cmake/quiet.awk).
+  QUIET := 2>&1 | awk -f $(call q,$(CURDIR)/cmake/quiet.awk)
 endif
 # Test trees are configured with the GoogleTest programs only when GoogleTest is
 # installed (make test installs it first); a plain make needs no test packages.
 TESTS_IF_THERE = $$(if [ -f /usr/include/gtest/gtest.h ]; then echo ON; else echo OFF; fi)
 
-.PHONY: all deps deps-test build build-x86 build-x86-if-there build-asan build-fuzz test test-main test-x86 test-asan test-fuzz fuzz bench memcheck clean
+.PHONY: all deps deps-test build build-x86 build-x86-if-there build-asan build-fuzz test test-main test-module test-x86 test-asan test-fuzz fuzz bench memcheck clean
 all: build build-x86-if-there
 
 deps:
@@ -77,6 +89,11 @@ test: test-main test-x86 test-asan test-fuzz
 
 test-main: deps-test build
 	@cd $(call q,$(B)/cmake) && $(CTEST)
+
+test-module: deps-test build
+	@[ -n "$(M)" ] || { echo "make test-module M=<module>: name one module of modules.txt"; exit 1; }
+	@grep -qE '^[^#]*/$(M)([[:space:]]|$$)' modules.txt || { echo "make test-module: $(M) is no module of modules.txt"; exit 1; }
+	@cd $(call q,$(B)/cmake) && $(CTEST) -L '^$(M)$$'
 
 test-x86: deps-test build-x86
 	@cd $(call q,$(B)/cmake-x86) && $(CTEST) --no-tests=ignore
@@ -131,19 +148,29 @@ package:
 	@bash scripts/make-package $(call q,$(CURDIR)/dist)
 
 # Both workflows end to end, each stage printed with its time; the pictures go to
-# $(BUILD_DIR)/demo/. IMAGE=file segments that image instead of the synthetic one.
-# The paths reach Octave through the environment, read there with getenv, so no
-# character of a file name is ever part of the code Octave runs ($(value ...)
-# keeps make from expanding a $ in the name, too). demo-only runs it on a tree
-# built before. One BLAS thread: the demo's dense products are small, and more
-# threads only contend.
+# $(BUILD_DIR)/demo/. IMAGE=file segments that image instead of the synthetic one,
+# into SEGMENTS segments (default 5, 12 for a file), with linkseg_segment's
+# 'scale' SCALE and 'areaWeight' AREA_WEIGHT when given (default for a file:
+# 0.5). The paths and numbers reach Octave through the environment, read there
+# with getenv (numbers by str2double), so no character of them is ever part of
+# the code Octave runs ($(value ...) keeps make from expanding a $ in a name,
+# too). demo-only runs it on a tree built before. One BLAS thread: the demo's
+# dense products are small, and more threads only contend.
 .PHONY: demo-only
 IMAGE ?=
+SEGMENTS ?=
+SCALE ?=
+AREA_WEIGHT ?=
 define run_demo
 @OPENBLAS_NUM_THREADS=1 octave-cli --no-gui --norc --no-history --quiet --no-window-system \
-  --eval "addpath(getenv('LINKSEG_OCTAVE_DIR')); linkseg_demo('outdir', getenv('LINKSEG_DEMO_OUTDIR'), 'image', getenv('LINKSEG_DEMO_IMAGE'));"
+  --eval "addpath(getenv('LINKSEG_OCTAVE_DIR')); a = {'outdir', getenv('LINKSEG_DEMO_OUTDIR'), 'image', getenv('LINKSEG_DEMO_IMAGE')}; \
+          n = {'segments', 'LINKSEG_DEMO_SEGMENTS'; 'scale', 'LINKSEG_DEMO_SCALE'; 'areaWeight', 'LINKSEG_DEMO_AREA_WEIGHT'}; \
+          for i = 1:3, v = getenv(n{i, 2}); if ~isempty(v), a(end+1:end+2) = {n{i, 1}, str2double(v)}; end, end; linkseg_demo(a{:});"
 endef
 demo demo-only: export LINKSEG_DEMO_IMAGE = $(value IMAGE)
+demo demo-only: export LINKSEG_DEMO_SEGMENTS = $(value SEGMENTS)
+demo demo-only: export LINKSEG_DEMO_SCALE = $(value SCALE)
+demo demo-only: export LINKSEG_DEMO_AREA_WEIGHT = $(value AREA_WEIGHT)
 demo demo-only: export LINKSEG_DEMO_OUTDIR = $(B)/demo
 demo demo-only: export LINKSEG_OCTAVE_DIR = $(B)/octave
 demo: build

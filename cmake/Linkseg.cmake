@@ -5,6 +5,9 @@
 #       Host-neutral kernel library over core/. It is compiled with the project
 #       root as its only include path, so a kernel that reaches for mex.h does
 #       not compile (tests/structure/check_layers.sh: no kernel includes host/).
+#       No source has flags of its own: the AVX2 and AVX-512 variants are
+#       compiled for their instruction sets by function attributes and chosen
+#       at run time, so the modules stay portable.
 #
 #   linkseg_add_module(<module> <gateway.cpp> KERNELS <libs...> [X86])
 #       One module from one gateway: <module>.mex for Octave (in octave/ of the
@@ -13,8 +16,10 @@
 #       module also delivered for 32-bit x86 hosts (built in the 32-bit tree).
 #
 #   linkseg_add_listed_modules()
-#       linkseg_add_module for every line <folder>/<module> [x86] of modules.txt,
-#       with the folder's kernel library <folder>_kernels.
+#       linkseg_add_module for every line <folder>/<module> [x86] of modules.txt:
+#       the gateway gateways/<folder>/<module>.cpp over the folder's kernel
+#       library <folder>_kernels, which is every .cpp of <folder>/ (the rule
+#       make_modules and the package's Makefile follow too).
 
 set(LINKSEG_OCTAVE_DIR "${LINKSEG_OUTPUT_DIR}/octave")
 set(LINKSEG_X86_DIR "${LINKSEG_OUTPUT_DIR}/x86")
@@ -44,6 +49,26 @@ function(linkseg_add_kernels target)
   add_library(${target} STATIC ${ARGN})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# matlab_add_mex writes its linker version scripts into the LINK_FLAGS string,
+# where a MATLAB folder with a space in its name (a build folder's stand-in, or
+# an installation such as "MATLAB R2022b") splits the path. Take them out of
+# the string and give each as one link option, which CMake quotes.
+function(linkseg_quote_version_scripts target)
+  get_target_property(_flags ${target} LINK_FLAGS)
+  set(_marker " -Wl,--version-script,")
+  string(FIND "${_flags}" "${_marker}" _at)
+  if(_flags AND _at GREATER -1)
+    string(SUBSTRING "${_flags}" 0 ${_at} _kept)
+    string(SUBSTRING "${_flags}" ${_at} -1 _scripts)
+    string(REPLACE "${_marker}" ";" _scripts "${_scripts}")
+    list(FILTER _scripts EXCLUDE REGEX "^$")
+    set_target_properties(${target} PROPERTIES LINK_FLAGS "${_kept}")
+    foreach(_file IN LISTS _scripts)
+      target_link_options(${target} PRIVATE "-Wl,--version-script,${_file}")
+    endforeach()
+  endif()
 endfunction()
 
 function(linkseg_add_module name gateway)
@@ -95,6 +120,7 @@ function(linkseg_add_module name gateway)
     # libgcc stays shared: a host error unwinds through the module's frames, and
     # two copies of the unwinder in one process abort that (-static-libgcc did).
     target_link_options(${name}_matlab PRIVATE -static-libstdc++ -Wl,--exclude-libs,ALL)
+    linkseg_quote_version_scripts(${name}_matlab)
     set_target_properties(${name}_matlab PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${LINKSEG_OUTPUT_DIR}/matlab")
   endif()
 endfunction()
@@ -135,20 +161,24 @@ endfunction()
 
 function(linkseg_add_listed_modules)
   linkseg_read_module_list(_m)
+  foreach(folder IN LISTS _m_FOLDERS)
+    file(GLOB _kernels CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+    if(NOT _kernels)
+      message(FATAL_ERROR "modules.txt lists the folder ${folder}/, but it holds no kernel source (.cpp)")
+    endif()
+    linkseg_add_kernels(${folder}_kernels ${_kernels})
+  endforeach()
   foreach(path IN LISTS _m_PATHS)
     get_filename_component(folder "${path}" DIRECTORY)
     get_filename_component(module "${path}" NAME)
-    if(NOT EXISTS "${PROJECT_SOURCE_DIR}/${path}.cpp")
-      message(FATAL_ERROR "modules.txt lists ${path}, but there is no ${path}.cpp")
-    endif()
-    if(NOT TARGET ${folder}_kernels)
-      message(FATAL_ERROR "modules.txt lists ${path}, but ${folder}/ defines no ${folder}_kernels library")
+    if(NOT EXISTS "${PROJECT_SOURCE_DIR}/gateways/${path}.cpp")
+      message(FATAL_ERROR "modules.txt lists ${path}, but there is no gateways/${path}.cpp")
     endif()
     set(x86 "")
     if(path IN_LIST _m_X86)
       set(x86 X86)
     endif()
-    linkseg_add_module(${module} "${PROJECT_SOURCE_DIR}/${path}.cpp" KERNELS ${folder}_kernels ${x86})
+    linkseg_add_module(${module} "${PROJECT_SOURCE_DIR}/gateways/${path}.cpp" KERNELS ${folder}_kernels ${x86})
   endforeach()
 endfunction()
 
@@ -184,4 +214,71 @@ function(linkseg_copy_toolbox)
             "${PROJECT_SOURCE_DIR}/package/NEWS" "${PROJECT_SOURCE_DIR}/modules.txt"
     COMMENT "Contents.m and linkseg_version.m" VERBATIM)
   add_custom_target(linkseg_toolbox ALL DEPENDS ${_out} ${_generated})
+endfunction()
+
+# Module labels of the tests, so that `ctest -L <module>` (make test-module
+# M=<module>) runs every test of one module. A test belongs to every module its
+# name or its files name as a whole word, and to every module when its files
+# read the module list or the table of valid calls (it runs over all of them).
+function(linkseg_module_labels out name)
+  linkseg_read_module_list(_m)
+  set(_names "")
+  foreach(path IN LISTS _m_PATHS)
+    get_filename_component(n "${path}" NAME)
+    list(APPEND _names ${n})
+  endforeach()
+  string(REGEX MATCHALL "[A-Za-z0-9]+" _words "${name}")
+  foreach(f IN LISTS ARGN)
+    file(READ "${f}" _text)
+    if(_text MATCHES "modules\\.txt|validCalls|valid_calls|LINKSEG_MODULE_LIST")
+      set(${out} "${_names}" PARENT_SCOPE)
+      return()
+    endif()
+    string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" _found "${_text}")
+    list(APPEND _words ${_found})
+  endforeach()
+  set(_labels "")
+  foreach(n IN LISTS _names)
+    if(n IN_LIST _words)
+      list(APPEND _labels ${n})
+    endif()
+  endforeach()
+  set(${out} "${_labels}" PARENT_SCOPE)
+endfunction()
+
+# Labels every test of the calling folder that is a program of the tree (a
+# GoogleTest program or a fuzz target) by the files it is built from; a program
+# that links a folder's kernel library (<folder>_kernels) is also a test of
+# every module of that folder.
+function(linkseg_label_folder_tests)
+  get_property(_tests DIRECTORY PROPERTY TESTS)
+  foreach(t IN LISTS _tests)
+    set(_files "")
+    if(TARGET ${t})
+      get_target_property(_sources ${t} SOURCES)
+      foreach(s IN LISTS _sources)
+        if(NOT IS_ABSOLUTE "${s}")
+          set(s "${CMAKE_CURRENT_SOURCE_DIR}/${s}")
+        endif()
+        if(EXISTS "${s}" AND s MATCHES "/tests/")
+          list(APPEND _files "${s}")
+        endif()
+      endforeach()
+    endif()
+    linkseg_module_labels(_labels "${t}" ${_files})
+    if(TARGET ${t})
+      get_target_property(_libs ${t} LINK_LIBRARIES)
+      linkseg_read_module_list(_m)
+      foreach(path IN LISTS _m_PATHS)
+        get_filename_component(folder "${path}" DIRECTORY)
+        get_filename_component(n "${path}" NAME)
+        if("${folder}_kernels" IN_LIST _libs AND NOT n IN_LIST _labels)
+          list(APPEND _labels ${n})
+        endif()
+      endforeach()
+    endif()
+    if(_labels)
+      set_tests_properties(${t} PROPERTIES LABELS "${_labels}")
+    endif()
+  endforeach()
 endfunction()

@@ -270,6 +270,48 @@ Output Gateway::newSparse(std::size_t m, std::size_t n, std::size_t nzmax, bool 
     return a;
 }
 
+namespace {
+
+template <typename T>
+void widen(const void* data, double* out, std::size_t count) {
+    const T* p = static_cast<const T*>(data);
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<double>(p[i]);
+}
+
+// The real data of a numeric array of a class other than double, as doubles.
+void widenToDouble(const mxArray* a, double* out, std::size_t count) {
+    const void* p = mxGetData(a);
+    switch (mxGetClassID(a)) {
+    case mxSINGLE_CLASS: widen<float>(p, out, count); break;
+    case mxINT8_CLASS: widen<std::int8_t>(p, out, count); break;
+    case mxUINT8_CLASS: widen<std::uint8_t>(p, out, count); break;
+    case mxINT16_CLASS: widen<std::int16_t>(p, out, count); break;
+    case mxUINT16_CLASS: widen<std::uint16_t>(p, out, count); break;
+    case mxINT32_CLASS: widen<std::int32_t>(p, out, count); break;
+    case mxUINT32_CLASS: widen<std::uint32_t>(p, out, count); break;
+    case mxINT64_CLASS: widen<std::int64_t>(p, out, count); break;
+    case mxUINT64_CLASS: widen<std::uint64_t>(p, out, count); break;
+    default: break;  // not reached: only numeric classes get here
+    }
+}
+
+}  // namespace
+
+void putScalars(const Gateway& g, Outputs& out, const double* values, int count) {
+    for (int k = 0; k < count; ++k) {
+        if (!out.wanted(k)) continue;
+        Output r = g.newDoubleUnfilled(1, 1);
+        r.pr()[0] = values[k];
+        out.put(k, std::move(r));
+    }
+}
+
+RealAsDouble::RealAsDouble(const Gateway& g, const mxArray* a, const char* message)
+    : scratch_(g, mxIsDouble(a) ? 0 : mxGetNumberOfElements(a), message),
+      data_(mxIsDouble(a) ? mxGetPr(a) : scratch_.get()) {
+    if (!mxIsDouble(a)) widenToDouble(a, scratch_.get(), mxGetNumberOfElements(a));
+}
+
 Output Gateway::newUint32Unfilled(std::size_t m, std::size_t n, const char* message) const {
     const std::uint64_t bytes = bytesOf(bytesOf(m, n), sizeof(std::uint32_t));
     return created(*this, bytes, [&] { return mxCreateUninitNumericMatrix(m, n, mxUINT32_CLASS, mxREAL); },

@@ -251,6 +251,24 @@ private:
     T* p_;
 };
 
+// One 1-by-1 double output holding values[k] in each slot k < count that the
+// host provides.
+void putScalars(const Gateway& g, Outputs& out, const double* values, int count);
+
+// A full numeric array's real data as doubles: a double array's own data, and
+// the data of any other numeric class converted once into host scratch (the
+// message given when that scratch cannot be had). The caller has checked that
+// the array is numeric and full.
+class RealAsDouble {
+public:
+    RealAsDouble(const Gateway& g, const mxArray* a, const char* message);
+    const double* get() const { return data_; }
+
+private:
+    HostScratch<double> scratch_;
+    const double* data_;
+};
+
 // Octave keeps a small allocation it never frees when a complex input is asked
 // for its column count or dimensions before its data; asking for the data first
 // costs nothing. Every gateway calls this on entry, before any other read.

@@ -37,17 +37,10 @@
 %     W          NR*NC-by-NR*NC sparse double: column j holds the weights of
 %                the partners of pixel j, one stored entry per listed pair.
 %
-%   Memory and interrupts: before it asks the host for memory the call counts
-%   what its results and scratch need, and refuses at once with outOfMemory
-%   when the process cannot have that much now (in Octave the copy the host
-%   makes of each result on return counts too), or with tooLarge when the
-%   size cannot be addressed on this host. Ctrl-C is noticed between blocks
-%   of work, each well under 50 ms, and ends the call with interrupted. No
-%   poll covers the host's own work: creating the results and, in Octave,
-%   copying them on return (about a second per 4 GB).
-%   Nor does one pixel's run of walks: (2A+1)(2B+1) walks of up to
-%   max(A, B) steps for pairs from gridlinks with radius [A B], about 0.1 s
-%   at radius 300.
+%   Memory and interrupts: as for every module (help linkseg).
+%   One pixel's run of walks has no poll of its own: (2A+1)(2B+1) walks of
+%   up to max(A, B) steps for pairs from gridlinks with radius [A B], about
+%   0.1 s at radius 300.
 %
 %   Errors
 %     wrongInputCount   "Four input arguments required"
@@ -70,13 +63,9 @@
 %     notNumber         "sigma must be a number" (not numeric, logical or char)
 %     empty             "sigma must not be empty"
 %     outOfMemory       "Not enough memory for the output matrix"
-%     outOfMemory       "Out of memory: cannot complete the call"
-%     tooLarge
-%       "Too large: the memory this call needs cannot be addressed on this host"
-%     interrupted
-%       "Interrupted: the call was stopped before it completed"
-%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:edgecrossweight:<reason>, the reason shown first.
+%   The errors every module may give (outOfMemory, tooLarge, interrupted,
+%   internalError) are listed once, in help linkseg.
 %
 %   Example:
 %     [pairIdx, pairStart] = gridlinks([1 5], [0 4]);
@@ -96,18 +85,6 @@ function varargout = edgecrossweight (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('edgecrossweight', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
 %!test
 %! [pairIdx, pairStart] = gridlinks([1 5], [0 4]);
 %! W = edgecrossweight([1 2 3 4 5], [0 0 1 1 0], pairIdx, pairStart, 2);

@@ -32,14 +32,7 @@
 %     PAIRIDX         PAIRSTART(end)-by-1 uint32, zero-based pixel indices.
 %     PAIRSTART       (N+1)-by-1 uint32 run starts, beginning with 0.
 %
-%   Memory and interrupts: before it asks the host for memory the call counts
-%   what its results and scratch need, and refuses at once with outOfMemory
-%   when the process cannot have that much now (in Octave the copy the host
-%   makes of each result on return counts too), or with tooLarge when the
-%   size cannot be addressed on this host. Ctrl-C is noticed between blocks
-%   of work, each well under 50 ms, and ends the call with interrupted. No
-%   poll covers the host's own work: creating the results and, in Octave,
-%   copying them on return (about a second per 4 GB).
+%   Memory and interrupts: as for every module (help linkseg).
 %
 %   Errors
 %     wrongInputCount   "Two input arguments required"
@@ -57,13 +50,9 @@
 %       "imageSize and radius give more pairs than a uint32 index can address"
 %     outOfMemory       "Not enough space for my computation."
 %     outOfMemory       "Not enough space for the output matrix."
-%     outOfMemory       "Out of memory: cannot complete the call"
-%     tooLarge
-%       "Too large: the memory this call needs cannot be addressed on this host"
-%     interrupted
-%       "Interrupted: the call was stopped before it completed"
-%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:gridlinks:<reason>, the reason shown first.
+%   The errors every module may give (outOfMemory, tooLarge, interrupted,
+%   internalError) are listed once, in help linkseg.
 %
 %   Example:
 %     [pairIdx, pairStart] = gridlinks([2 3], [0 1]);

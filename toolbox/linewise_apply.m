@@ -25,14 +25,7 @@
 %   Output
 %     Y       m-by-n double matrix.
 %
-%   Memory and interrupts: before it asks the host for memory the call counts
-%   what its results and scratch need, and refuses at once with outOfMemory
-%   when the process cannot have that much now (in Octave the copy the host
-%   makes of each result on return counts too), or with tooLarge when the
-%   size cannot be addressed on this host. Ctrl-C is noticed between blocks
-%   of work, each well under 50 ms, and ends the call with interrupted. No
-%   poll covers the host's own work: creating the results and, in Octave,
-%   copying them on return (about a second per 4 GB).
+%   Memory and interrupts: as for every module (help linkseg).
 %
 %   Errors, checked in this order
 %     tooManyOutputs    "The number of outputs should not be larger than 1\n"
@@ -50,13 +43,9 @@
 %     notNumber         "opcode must be a number" (not numeric, logical or char)
 %     empty             "opcode must not be empty"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
-%     outOfMemory       "Out of memory: cannot complete the call"
-%     tooLarge
-%       "Too large: the memory this call needs cannot be addressed on this host"
-%     interrupted
-%       "Interrupted: the call was stopped before it completed"
-%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:linewise_apply:<reason>, the reason shown first.
+%   The errors every module may give (outOfMemory, tooLarge, interrupted,
+%   internalError) are listed once, in help linkseg.
 %   (\n is a trailing line feed.)
 %
 %   Example:
@@ -75,26 +64,6 @@ function varargout = linewise_apply (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('linewise_apply', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! X = [1 2; 3 4];
-%! Y = linewise_apply(X, [10 20], [100; 200], 1);   % [111 122; 213 224]
-%! assert (Y, [111 122; 213 224])                   % [111 122; 213 224]
-%! Z = linewise_apply(X, [10 20], [1; 2], 2);       % [10 40; 60 160]
-%! assert (Z, [10 40; 60 160])                      % [10 40; 60 160]
-%! O = linewise_apply(X, [10 20], [1; 2], 0);       % zeros(2)
-%! same_bits (O, zeros(2))                          % zeros(2)
 %!test
 %! % signed zeros and NaN as (vrow op X) op vcol gives them
 %! same_bits (linewise_apply([-0 NaN 2], [-0 1 -0], 0, 1), [0 NaN 2]);

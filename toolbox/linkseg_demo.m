@@ -27,19 +27,27 @@
 %   unique prefix accepted; a struct of options may stand for the pairs):
 %     'outdir'     folder for the pictures (created when missing; '' is the
 %                  current folder).
-%     'image'      an image file to segment instead of the synthetic image,
-%                  at its own size up to 'maxPixels' pixels; a larger image
+%     'image'      an image file to segment instead of the synthetic image
+%                  (grey, RGB or indexed; alpha is dropped; values read as
+%                  linkseg_segment reads them), at its own size up to
+%                  'maxPixels' pixels; a larger image
 %                  is reduced by block averages (the smallest whole factor
 %                  that brings it within 'maxPixels', each side keeping at
 %                  least 2 pixels), with the warning
 %                  linkseg:linkseg_demo:imageReduced.
-%     'maxPixels'  the most pixels segmented (default: what the memory the
-%                  system has available allows, about 200 bytes a pixel,
-%                  within half of that memory).
+%     'maxPixels'  the most pixels segmented (default: what the memory this
+%                  process can still take allows, about 200 bytes a pixel,
+%                  within half of that memory: the smaller of what the system
+%                  has available and what an address-space limit leaves).
 %     'imageSize'  side of the synthetic image in pixels (default 128, at
 %                  most 512).
 %     'segments'   number of segments (default 5, the regions drawn in the
-%                  synthetic image).
+%                  synthetic image; 12 for an image file).
+%     'scale'      linkseg_segment's 'scale', how readily its first pass joins
+%                  pixels (default: linkseg_segment's).
+%     'areaWeight' linkseg_segment's 'areaWeight' (default 0; 0.5 for an
+%                  image file, where it keeps a photograph's large parts
+%                  apart instead of spending the segments on small details).
 %     'points'     number of points on the rings (default 3000, at most
 %                  50000).
 %     'quiet'      true: print nothing.
@@ -51,7 +59,8 @@
 %     times        struct of stage times in seconds (one field per stage).
 %     segments     NR-by-NC double, the segment of every pixel.
 %     segmentsNmi  agreement of the segments with the drawn regions (NaN for
-%                  an image file).
+%                  an image file), as normalised mutual information with the
+%                  arithmetic mean of the entropies (scikit-learn's default).
 %     clusters     1-by-P double, the final cluster of every point.
 %     nmi          agreement of the final clusters with the rings.
 %     files        struct with the paths of the pictures: segments and
@@ -74,6 +83,11 @@
 %     badOption      "linkseg_demo: cannot create <folder>"
 %     notWritable    "linkseg_demo: cannot write into <folder>"
 %     badImage       "linkseg_demo: cannot read the image <file>: <reason>"
+%                    (an indexed image whose indices Octave's imread cannot
+%                    give, a 2-bit PNG of 3 or 4 colours: "Octave reads its
+%                    <n>-colour palette as two values; save it as RGB or grey")
+%     badOption      "linkseg_demo: scale must be a number of at least 0"
+%                    (likewise areaWeight)
 %     badOption      "linkseg_demo: <k> segments are too many for <n> pixels"
 %                    (at most n/4)
 %   Identifiers are linkseg:linkseg_demo:<reason>, the reason shown first;
@@ -105,12 +119,18 @@ function r = linkseg_demo (varargin)
 
   % ---- Image segmentation ------------------------------------------------
   say ('\nImage segmentation: %s, %d x %d pixels, %d segments\n', what, nr, nc, opt.segments);
-  [segs, segInfo] = linkseg_segment (img, opt.segments, 'verbose', ~opt.quiet);
+  segOptions = {'verbose', ~opt.quiet};
+  for name = {'scale', 'areaWeight'}
+    if ~isempty (opt.(name{1}))
+      segOptions(end+1:end+2) = {name{1}, opt.(name{1})};
+    end
+  end
+  [segs, segInfo] = linkseg_segment (img, opt.segments, segOptions{:});
   times = copy_times (times, segInfo.times, {'reduce', 'blur', 'regiontree', 'enlarge'});
   if isempty (truth)
     segNmi = NaN;
   else
-    segNmi = nmi (segs(:), truth(:));
+    segNmi = linkseg_nmi (segs(:), truth(:));
     say ('  %-16s normalised mutual information with the drawn regions: %.4f\n', 'agreement', segNmi);
   end
 
@@ -132,7 +152,7 @@ function r = linkseg_demo (varargin)
   times = copy_times (times, cluInfo.times, {'linkseg_knn', 'graph', ...
                                              'initial', 'zelSeedGridNear', 'merging'});
   final = final';
-  score = nmi (final, rings);
+  score = linkseg_nmi (final, rings);
   say ('  %-16s normalised mutual information with the rings: %.4f\n', 'agreement', score);
 
   t = tic;
@@ -167,7 +187,8 @@ end
 % when missing, and written to once), so that a run never fails at its end.
 function opt = parse_options (args)
   defaults = struct ('outdir', fullfile (tempdir, 'linkseg_demo'), 'image', '', 'imageSize', 128, ...
-                     'segments', 5, 'points', 3000, 'quiet', false, 'maxPixels', []);
+                     'segments', [], 'points', 3000, 'quiet', false, 'maxPixels', [], ...
+                     'scale', [], 'areaWeight', []);
   opt = linkseg_options ('linkseg_demo', defaults, args);
   for name = {'outdir', 'image'}
     value = opt.(name{1});
@@ -186,9 +207,27 @@ function opt = parse_options (args)
   opt.quiet = logical (q);
   % name, least, most: the synthetic image and the rings stay at sizes a demo
   % runs in seconds to a minute.
+  % A user's photograph shows structure at 12 segments with areaWeight 0.5
+  % (its large parts kept apart); the synthetic image has 5 regions.
+  photo = ~isempty (opt.image);
+  if isempty (opt.segments)
+    opt.segments = 5 + 7 * photo;
+  end
+  if isempty (opt.areaWeight) && photo
+    opt.areaWeight = 0.5;
+  end
   counts = {'imageSize', 8, 512; 'segments', 2, 1000; 'points', 30, 50000};
   for c = 1:size (counts, 1)
     opt.(counts{c, 1}) = whole_number (opt.(counts{c, 1}), counts{c, :});
+  end
+  for name = {'scale', 'areaWeight'}
+    v = opt.(name{1});
+    if ~isempty (v)
+      if ~(isnumeric (v) && isscalar (v) && isreal (v) && v >= 0 && v < Inf)
+        error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: %s must be a number of at least 0', name{1});
+      end
+      opt.(name{1}) = double (v);
+    end
   end
   if ~isempty (opt.maxPixels)
     opt.maxPixels = whole_number (opt.maxPixels, 'maxPixels', 16, 1e9);
@@ -245,20 +284,18 @@ function [img, truth, what] = demo_image (opt)
     error ('linkseg:linkseg_demo:badImage', 'linkseg_demo: cannot read the image %s: %s', ...
            opt.image, err.message);
   end
-  if ~isempty (map)
-    if isinteger (raw)
-      idx = double (raw) + 1;
-    else
-      idx = double (raw);
-    end
-    img = reshape (map(idx, :), [size(raw, 1), size(raw, 2), 3]);
-  elseif isinteger (raw)
-    img = double (raw) / double (intmax (class (raw)));
-  else
-    img = min (max (double (raw), 0), 1);
+  if size (raw, 3) == 2 || size (raw, 3) == 4       % grey with alpha, or RGBA
+    raw = raw(:, :, 1:(1 + 2 * (size (raw, 3) > 3)));
   end
-  if size (img, 3) == 2 || size (img, 3) > 3       % grey with alpha, or RGBA
-    img = img(:, :, 1:(1 + 2 * (size (img, 3) > 3)));
+  if ~isempty (map)
+    img = from_palette (raw, map, opt.image);
+  else
+    try
+      img = min (max (image_values (raw, 'linkseg_demo'), 0), 1);
+    catch err
+      error ('linkseg:linkseg_demo:badImage', 'linkseg_demo: cannot read the image %s: %s', ...
+             opt.image, regexprep (err.message, '^linkseg_demo: ', ''));
+    end
   end
   [h, w, ~] = size (img);
   limit = opt.maxPixels;
@@ -275,22 +312,37 @@ function [img, truth, what] = demo_image (opt)
   what = [name ext];
 end
 
+% The colours of an indexed image: integer indices count from 0, floating
+% ones from 1. Octave's imread gives a 2-bit PNG (3 or 4 colours) as a
+% logical array, its indices lost; that, and an index beyond the palette, is
+% refused.
+function img = from_palette (raw, map, file)
+  if islogical (raw) && size (map, 1) > 2
+    error ('linkseg:linkseg_demo:badImage', ['linkseg_demo: cannot read the image %s: Octave reads its ' ...
+           '%d-colour palette as two values; save it as RGB or grey'], file, size (map, 1));
+  end
+  if isinteger (raw) || islogical (raw)
+    idx = double (raw) + 1;
+  else
+    idx = double (raw);
+  end
+  if size (raw, 3) ~= 1 || any (idx(:) < 1 | idx(:) > size (map, 1) | idx(:) ~= fix (idx(:)))
+    error ('linkseg:linkseg_demo:badImage', ['linkseg_demo: cannot read the image %s: its indices ' ...
+           'do not fit its palette of %d colours'], file, size (map, 1));
+  end
+  img = reshape (map(idx, :), [size(raw, 1), size(raw, 2), 3]);
+end
+
 % How many pixels linkseg_segment can take here: it needs about 200 bytes a
 % pixel with its defaults (the blurred channels, the grid links and their
 % order, the regions; peak resident memory measured at 85-122 MB a megapixel,
-% rounded up for the demo's own pictures), and the demo allows
-% itself half of the memory the system has available (Linux: MemAvailable
-% of /proc/meminfo; elsewhere 4 GB is assumed).
+% rounded up for the demo's own pictures), and the demo allows itself half of
+% the memory this process can still take (available_memory; where nothing
+% says, 4 GB is assumed).
 function n = pixel_limit ()
-  available = 4 * 2^30;
-  fid = fopen ('/proc/meminfo', 'r');
-  if fid >= 0
-    text = fread (fid, Inf, '*char')';
-    fclose (fid);
-    kb = regexp (text, 'MemAvailable:\s*(\d+)\s*kB', 'tokens', 'once');
-    if ~isempty (kb)
-      available = str2double (kb{1}) * 1024;
-    end
+  available = available_memory ();
+  if isinf (available)
+    available = 4 * 2^30;
   end
   n = max (16, floor (available / 2 / 200));
 end
@@ -480,25 +532,6 @@ end
 function pal = hues (count, saturation, value)
   h = mod ((0:count-1)' * 0.618034, 1);
   pal = hsv2rgb ([h, saturation * ones(count, 1), value * ones(count, 1)]);
-end
-
-% Normalised mutual information of two labelings, I(a; b) / sqrt(H(a) H(b)).
-function v = nmi (a, b)
-  [~, ~, a] = unique (a(:));
-  [~, ~, b] = unique (b(:));
-  P = accumarray ([a b], 1) / numel (a);
-  pa = sum (P, 2);
-  pb = sum (P, 1);
-  Q = pa * pb;
-  nz = P > 0;
-  I = sum (P(nz) .* log (P(nz) ./ Q(nz)));
-  Ha = -sum (pa(pa > 0) .* log (pa(pa > 0)));
-  Hb = -sum (pb(pb > 0) .* log (pb(pb > 0)));
-  if Ha == 0 || Hb == 0
-    v = double (Ha == Hb);
-  else
-    v = I / sqrt (Ha * Hb);
-  end
 end
 
 %!demo

@@ -32,19 +32,20 @@
 %   on the path.
 %
 %   The modules are the lines <folder>/<module> of SRCDIR/modules.txt (the
-%   list CMake and the package read too): <folder>/<module>.cpp is the
-%   module's gateway, and the folder's other .cpp files are its kernels
+%   list CMake and the package read too): gateways/<folder>/<module>.cpp is
+%   the module's gateway, and the .cpp files of <folder>/ are its kernels
 %   (compiled once and linked into each of the folder's modules; no source
 %   needs options of its own, so the build carries every instruction-set
 %   variant as CMake's does). host/gateway.cpp goes into every module. The
 %   only include path is SRCDIR.
 %
-%   Flags: C++17, -O2 and -ffp-contract=off (no fused multiply-add: the
+%   Flags: the line of SRCDIR/flags.txt, which CMake and the package read
+%   too (C++17, -O2 and -ffp-contract=off: no fused multiply-add, the
 %   order of every sum is part of the results). In MATLAB, -R2017b (the
 %   separate-complex interface, with 64-bit indices) and, on Linux,
 %   libstdc++ linked statically, since MATLAB ships an older one (libgcc
 %   stays shared: errors unwind through the module with the host's
-%   unwinder); with Microsoft's compiler /std:c++17. In Octave, mex
+%   unwinder); with Microsoft's compiler /std: of the same standard. In Octave, mex
 %   (mkoctfile --mex) with these flags in CXXFLAGS; mex brings Octave's own
 %   mex.h.
 %
@@ -55,13 +56,20 @@
 %     noSources     "make_modules: <dir> holds no host/gateway.h"
 %     noModules     "make_modules: <dir> holds no module list (modules.txt)"
 %     badList       "make_modules: modules.txt lists <folder>/<module>, but
-%                   there is no <folder>/<module>.cpp"
+%                   there is no gateways/<folder>/<module>.cpp"
 %     badArgument   "make_modules: OUTDIR must be a text" (likewise SRCDIR)
 %     badArgument   "make_modules: HOST must be 'matlab' or 'octave'"
 %     noOutdir      "make_modules: cannot create <dir>"
+%     badPath       "make_modules: the <what> <path> holds <c>, which the
+%                   shell that runs the compiler would read; use a path
+%                   without $, `, ", \ and line feeds" (what: output
+%                   folder, source folder, source file, toolbox file or
+%                   temporary folder; checked before anything is made)
 %     notWritable   "make_modules: cannot write into <dir>" (checked before
 %                   anything is compiled)
 %     buildFailed   "make_modules: building <file> failed: <reason>"
+%                   (a module that does not reach OUTDIR: "cannot move
+%                   <module>.mex into <dir>")
 %   Identifiers are linkseg:make_modules:<reason>, the reason shown first.
 %
 %   Example:
@@ -82,10 +90,18 @@ function built = make_modules (outdir, srcdir, host)
     outdir = here;
   end
   require_text (outdir, 'OUTDIR');
+  if nargin >= 2 && ~isempty (srcdir)
+    require_text (srcdir, 'SRCDIR');
+  end
+  % mex runs the compiler, and Octave's movefile and copyfile run mv and cp,
+  % through the shell, with the paths in double quotes: a path the shell would
+  % read there is refused before anything is made.
+  require_plain (outdir, 'output folder');
   if nargin < 2 || isempty (srcdir)
     srcdir = find_sources ({here, pwd});
+    require_plain (srcdir, 'source folder');
   else
-    require_text (srcdir, 'SRCDIR');
+    require_plain (srcdir, 'source folder');
     if ~exist (fullfile (srcdir, 'host', 'gateway.h'), 'file')
       error ('linkseg:make_modules:noSources', 'make_modules: %s holds no host/gateway.h', srcdir);
     end
@@ -99,6 +115,17 @@ function built = make_modules (outdir, srcdir, host)
   end
   srcdir = absolute (srcdir);
   subsystems = listed_modules (srcdir);
+  for s = 1:numel (subsystems)
+    for f = [subsystems(s).gateways, subsystems(s).kernels]
+      require_plain (fullfile (srcdir, subsystems(s).name, f{1}), 'source file');
+    end
+  end
+  for sub = {'', 'private'}
+    for f = files_ending (fullfile (srcdir, 'toolbox', sub{1}), '.m')
+      require_plain (fullfile (srcdir, 'toolbox', sub{1}, f{1}), 'toolbox file');
+    end
+  end
+  require_plain (tempdir (), 'temporary folder');
   if ~exist (outdir, 'dir') && ~mkdir (outdir)
     error ('linkseg:make_modules:noOutdir', 'make_modules: cannot create %s', outdir);
   end
@@ -111,11 +138,11 @@ function built = make_modules (outdir, srcdir, host)
   if octave
     % mkoctfile takes its compiler flags from the environment.
     oldFlags = getenv ('CXXFLAGS');
-    setenv ('CXXFLAGS', '-O2 -std=c++17 -ffp-contract=off');
+    setenv ('CXXFLAGS', strjoin (shared_flags (srcdir), ' '));
     restoreFlags = onCleanup (@() restore_flags (oldFlags));
     flags = {['-I' srcdir]};
   else
-    flags = matlab_flags (srcdir);
+    flags = matlab_flags (srcdir, shared_flags (srcdir));
   end
   compile = @(source, sub) compile_object (octave, flags, source, fullfile (objdir, sub));
 
@@ -130,7 +157,7 @@ function built = make_modules (outdir, srcdir, host)
     end
     for g = 1:numel (sub.gateways)
       [~, name] = fileparts (sub.gateways{g});
-      link_module (octave, flags, fullfile (srcdir, sub.name, sub.gateways{g}), ...
+      link_module (octave, flags, fullfile (srcdir, 'gateways', sub.name, sub.gateways{g}), ...
                    [kernels, {common}], outdir, name);
       built{end+1} = name; %#ok<AGROW>
     end
@@ -138,7 +165,8 @@ function built = make_modules (outdir, srcdir, host)
                                                              'UniformOutput', false), ' '));
   end
   place_toolbox (srcdir, outdir);
-  fprintf ('make_modules: built %d modules (%s)\n', numel (built), module_extension (octave));
+  fprintf ('make_modules: built %d module%s (%s)\n', numel (built), repmat ('s', 1, numel (built) ~= 1), ...
+           module_extension (octave));
   if nargout == 0
     clear built;
   end
@@ -183,7 +211,55 @@ end
 function copy_into (file, folder)
   [done, message] = copyfile (file, folder, 'f');
   if ~done
-    error ('linkseg:make_modules:notWritable', 'make_modules: cannot write into %s: %s', folder, message);
+    error ('linkseg:make_modules:notWritable', 'make_modules: cannot write into %s%s', folder, reason (message));
+  end
+end
+
+% The names of the files in folder that end in ext, as the folder lists them
+% (dir's pattern would drop a name with a backslash without a word).
+function names = files_ending (folder, ext)
+  names = {};
+  if exist (folder, 'dir')
+    names = readdir_names (folder);
+    names = names(~cellfun ('isempty', regexp (names, ['\' ext '$'], 'once')));
+    names = names(cellfun (@(n) ~exist (fullfile (folder, n), 'dir'), names));
+  end
+  names = reshape (names, 1, []);
+end
+
+function names = readdir_names (folder)
+  if exist ('readdir', 'builtin')
+    names = readdir (folder)';
+  else
+    d = dir (folder);
+    names = {d.name};
+  end
+end
+
+% ": <message>" for a message a failed call gave, nothing for none.
+function s = reason (message)
+  s = '';
+  if ~isempty (message)
+    s = [': ' message];
+  end
+end
+
+% Characters a shell reads inside double quotes ($ ` " \), and line feeds,
+% which end the command; on Windows \ is the separator and stays.
+function require_plain (path, what)
+  bad = ['$`"' sprintf('\n\r')];
+  if filesep () ~= '\'
+    bad = [bad '\'];
+  end
+  hit = path(ismember (path, bad));
+  if ~isempty (hit)
+    shown = hit(1);
+    if any (shown == sprintf ('\n\r'))
+      shown = 'a line feed';
+    end
+    error ('linkseg:make_modules:badPath', ...
+           ['make_modules: the %s %s holds %s, which the shell that runs the compiler would read; ' ...
+            'use a path without $, `, ", \\ and line feeds'], what, path, shown);
   end
 end
 
@@ -243,8 +319,8 @@ function yes = is_absolute (d)
 end
 
 % The modules of SRCDIR/modules.txt by folder, in the order of the list: each
-% folder's gateways and its kernels (its other .cpp files, less the gateways
-% and the instruction-set variants).
+% folder's gateways (in gateways/<folder>/) and its kernels (the .cpp files of
+% <folder>/).
 function subsystems = listed_modules (srcdir)
   subsystems = struct ('name', {}, 'gateways', {}, 'kernels', {});
   list = fullfile (srcdir, 'modules.txt');
@@ -260,9 +336,9 @@ function subsystems = listed_modules (srcdir)
       continue;
     end
     parts = regexp (words{1}, '^(\w+)/(\w+)$', 'tokens', 'once');
-    if isempty (parts) || ~exist (fullfile (srcdir, parts{1}, [parts{2} '.cpp']), 'file')
+    if isempty (parts) || ~exist (fullfile (srcdir, 'gateways', parts{1}, [parts{2} '.cpp']), 'file')
       error ('linkseg:make_modules:badList', ...
-             'make_modules: modules.txt lists %s, but there is no %s.cpp', words{1}, words{1});
+             'make_modules: modules.txt lists %s, but there is no gateways/%s.cpp', words{1}, words{1});
     end
     at = find (strcmp (folders, parts{1}));
     if isempty (at)
@@ -276,15 +352,24 @@ function subsystems = listed_modules (srcdir)
     error ('linkseg:make_modules:noModules', 'make_modules: %s holds no module list (modules.txt)', srcdir);
   end
   for f = 1:numel (folders)
-    files = dir (fullfile (srcdir, folders{f}, '*.cpp'));
-    files = sort ({files.name});
+    files = sort (files_ending (fullfile (srcdir, folders{f}), '.cpp'));
     subsystems(end+1) = struct ('name', folders{f}, 'gateways', {gateways{f}}, ...
-                                'kernels', {files(~ismember (files, gateways{f}))}); %#ok<AGROW>
+                                'kernels', {files}); %#ok<AGROW>
   end
 end
 
-function flags = matlab_flags (srcdir)
+% The compile flags of SRCDIR/flags.txt, its one line that is no comment.
+function flags = shared_flags (srcdir)
+  text = regexprep (fileread (fullfile (srcdir, 'flags.txt')), '#[^\n]*', '');
+  flags = regexp (text, '\S+', 'match');
+end
+
+% MATLAB's mex takes the optimisation apart (CXXOPTIMFLAGS) from the other
+% flags; Microsoft's compiler takes only the standard, in its own spelling.
+function flags = matlab_flags (srcdir, shared)
   flags = {'-R2017b', ['-I' srcdir]};
+  optimise = strncmp (shared, '-O', 2);
+  standard = regexp (strjoin (shared, ' '), '-std=(\S+)', 'tokens', 'once');
   compiler = '';
   try
     cc = mex.getCompilerConfigurations ('C++', 'Selected');
@@ -294,10 +379,10 @@ function flags = matlab_flags (srcdir)
   catch
   end
   if ~isempty (strfind (upper (compiler), 'MSVC'))
-    flags{end+1} = 'COMPFLAGS=$COMPFLAGS /std:c++17';
+    flags{end+1} = ['COMPFLAGS=$COMPFLAGS /std:' standard{1}];
   else
-    flags{end+1} = 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off';
-    flags{end+1} = 'CXXOPTIMFLAGS=-O2';
+    flags{end+1} = strjoin ([{'CXXFLAGS=$CXXFLAGS'}, shared(~optimise)], ' ');
+    flags{end+1} = strjoin ([{'CXXOPTIMFLAGS='}, shared(optimise)], '');
     if isunix () && ~ismac ()
       flags{end+1} = 'LDFLAGS=$LDFLAGS -static-libstdc++';
     end
@@ -320,7 +405,7 @@ function obj = compile_object (octave, flags, source, objdir)
       obj = fullfile (objdir, found(1).name);
     end
   catch err
-    error ('linkseg:make_modules:buildFailed', 'make_modules: building %s failed: %s', source, err.message);
+    error ('linkseg:make_modules:buildFailed', 'make_modules: building %s failed%s', source, reason (err.message));
   end
 end
 
@@ -338,13 +423,13 @@ function link_module (octave, flags, gateway, objects, outdir, name)
       clear back;
       [moved, message] = movefile (fullfile (objdir, [name '.mex']), fullfile (outdir, [name '.mex']), 'f');
       if ~moved
-        error ('linkseg:make_modules:buildFailed', '%s', message);
+        error ('linkseg:make_modules:buildFailed', 'cannot move %s.mex into %s%s', name, outdir, reason (message));
       end
     else
       mex (flags{:}, '-silent', gateway, objects{:}, '-outdir', outdir, '-output', name);
     end
   catch err
-    error ('linkseg:make_modules:buildFailed', 'make_modules: building %s failed: %s', gateway, err.message);
+    error ('linkseg:make_modules:buildFailed', 'make_modules: building %s failed%s', gateway, reason (err.message));
   end
 end
 

@@ -23,14 +23,7 @@
 %   Output
 %     Y  n-by-1 double.
 %
-%   Memory and interrupts: before it asks the host for memory the call counts
-%   what its results and scratch need, and refuses at once with outOfMemory
-%   when the process cannot have that much now (in Octave the copy the host
-%   makes of each result on return counts too), or with tooLarge when the
-%   size cannot be addressed on this host. Ctrl-C is noticed between blocks
-%   of work, each well under 50 ms, and ends the call with interrupted. No
-%   poll covers the host's own work: creating the results and, in Octave,
-%   copying them on return (about a second per 4 GB).
+%   Memory and interrupts: as for every module (help linkseg).
 %
 %   Errors
 %     wrongInputCount   "Four input arguments required !"
@@ -43,13 +36,9 @@
 %       "W is too large: sizes of 2^31 or more are not supported"
 %     xTooShort         "x must have at least as many elements as W has columns"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
-%     outOfMemory       "Out of memory: cannot complete the call"
-%     tooLarge
-%       "Too large: the memory this call needs cannot be addressed on this host"
-%     interrupted
-%       "Interrupted: the call was stopped before it completed"
-%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:mirrormatvec:<reason>, the reason shown first.
+%   The errors every module may give (outOfMemory, tooLarge, interrupted,
+%   internalError) are listed once, in help linkseg.
 %
 %   Example:
 %     L = sparse([2 0; 1 3]);          % lower triangle of [2 1; 1 3]
@@ -68,25 +57,6 @@ function varargout = mirrormatvec (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('mirrormatvec', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! L = sparse([2 0; 1 3]);          % lower triangle of [2 1; 1 3]
-%! y = mirrormatvec([1; 1], L);      % [3; 4]
-%! assert (y, [3; 4])                % [3; 4]
-%! W = sprand(50, 50, 0.1); W = W + W';
-%! x = rand(50, 1);
-%! assert (norm(mirrormatvec(x, tril(W)) - W*x) < 1e-12)   % true
 %!test
 %! % a NaN of x reaches only its own products; an empty column gives +0
 %! same_bits (mirrormatvec([NaN; 1; 0], sparse([2 0 0; 0 3 0; 0 0 0])), [NaN; 3; 0]);

@@ -16,14 +16,7 @@
 %   Output
 %     C     n-by-n double matrix (0-by-0 for two 0-by-0 inputs).
 %
-%   Memory and interrupts: before it asks the host for memory the call counts
-%   what its results and scratch need, and refuses at once with outOfMemory
-%   when the process cannot have that much now (in Octave the copy the host
-%   makes of each result on return counts too), or with tooLarge when the
-%   size cannot be addressed on this host. Ctrl-C is noticed between blocks
-%   of work, each well under 50 ms, and ends the call with interrupted. No
-%   poll covers the host's own work: creating the results and, in Octave,
-%   copying them on return (about a second per 4 GB).
+%   Memory and interrupts: as for every module (help linkseg).
 %
 %   Errors, checked in this order
 %     wrongInputCount   "There should be 2 inputs to call this function!\n"
@@ -40,13 +33,9 @@
 %       "Input matrixes are too large: n*n must stay below 2^31\n"
 %     tooManyOutputs    "Too many output arguments."
 %     outOfMemory       "Out of memory: cannot create the output matrix"
-%     outOfMemory       "Out of memory: cannot complete the call"
-%     tooLarge
-%       "Too large: the memory this call needs cannot be addressed on this host"
-%     interrupted
-%       "Interrupted: the call was stopped before it completed"
-%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:peaktotal:<reason>, the reason shown first.
+%   The errors every module may give (outOfMemory, tooLarge, interrupted,
+%   internalError) are listed once, in help linkseg.
 %   (\n is a trailing line feed.)
 %
 %   Example:
@@ -64,23 +53,6 @@ function varargout = peaktotal (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('peaktotal', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! A = [1 5; 2 0]; B = [3 1; 4 6];
-%! C = peaktotal(A, B);          % [8 7; 7 8]
-%! assert (C, [8 7; 7 8])        % [8 7; 7 8]
-%! assert (peaktotal(NaN, 4), 4)            % 4: a NaN in A is passed over
 %!test
 %! % every element starts at +0: terms of -0 leave it +0; a NaN in B is added
 %! same_bits (peaktotal([-0 -0; -0 -0], [-0 -0; -0 -0]), zeros (2));

@@ -16,14 +16,7 @@
 %   Output
 %     C     n-by-n double matrix, zero on and below the diagonal.
 %
-%   Memory and interrupts: before it asks the host for memory the call counts
-%   what its results and scratch need, and refuses at once with outOfMemory
-%   when the process cannot have that much now (in Octave the copy the host
-%   makes of each result on return counts too), or with tooLarge when the
-%   size cannot be addressed on this host. Ctrl-C is noticed between blocks
-%   of work, each well under 50 ms, and ends the call with interrupted. No
-%   poll covers the host's own work: creating the results and, in Octave,
-%   copying them on return (about a second per 4 GB).
+%   Memory and interrupts: as for every module (help linkseg).
 %
 %   Errors, checked in this order
 %     wrongInputCount   "There should be 2 inputs to call this function!\n"
@@ -40,13 +33,9 @@
 %       "Input matrixes are too large: n*n must stay below 2^31\n"
 %     tooManyOutputs    "Too many output arguments."
 %     outOfMemory       "Out of memory: cannot create the output matrix"
-%     outOfMemory       "Out of memory: cannot complete the call"
-%     tooLarge
-%       "Too large: the memory this call needs cannot be addressed on this host"
-%     interrupted
-%       "Interrupted: the call was stopped before it completed"
-%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:peaktotalhalf:<reason>, the reason shown first.
+%   The errors every module may give (outOfMemory, tooLarge, interrupted,
+%   internalError) are listed once, in help linkseg.
 %   (\n is a trailing line feed.)
 %
 %   Example:
@@ -65,24 +54,6 @@ function varargout = peaktotalhalf (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('peaktotalhalf', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! A = [1 5; 2 0]; B = [3 1; 4 6];
-%! C = peaktotalhalf(A, B);                      % [0 7; 0 0]
-%! assert (C, [0 7; 0 0])                        % [0 7; 0 0]
-%! D = peaktotalhalf([1 2; 0 0], [0 1-1e-9; 0 1]);
-%! assert (D(1, 2) == (1 - 1e-9) + 2)            % true: the near-tie went to B
 %!test
 %! % the lower triangle and the diagonal stay +0; terms of -0 leave +0
 %! same_bits (peaktotalhalf([1 -0; 0 0], [0 -0; 0 -0]), [0 1; 0 0]);

@@ -89,17 +89,11 @@
 %   the outputs; time grows with the pixels (and the regions times their
 %   logarithm). Deterministic.
 %
-%   Memory and interrupts: before it asks the host for its results the call
-%   counts what they need, and refuses at once with outOfMemory when the
-%   process cannot have that much now (in Octave the copy the host makes of
-%   each result on return counts too), or with tooLarge when the size cannot
-%   be addressed on this host; its working memory (the 80 bytes per pixel)
-%   comes from the C++ heap, and a failure there ends the call with
-%   outOfMemory too. Ctrl-C is noticed between blocks of work and ends the
-%   call with interrupted; the longest stretches without a poll are the two
-%   sorts of the region boundaries (about a second at 16 megapixels) and the
-%   host's own work: creating the results and, in Octave, copying them on
-%   return.
+%   Memory and interrupts: as for every module (help linkseg). Its working
+%   memory (the 80 bytes per pixel) comes from the C++ heap, and a failure
+%   there ends the call with outOfMemory too; the longest stretch without a
+%   poll is the sort of the region boundaries (about a second at 16
+%   megapixels).
 %
 %   Errors
 %     wrongInputCount   "Five inputs are needed: values, imageSize, K, scale and minSize"
@@ -127,13 +121,9 @@
 %     badMinSize        "minSize must be a whole number of at least 1"
 %     badAreaWeight     "areaWeight must be a number within 0 ... 1e6"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
-%     outOfMemory       "Out of memory: cannot complete the call"
-%     tooLarge
-%       "Too large: the memory this call needs cannot be addressed on this host"
-%     interrupted
-%       "Interrupted: the call was stopped before it completed"
-%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:regiontree:<reason>, the reason shown first.
+%   The errors every module may give (outOfMemory, tooLarge, interrupted,
+%   internalError) are listed once, in help linkseg.
 %
 %   Example:
 %     img = repmat([0 0 0 0 0.2 0.2 0.2 0.2 1 1 1 1], 3, 1);

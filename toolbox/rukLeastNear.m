@@ -28,14 +28,7 @@
 %     A, B         the one-based row and column of it, smaller first; 1 and 1
 %                  when none qualified.
 %
-%   Memory and interrupts: before it asks the host for memory the call counts
-%   what its results and scratch need, and refuses at once with outOfMemory
-%   when the process cannot have that much now (in Octave the copy the host
-%   makes of each result on return counts too), or with tooLarge when the
-%   size cannot be addressed on this host. Ctrl-C is noticed between blocks
-%   of work, each well under 50 ms, and ends the call with interrupted. No
-%   poll covers the host's own work: creating the results and, in Octave,
-%   copying them on return (about a second per 4 GB).
+%   Memory and interrupts: as for every module (help linkseg).
 %
 %   Errors
 %     wrongInputCount
@@ -56,13 +49,9 @@
 %       (likewise KcCluster)
 %     tooManyOutputs    "Too many output arguments."
 %     outOfMemory       "Out of memory: cannot create the output matrix"
-%     outOfMemory       "Out of memory: cannot complete the call"
-%     tooLarge
-%       "Too large: the memory this call needs cannot be addressed on this host"
-%     interrupted
-%       "Interrupted: the call was stopped before it completed"
-%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:rukLeastNear:<reason>, the reason shown first.
+%   The errors every module may give (outOfMemory, tooLarge, interrupted,
+%   internalError) are listed once, in help linkseg.
 %
 %   Example:
 %     T = zeros(4); T(1,4) = -5; T(4,1) = -5; T(2,3) = -5; T(3,2) = -5;
@@ -80,25 +69,6 @@ function varargout = rukLeastNear (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('rukLeastNear', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! T = zeros(4); T(1,4) = -5; T(4,1) = -5; T(2,3) = -5; T(3,2) = -5;
-%! [best, a, b] = rukLeastNear(T, 4);          % -5, 1, 4
-%! assert ([best, a, b], [-5, 1, 4])           % -5, 1, 4
-%! B = ones(6); B(6,1) = -9; B(1,2) = -2;
-%! [best, a, b] = rukLeastNear(B, 6, repmat((1:5)', 1, 6));   % -2, 1, 2
-%! assert ([best, a, b], [-2, 1, 2])   % -2, 1, 2
 %!test
 %! % -0 is below the bound and kept as -0
 %! [best, a, b] = rukLeastNear([5 -0; -0 5], 2);

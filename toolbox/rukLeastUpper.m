@@ -22,14 +22,7 @@
 %     ROW, COL     its one-based row and column, ROW < COL; 1 and 1 when no
 %                  entry qualified.
 %
-%   Memory and interrupts: before it asks the host for memory the call counts
-%   what its results and scratch need, and refuses at once with outOfMemory
-%   when the process cannot have that much now (in Octave the copy the host
-%   makes of each result on return counts too), or with tooLarge when the
-%   size cannot be addressed on this host. Ctrl-C is noticed between blocks
-%   of work, each well under 50 ms, and ends the call with interrupted. No
-%   poll covers the host's own work: creating the results and, in Octave,
-%   copying them on return (about a second per 4 GB).
+%   Memory and interrupts: as for every module (help linkseg).
 %
 %   Errors
 %     wrongInputCount   "Two inputs are needed: affinityTab and the live size"
@@ -45,13 +38,9 @@
 %       "affinityTab is too large: sizes of 2^31 or more are not supported"
 %     tooManyOutputs    "Too many output arguments."
 %     outOfMemory       "Out of memory: cannot create the output matrix"
-%     outOfMemory       "Out of memory: cannot complete the call"
-%     tooLarge
-%       "Too large: the memory this call needs cannot be addressed on this host"
-%     interrupted
-%       "Interrupted: the call was stopped before it completed"
-%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:rukLeastUpper:<reason>, the reason shown first.
+%   The errors every module may give (outOfMemory, tooLarge, interrupted,
+%   internalError) are listed once, in help linkseg.
 %
 %   Example:
 %     T = zeros(4); T(1,4) = -5; T(2,3) = -5; T(3,2) = -8;
@@ -68,24 +57,6 @@ function varargout = rukLeastUpper (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('rukLeastUpper', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! T = zeros(4); T(1,4) = -5; T(2,3) = -5; T(3,2) = -8;
-%! [best, row, col] = rukLeastUpper(T, 4);   % -5, 2, 3: column 3 comes first
-%! assert ([best, row, col], [-5, 2, 3])     % -5, 2, 3: column 3 comes first
-%! [best, row, col] = rukLeastUpper(T, 1);   % 1e10, 1, 1: nothing to scan
-%! assert ([best, row, col], [1e10, 1, 1])   % 1e10, 1, 1: nothing to scan
 %!test
 %! % -0 is below the bound and kept as -0; NaN never wins
 %! [best, row, col] = rukLeastUpper([0 -0 NaN; 0 0 NaN; 0 0 0], 3);

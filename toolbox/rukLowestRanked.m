@@ -21,14 +21,7 @@
 %     Y   the lowest entries, K-by-N (D = 1) or M-by-K (D = 2).
 %     P   their positions, same shape.
 %
-%   Memory and interrupts: before it asks the host for memory the call counts
-%   what its results and scratch need, and refuses at once with outOfMemory
-%   when the process cannot have that much now (in Octave the copy the host
-%   makes of each result on return counts too), or with tooLarge when the
-%   size cannot be addressed on this host. Ctrl-C is noticed between blocks
-%   of work, each well under 50 ms, and ends the call with interrupted. No
-%   poll covers the host's own work: creating the results and, in Octave,
-%   copying them on return (about a second per 4 GB).
+%   Memory and interrupts: as for every module (help linkseg).
 %
 %   Errors
 %     wrongInputCount
@@ -48,13 +41,9 @@
 %                       (sparse X)
 %     outOfMemory
 %       "Out of memory: cannot convert the first argument to double"
-%     outOfMemory       "Out of memory: cannot complete the call"
-%     tooLarge
-%       "Too large: the memory this call needs cannot be addressed on this host"
-%     interrupted
-%       "Interrupted: the call was stopped before it completed"
-%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:rukLowestRanked:<reason>, the reason shown first.
+%   The errors every module may give (outOfMemory, tooLarge, interrupted,
+%   internalError) are listed once, in help linkseg.
 %
 %   Example:
 %     [Y, P] = rukLowestRanked([3; 1; 2; 1], 3, 1)   % Y = [1; 1; 2], P = [2; 4; 3]
@@ -70,23 +59,6 @@ function varargout = rukLowestRanked (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('rukLowestRanked', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
-%!test
-%! [Y, P] = rukLowestRanked([3; 1; 2; 1], 3, 1);   % Y = [1; 1; 2], P = [2; 4; 3]
-%! assert (Y, [1; 1; 2]); assert (P, [2; 4; 3]);   % Y = [1; 1; 2], P = [2; 4; 3]
-%! Y = rukLowestRanked([5 1 4; 2 6 0], 2, 2);      % [1 4; 0 2]
-%! assert (Y, [1 4; 0 2])   % [1 4; 0 2]
 %!test
 %! % -0 comes back as -0
 %! [Y, P] = rukLowestRanked([3; -0; NaN; 5], 2, 1);

@@ -24,14 +24,7 @@
 %     T           m-by-n sparse double, complex when S is (Octave shows a
 %                 complex result without non-zero imaginary parts as real).
 %
-%   Memory and interrupts: before it asks the host for memory the call counts
-%   what its results and scratch need, and refuses at once with outOfMemory
-%   when the process cannot have that much now (in Octave the copy the host
-%   makes of each result on return counts too), or with tooLarge when the
-%   size cannot be addressed on this host. Ctrl-C is noticed between blocks
-%   of work, each well under 50 ms, and ends the call with interrupted. No
-%   poll covers the host's own work: creating the results and, in Octave,
-%   copying them on return (about a second per 4 GB).
+%   Memory and interrupts: as for every module (help linkseg).
 %
 %   Errors, checked in this order
 %     wrongInputCount   "Three input arguments required"
@@ -47,13 +40,9 @@
 %     notFullDouble     "rowFactors must be a full double array"
 %                       (likewise colFactors)
 %     outOfMemory       "Not enough space for the output matrix."
-%     outOfMemory       "Out of memory: cannot complete the call"
-%     tooLarge
-%       "Too large: the memory this call needs cannot be addressed on this host"
-%     interrupted
-%       "Interrupted: the call was stopped before it completed"
-%     internalError     "Internal error: the call could not be completed"
 %   Identifiers are linkseg:sidescale:<reason>, the reason shown first.
+%   The errors every module may give (outOfMemory, tooLarge, interrupted,
+%   internalError) are listed once, in help linkseg.
 %
 %   Example:
 %     W = sparse([0 2 1; 2 0 3; 1 3 0]);
@@ -73,18 +62,6 @@ function varargout = sidescale (varargin)
   [varargout{1:max(nargout, 1)}] = linkseg_module_call ('sidescale', max (nargout, 1), varargin{:});
 end
 
-%!function same_bits (got, want)
-%!  % class, size, NaN positions and every bit of the other values: assert
-%!  % alone does not tell 0 from -0
-%!  assert (class (got), class (want));
-%!  assert (size (got), size (want));
-%!  assert (issparse (got), issparse (want));
-%!  g = full (double (got(:))); w = full (double (want(:)));
-%!  g = [real(g); imag(g)]; w = [real(w); imag(w)];
-%!  assert (isnan (g), isnan (w));
-%!  g(isnan (g)) = 0; w(isnan (w)) = 0;
-%!  assert (typecast (g, 'uint64'), typecast (w, 'uint64'));
-%!endfunction
 %!test
 %! W = sparse([0 2 1; 2 0 3; 1 3 0]);
 %! f = 1 ./ sqrt(full(sum(W, 2)));

@@ -294,26 +294,17 @@ void mxSetCell(mxArray* a, mwIndex i, mxArray* value) {
 }
 
 // The array takes the block over: it is no longer a block the call holds.
-static void adoptBlock(void* p) {
+static void* adopted(void* p) {
     if (p) g_call.blocks.erase(p);
+    return p;
 }
-void mxSetPr(mxArray* a, double* pr) {
-    adoptBlock(pr);
-    a->re = pr;
-}
+void mxSetPr(mxArray* a, double* pr) { a->re = adopted(pr); }
 void mxSetPi(mxArray* a, double* pi) {
-    adoptBlock(pi);
-    a->im = pi;
+    a->im = adopted(pi);
     a->complex = pi != nullptr;
 }
-void mxSetIr(mxArray* a, mwIndex* ir) {
-    adoptBlock(ir);
-    a->ir = ir;
-}
-void mxSetJc(mxArray* a, mwIndex* jc) {
-    adoptBlock(jc);
-    a->jc = jc;
-}
+void mxSetIr(mxArray* a, mwIndex* ir) { a->ir = static_cast<mwIndex*>(adopted(ir)); }
+void mxSetJc(mxArray* a, mwIndex* jc) { a->jc = static_cast<mwIndex*>(adopted(jc)); }
 void mxSetNzmax(mxArray* a, mwSize nzmax) { a->nzmax = nzmax; }
 void mxSetM(mxArray* a, mwSize m) { a->dims[0] = m; }
 void mxSetN(mxArray* a, mwSize n) { a->dims.assign({a->dims[0], n}); }

@@ -60,7 +60,7 @@ for c = 1:numel (calls)
     links{end+1} = rest{end};
     gateway = find (strcmp (names, rest{end}));
     assert (! isempty (gateway), 'linked %s, which the list does not name', rest{end});
-    assert (strcmp (rest{2}, fullfile (root, [listed{gateway} '.cpp'])), 'link of %s: %s', rest{end}, rest{2});
+    assert (strcmp (rest{2}, fullfile (root, 'gateways', [listed{gateway} '.cpp'])), 'link of %s: %s', rest{end}, rest{2});
     objects = rest(3:end-4);
     assert (any (! cellfun ('isempty', regexp (objects, '/host/gateway\.o$'))), ...
             '%s links no host/gateway.o: %s', rest{end}, strjoin (objects, ' '));
@@ -68,7 +68,7 @@ for c = 1:numel (calls)
 end
 assert (isequal (sort (links), sort (names)), 'linked %s', strjoin (links, ' '));
 assert (any (strcmp (compiled, fullfile ('host', 'gateway.cpp'))), 'host/gateway.cpp compiled: %s', strjoin (compiled, ' '));
-assert (! any (ismember (compiled, strcat (listed, '.cpp'))), 'a gateway was compiled as a kernel');
+assert (! any (ismember (compiled, strcat ('gateways/', listed, '.cpp'))), 'a gateway was compiled as a kernel');
 assert (numel (unique (compiled)) == numel (compiled), 'a source was compiled twice');
 
 % The modules make_modules built, through the checks of the CMake MATLAB tree.

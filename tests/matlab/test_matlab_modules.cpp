@@ -9,11 +9,14 @@
 //
 // LINKSEG_MATLAB_MODULE_DIR names the folder of the .mexa64 files (the CMake
 // MATLAB tree's, or one that make_modules wrote); LINKSEG_MODULE_LIST the module
-// list, which must name exactly the modules below.
+// list, every module of which answers its valid calls (tests/support/valid_calls.cpp)
+// as the standalone build does.
 #include "mxhost.h"
+#include "support/valid_calls.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -326,12 +329,24 @@ protected:
 
 }  // namespace
 
-TEST_F(MatlabModules, EveryListedModuleHasAWorkedExampleHere) {
-    std::set<std::string> covered;
-    for (const Example& e : examples()) covered.insert(e.module);
+TEST_F(MatlabModules, EveryListedModuleAnswersItsValidCallsAsTheStandaloneBuild) {
     const std::vector<std::string> listed = listedModules();
     ASSERT_FALSE(listed.empty()) << "no modules in LINKSEG_MODULE_LIST=" << env("LINKSEG_MODULE_LIST");
-    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), covered);
+    for (const std::string& name : listed) {
+        const std::vector<support::ValidCall> calls = support::validCalls(name);
+        EXPECT_FALSE(calls.empty()) << name << " has no valid call";
+        Module matlab(matlabModule(name));
+        Module standalone(name);
+        for (const support::ValidCall& c : calls)
+            if (c.repeatable) expectSameCall(matlab, standalone, c.nlhs, c.inputs, Faults(), name + ", a valid call");
+    }
+}
+
+// The worked examples here are of the modules the list names.
+TEST_F(MatlabModules, EveryWorkedExampleIsOfAListedModule) {
+    const std::vector<std::string> listed = listedModules();
+    for (const Example& e : examples())
+        EXPECT_NE(std::find(listed.begin(), listed.end(), e.module), listed.end()) << e.module;
 }
 
 TEST_F(MatlabModules, EachReturnsTheWorkedExampleOfItsHelp) {

@@ -1,30 +1,26 @@
 function test_complex_leak ()
   % Octave keeps a little memory for good when a complex argument is asked for its
   % shape before its data. 20,000 calls of every module that takes a complex
-  % argument must grow the process by less than 1 MB.
+  % argument must grow the process by less than 1 MB. The calls come from the
+  % valid-call table (valid_calls.m): for each module, the first of its valid
+  % calls that it answers quietly with every double argument (and every double
+  % member of a cell argument) made complex, or else with the first argument
+  % alone made complex; a module that answers none takes no complex argument.
 
   % SPDX-License-Identifier: BSD-3-Clause
-  z = complex (magic (3), 1);
-  W = complex (zeros (3), 1); W(1,3) = 1;
-  C = {[1 2], 3};
-  [pairIdx, pairStart] = gridlinks ([3 3], 1);
-  calls = {
-    @() zelLinkScore (W, [1 2], 3)
-    @() zelOneWayScore (W, C, 1, 2)
-    @() zelOneWayScoreAll (W, C, 1)
-    @() zelSeedGrid (W, C, true)
-    @() zelSeedGridNear (W, C, 1)
-    @() rukLeastUpper (z, 3)
-    @() rukLeastNear (z, 3, complex ([1 2 3], 1))
-    @() rukLowestRanked (z, 2, 1)
-    @() dropsmall (z, complex (1, 1))
-    @() sidescale (sparse (z), complex ([1 2 3], 1), complex ([1 2 3], 1))
-    @() mirrormatvec (complex ([1; 2; 3], 1), sparse (z))
-    @() edgecrossweight (z, z, pairIdx, pairStart, complex (2, 1))
-    @() linewise_apply (z, complex ([1 2 3], 1), complex ([1; 2; 3], 1), complex (1, 1))
-    @() peaktotal (z, z)
-    @() peaktotalhalf (z, z)
-  };
+  table = valid_calls ();
+  names = unique (table(:, 1));
+  calls = {};
+  taken = {};
+  for c = 1:numel (names)
+    f = quiet_complex_call (names{c}, table(strcmp (table(:, 1), names{c}), 2));
+    if (! isempty (f))
+      calls{end+1} = f;
+      taken{end+1} = names{c};
+    end
+  end
+  assert (numel (calls) >= 16, 'only %d modules take a complex argument', numel (calls));
+  printf ('complex arguments: %s\n', strjoin (taken, ' '));
   for c = 1:numel (calls)
     f = calls{c};
     for k = 1:500
@@ -36,8 +32,40 @@ function test_complex_leak ()
     end
     grown = resident_kb () - before;
     if (grown >= 1024)
-      error ('test_complex_leak:grown', '%s: 20000 calls grew the process by %d kB', func2str (f), grown);
+      error ('test_complex_leak:grown', '%s: 20000 calls grew the process by %d kB', taken{c}, grown);
     end
+  end
+end
+
+function f = quiet_complex_call (name, arglists)
+  % A call of name with complex arguments that it answers without a word; [] if none.
+  f = [];
+  for k = 1:numel (arglists)
+    args = arglists{k};
+    all = cellfun (@complex_of, args, 'UniformOutput', false);
+    firstOnly = [{complex_of(args{1})}, args(2:end)];
+    for tried = {all, firstOnly}
+      g = @() feval (name, tried{1}{:});
+      try
+        printed = evalc ('r = g ();');
+      catch
+        continue;
+      end
+      if (isempty (printed))
+        f = g;
+        return;
+      end
+    end
+  end
+end
+
+function a = complex_of (a)
+  if (iscell (a))
+    a = cellfun (@complex_of, a, 'UniformOutput', false);
+  elseif (isa (a, 'double') && issparse (a))
+    a = a + 1i * spones (a);
+  elseif (isa (a, 'double'))
+    a = complex (a, ones (size (a)));
   end
 end
 

@@ -92,13 +92,50 @@ w = linkseg_demo ('outdir', out, 'image', thin, 'segments', 2, 'points', 300, 'q
 assert (isequal (size (w.segments), [3 256]), 'reduced to %s', mat2str (size (w.segments)));
 assert (strcmp (lastwarn (), sprintf ('linkseg_demo: %s has 3 x 1025 pixels; it is reduced to 3 x 256 (at most 1000 pixels)', thin)), lastwarn ());
 
+% A photograph's defaults: 12 segments, areaWeight 0.5 (its large parts kept
+% apart); both can be set, and 'scale' reaches linkseg_segment too.
+blocks = fullfile (out, 'blocks.png');
+imwrite (uint8 (kron (reshape ([10 200 60 240 120 30 180 90 220 0 150 250 40 110 170 80], 4, 4), ones (12))), blocks);
+printed = evalc ('b = linkseg_demo (''outdir'', out, ''image'', blocks, ''points'', 300);');
+assert (numel (unique (b.segments)) == 12, '%d segments by default for an image file', numel (unique (b.segments)));
+assert (! isempty (strfind (printed, 'blocks.png, 48 x 48 pixels, 12 segments')), 'printed: %s', printed);
+[~, want] = linkseg_segment (imread (blocks), 12, 'areaWeight', 0.5);
+assert (isequal (b.segments, linkseg_segment (want, 12)), 'the default for a file is not areaWeight 0.5');
+b = linkseg_demo ('outdir', out, 'image', blocks, 'points', 300, 'quiet', true, 'segments', 6, 'areaWeight', 0, 'scale', 0.05);
+assert (isequal (b.segments, linkseg_segment (imread (blocks), 6, 'areaWeight', 0, 'scale', 0.05)), ...
+        'segments, areaWeight and scale do not reach linkseg_segment');
+
+% Indexed images: the palette's colours are segmented as the RGB image they
+% make (16 colours: indices from 0, uint8); a 2-bit PNG of 4 colours, whose
+% indices Octave's imread loses, is refused by name.
+map = [hsv(15); 0 0 0];
+idx = uint8 (kron (reshape (0:15, 4, 4), ones (12)));
+indexed = fullfile (out, 'indexed.png');
+imwrite (idx, map, indexed);
+rgb = fullfile (out, 'indexed as rgb.png');
+imwrite (uint8 (round (255 * reshape (map(double (idx) + 1, :), [48 48 3]))), rgb);
+i1 = linkseg_demo ('outdir', out, 'image', indexed, 'points', 300, 'quiet', true, 'segments', 8);
+i2 = linkseg_demo ('outdir', out, 'image', rgb, 'points', 300, 'quiet', true, 'segments', 8);
+assert (isequal (i1.segments, i2.segments), 'the indexed image is not segmented as its colours');
+four = fullfile (out, 'four colours.png');
+imwrite (uint8 (repmat ([0 1 2 3], 8, 2)), [0 0 0; 1 0 0; 0 1 0; 0 0 1], four);
+[fourRaw, fourMap] = imread (four);
+if islogical (fourRaw)       % this Octave loses the indices
+  expect_error (@() linkseg_demo ('outdir', out, 'image', four, 'quiet', true, 'segments', 2), ...
+                sprintf (['linkseg_demo: cannot read the image %s: Octave reads its %d-colour palette as two values; ' ...
+                          'save it as RGB or grey'], four, rows (fourMap)), 'linkseg:linkseg_demo:badImage');
+else
+  f4 = linkseg_demo ('outdir', out, 'image', four, 'quiet', true, 'segments', 2, 'points', 300);
+  assert (isequal (size (f4.segments), [8 8]), 'the 4-colour image is not segmented');
+end
+
 % Options in the parser's forms: any case, a prefix, a struct.
 s1 = linkseg_demo (struct ('OUTDIR', out, 'imageSize', 16, 'points', 60), 'qui', true, 'seg', 2);
 assert (isequal (size (s1.segments), [16 16]) && numel (s1.clusters) == 60);
 
 % Bad options, each with its message, all found before any work (an
 % unwritable folder too); Octave stays up.
-listing = 'outdir, image, imageSize, segments, points, quiet, maxPixels';
+listing = 'outdir, image, imageSize, segments, points, quiet, maxPixels, scale, areaWeight';
 expect_error (@() linkseg_demo ('bogus', 1), ['linkseg_demo: unknown option ''bogus''; the options are: ' listing], ...
               'linkseg:linkseg_demo:unknownOption');
 refused = {
@@ -115,6 +152,10 @@ refused = {
   {'segments', 1 + 2i}, 'linkseg_demo: segments must be a whole number of at least 2'
   {'maxPixels', 4}, 'linkseg_demo: maxPixels must be a whole number of at least 16'
   {'image', {'a.png'}}, 'linkseg_demo: image must be a text'
+  {'scale', -1}, 'linkseg_demo: scale must be a number of at least 0'
+  {'scale', [1 2]}, 'linkseg_demo: scale must be a number of at least 0'
+  {'areaWeight', Inf}, 'linkseg_demo: areaWeight must be a number of at least 0'
+  {'areaWeight', 'x'}, 'linkseg_demo: areaWeight must be a number of at least 0'
   {'outdir', ['ab'; 'cd']}, 'linkseg_demo: outdir must be a text'
 };
 for c = 1:rows (refused)

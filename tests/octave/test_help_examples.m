@@ -1,6 +1,8 @@
 % Every help file in toolbox/ answers `help` with its H1 line, and its
 % "Example:" block (the lines starting "%     " after "%   Example:", up to a
-% line that is just "%") runs as written, each file's in a clean workspace.
+% line that is just "%") runs as written, each file's in a clean workspace,
+% with every value its comments state checked (doctest_example.m): the
+% examples are the help's own tests, written once.
 % A comment-only help file must have its module built beside it.
 % Examples run from the top of the source tree, where make_modules finds the
 % sources also when the build tree lies elsewhere.
@@ -15,9 +17,9 @@ files = files(! ismember ({files.name}, {'Contents.m', 'linkseg.m', 'linkseg_ver
 assert (numel (files) > 0, 'no help files in %s', toolbox);
 
 function code = example_of (text)
-  % The example's lines, without their comment lead; '' when there is none.
+  % The example's lines, without their comment lead; {} when there is none.
   lines = strsplit (text, "\n");
-  code = '';
+  code = {};
   inBlock = false;
   for i = 1:numel (lines)
     line = regexprep (lines{i}, '\r$', '');
@@ -29,17 +31,26 @@ function code = example_of (text)
       break;
     end
     if strncmp (line, '%     ', 6)
-      code = [code, line(7:end), "\n"];
+      code{end+1} = line(7:end);
     end
   end
 end
 
-function out = run_clean (varargin)
-  % evalc in a workspace of its own: nothing but varargin is defined here.
-  out = evalc (varargin{1});
-end
-
 failures = {};
+% The checker finds a stated value that is wrong, a line that fails and a
+% named value that differs, and lets prose and rounded decimals pass.
+assert (isempty (doctest_example ({'x = [1 2] + 1   % [2 3]', 'y = x / 3   % 0.667 1: rounded', ...
+                                   '[a, b] = deal (1, 2)   % 1, 2', 'z = 5;   % keeps the five', ...
+                                   '% x = [2 3], z = 5'})), 'a right example is refused');
+assert (numel (doctest_example ({'x = [1 2] + 1   % [2 4]'})) == 1, 'a wrong stated value passes');
+assert (numel (doctest_example ({'[a, b] = deal (1, 2)   % 1, 3'})) == 1, 'a wrong second output passes');
+assert (numel (doctest_example ({'x = 1;', '% x = 2'})) == 1, 'a wrong named value passes');
+assert (numel (doctest_example ({'y = 0.6667   % 0.666'})) == 1, 'a value off in its last digit passes');
+assert (numel (doctest_example ({'error (''boom'')'})) == 1, 'a failing line passes');
+assert (numel (doctest_example ({'x = 1;', 'x   % 2'})) == 1, 'a wrong shown variable passes');
+assert (numel (doctest_example ({'x = 1;', 'x + 1   % 3'})) == 1, 'a wrong ans passes');
+assert (numel (doctest_example ({'x = -0   % 0'})) == 1, 'a zero of the other sign passes');
+assert (isempty (doctest_example ({'x = [NaN 2]   % NaN 2'})), 'NaN in its place is refused');
 % Every built module has its help file.
 built = dir (fullfile (fileparts (which ('zelLinkScore')), '*.mex'));
 for b = 1:numel (built)
@@ -66,16 +77,14 @@ for f = 1:numel (files)
     failures{end+1} = sprintf ('%s: help does not start with its H1 line "%s ..."', files(f).name, upper (name));
   end
   code = example_of (text);
-  if isempty (strtrim (code))
+  if isempty (code)
     failures{end+1} = sprintf ('%s: no "Example:" block', files(f).name);
     continue;
   end
-  try
-    run_clean (code);
-    ran = ran + 1;
-  catch err
-    failures{end+1} = sprintf ('%s: the example fails: %s', files(f).name, err.message);
+  for problem = doctest_example (code)
+    failures{end+1} = sprintf ('%s: the example: %s', files(f).name, problem{1});
   end
+  ran = ran + 1;
   cd (root);
   path (saved);
 end

@@ -5,9 +5,10 @@
 %  - for each module, every literal g.fail("reason", "message") of its gateway,
 %    its input-count message, and the messages of the shared helpers it calls
 %    with a literal argument name (g.scalar(x, "sigma"): "sigma must be a
-%    number", ...) stand in its Errors list with their reason; a gateway run
-%    through runGateway lists its memory, size, interrupt and internal-error
-%    messages.
+%    number", ...) stand in its Errors list with their reason; the memory,
+%    size, interrupt and internal-error messages of every gateway run through
+%    runGateway stand once, in the contents page (help linkseg), and the help
+%    of each such module points there.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
@@ -16,6 +17,19 @@ files = dir (fullfile (root, 'toolbox', '*.m'));
 % (not the pages make_modules writes when it builds into toolbox/ itself)
 files = files(! ismember ({files.name}, {'Contents.m', 'linkseg.m', 'linkseg_version.m'}));
 failures = {};
+% The contents page as built (help linkseg), which lists the errors every
+% module may give.
+page = fileread (fullfile (fileparts (which ('zelLinkScore')), 'linkseg.m'));
+shared = {'outOfMemory', 'Out of memory: cannot complete the call';
+          'internalError', 'Internal error: the call could not be completed';
+          'tooLarge', 'Too large: the memory this call needs cannot be addressed on this host';
+          'interrupted', 'Interrupted: the call was stopped before it completed'};
+for k = 1:rows (shared)
+  if (isempty (regexp (page, ['\n%     ' shared{k, 1} '\s+(%\s+)?"' regexptranslate('escape', shared{k, 2}) '"'], 'once')))
+    failures{end+1} = sprintf ('help linkseg does not list %s "%s"', shared{k, 1}, shared{k, 2});
+  end
+end
+modulesChecked = 0;
 % Helper messages a gateway cannot give: its own checks come first.
 unreachable = {'dropsmall: MX must be a full double array', ...          % full double already checked
                'gridlinks: sampleFraction must not be empty'};           % read only when not empty
@@ -77,11 +91,12 @@ function items = error_items (text)
 end
 
 function [gateway, sub] = gateway_of (root, name)
+  % gateways/<folder>/<name>.cpp; '' for a help file that is no module's.
   gateway = '';
   sub = '';
-  for d = dir (root)'
-    if (d.isdir && d.name(1) != '.' && isfile (fullfile (root, d.name, [name '.cpp'])))
-      gateway = fullfile (root, d.name, [name '.cpp']);
+  for d = dir (fullfile (root, 'gateways'))'
+    if (d.isdir && d.name(1) != '.' && isfile (fullfile (root, 'gateways', d.name, [name '.cpp'])))
+      gateway = fullfile (root, 'gateways', d.name, [name '.cpp']);
       sub = d.name;
       return;
     end
@@ -169,13 +184,9 @@ for f = 1:numel (files)
   if (! isempty (strfind (src, 'requireTableSize')))
     pairs{end+1} = {'tooLarge', 'Too many clusters: nC*nC must stay below 2^31'};
   end
-  if (! isempty (regexp (src, 'runGuarded|runGateway', 'once')))
-    pairs{end+1} = {'outOfMemory', 'Out of memory: cannot complete the call'};
-  end
-  if (! isempty (strfind (src, 'runGateway')))
-    pairs{end+1} = {'internalError', 'Internal error: the call could not be completed'};
-    pairs{end+1} = {'tooLarge', 'Too large: the memory this call needs cannot be addressed on this host'};
-    pairs{end+1} = {'interrupted', 'Interrupted: the call was stopped before it completed'};
+  modulesChecked = modulesChecked + 1;
+  if (! isempty (strfind (src, 'runGateway')) && isempty (strfind (text, 'help linkseg')))
+    failures{end+1} = sprintf ('%s: its help does not point to help linkseg for the errors every module may give', name);
   end
   for p = pairs
     if (any (strcmp (unreachable, [base ': ' p{1}{2}])))
@@ -186,7 +197,12 @@ for f = 1:numel (files)
     end
   end
 end
-printf ('help format: %d files checked\n', numel (files));
+printf ('help format: %d files checked, %d of them modules\n', numel (files), modulesChecked);
+% Every module of the list was checked against its gateway.
+listed = regexp (regexprep (fileread (fullfile (root, 'modules.txt')), '#[^\n]*', ''), '^\s*\w+/(\w+)', 'tokens', 'lineanchors');
+if (modulesChecked != numel (listed))
+  failures{end+1} = sprintf ('%d modules checked against their gateways, modules.txt lists %d', modulesChecked, numel (listed));
+end
 if (! isempty (failures))
   error ('test_help_format:failed', '%s', strjoin (failures, "\n"));
 end

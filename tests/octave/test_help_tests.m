@@ -1,10 +1,7 @@
 % The tests users run: every shipped help file (toolbox/*.m) carries %!test,
 % %!assert or %!error blocks, and `test <name>` passes on each, as built (the
-% copies beside the modules). Each line of a file's "Example:" block appears
-% in its %! blocks, with the values its comment states: a line's code (less a
-% trailing semicolon) and its comment must both stand on one %! line, so a
-% stated value cannot change without the assertion beside it.
-% linkseg_demo states no values; its example is left to test_help_examples.
+% copies beside the modules). The examples are not copied into %! blocks:
+% test_help_examples runs each one and checks the values its comments state.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
@@ -15,40 +12,6 @@ files = dir (fullfile (root, 'toolbox', '*.m'));
 files = files(! ismember ({files.name}, {'Contents.m', 'linkseg.m', 'linkseg_version.m'}));
 assert (numel (files) > 0, 'no help files in toolbox/');
 
-function lines = example_lines (text)
-  % The example's lines, without their comment lead.
-  lines = {};
-  inBlock = false;
-  for line = regexp (text, '\r?\n', 'split')
-    l = line{1};
-    if (! inBlock)
-      inBlock = ! isempty (regexp (l, '^%   Example:\s*$', 'once'));
-      continue;
-    end
-    if (! isempty (regexp (l, '^%\s*$', 'once')) || ! strncmp (l, '%     ', 6))
-      break;
-    end
-    lines{end+1} = l(7:end);
-  end
-end
-
-function [code, comment] = split_comment (line)
-  % Code and the comment after it (from the first % outside a string).
-  inString = false;
-  code = strtrim (line);
-  comment = '';
-  for k = 1:numel (line)
-    c = line(k);
-    if (c == '''' && (inString || k == 1 || any (line(k-1) == ' (,;=[{')))
-      inString = ! inString;
-    elseif (c == '%' && ! inString)
-      code = strtrim (line(1:k-1));
-      comment = strtrim (line(k:end));
-      return;
-    end
-  end
-end
-
 failures = {};
 home = pwd ();
 cd (root);
@@ -58,19 +21,6 @@ for f = 1:numel (files)
   if (isempty (regexp (text, '^%!(test|assert|error)', 'once', 'lineanchors')))
     failures{end+1} = sprintf ('%s: no %%!test, %%!assert or %%!error block', name);
     continue;
-  end
-  % The example's lines and stated values stand in the %! blocks.
-  blocks = regexp (text, '^%!.*$', 'match', 'lineanchors');
-  if (! strcmp (name, 'linkseg_demo.m'))
-    for line = example_lines (text)
-      [code, comment] = split_comment (line{1});
-      code = regexprep (code, ';$', '');
-      hit = cellfun (@(b) (isempty (code) || ! isempty (strfind (b, code))) ...
-                          && (isempty (comment) || ! isempty (strfind (b, comment))), blocks);
-      if (! any (hit))
-        failures{end+1} = sprintf ('%s: the example line "%s" is not in its %%! blocks', name, line{1});
-      end
-    end
   end
   % The built copy passes its tests.
   [~, base] = fileparts (name);

@@ -88,8 +88,8 @@ end
 rmdir (outTop, 's');
 
 % 2. A small source tree: make_modules found by walking up from its own
-% folder; the gateway is the one modules.txt lists, the folder's other .cpp
-% files are kernels (one that only mentions mexFunction too), and a source with
+% folder; the gateway is the one modules.txt lists (in gateways/tiny/), the
+% .cpp files of tiny/ are kernels (one that only mentions mexFunction too), and a source with
 % compile options of its own in CMakeLists.txt is left out (it would not
 % compile here).
 tree = [tempname() ' source tree'];
@@ -97,6 +97,8 @@ mkdir (fullfile (tree, 'host'));
 mkdir (fullfile (tree, 'core'));
 mkdir (fullfile (tree, 'toolbox'));
 mkdir (fullfile (tree, 'tiny'));
+mkdir (fullfile (tree, 'gateways', 'tiny'));
+copyfile (fullfile (root, 'flags.txt'), tree);
 copyfile (fullfile (root, 'host', '*.h'), fullfile (tree, 'host'));
 copyfile (fullfile (root, 'host', 'gateway.cpp'), fullfile (tree, 'host'));
 copyfile (fullfile (root, 'core', '*.h'), fullfile (tree, 'core'));
@@ -109,7 +111,7 @@ end
 write (fullfile (tree, 'tiny', 'twice.h'), "double twiceOf(double x);\n");
 write (fullfile (tree, 'tiny', 'twice.cpp'), ...
        "// The kernel behind tinyTwice; mexFunction(...) lives in the gateway.\n#include \"tiny/twice.h\"\ndouble twiceOf(double x) { return 2 * x; }\n");
-write (fullfile (tree, 'tiny', 'tinyTwice.cpp'), ...
+write (fullfile (tree, 'gateways', 'tiny', 'tinyTwice.cpp'), ...
        ["#include \"host/gateway.h\"\n#include \"tiny/twice.h\"\n", ...
         "void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {\n", ...
         "  linkseg::runGateway(\"tinyTwice\", nlhs, plhs, nrhs, prhs, [&](const linkseg::Gateway& g, linkseg::Outputs& out) {\n", ...
@@ -127,6 +129,7 @@ cd (old);
 rmpath (fullfile (tree, 'toolbox'));
 assert (isequal (tinyBuilt, {'tinyTwice'}), 'tiny tree built: %s', strjoin (tinyBuilt, ' '));
 assert (! isempty (strfind (printed, tree)), 'the report names the source tree it found');
+assert (! isempty (strfind (printed, 'built 1 module (mex)')), 'the report of one module: %s', printed);
 addpath (tinyOut);
 expect_same (tinyTwice (21), 42, 'tiny module');
 expect_error (@() tinyTwice (), 'one input', 'linkseg:tinyTwice:wrongInputCount');
@@ -145,7 +148,7 @@ write (fullfile (empty, 'modules.txt'), "# nothing listed\n\n");
 expect_error (@() make_modules (out, empty), ['make_modules: ' empty ' holds no module list (modules.txt)'], ...
               'linkseg:make_modules:noModules');
 write (fullfile (empty, 'modules.txt'), "tiny/tinyTwice\n");
-expect_error (@() make_modules (out, empty), 'make_modules: modules.txt lists tiny/tinyTwice, but there is no tiny/tinyTwice.cpp', ...
+expect_error (@() make_modules (out, empty), 'make_modules: modules.txt lists tiny/tinyTwice, but there is no gateways/tiny/tinyTwice.cpp', ...
               'linkseg:make_modules:badList');
 expect_error (@() make_modules (out, root, 3), 'make_modules: HOST must be ''matlab'' or ''octave''', ...
               'linkseg:make_modules:badArgument');
@@ -189,5 +192,94 @@ for f = lockedFolders
                 'linkseg:make_modules:noOutdir');
 end
 system (sprintf ('chmod u+w "%s"', locked));
+
+% 4. Paths the shell would read: mex runs the compiler, and Octave's movefile
+% and copyfile run mv and cp, through the shell with the paths in double
+% quotes. A $(...), a backquote, a double quote, a backslash or a line feed in
+% the output folder, the source folder, a source file, a toolbox file or the
+% temporary folder is refused before anything is made, and nothing of it runs.
+delete (fullfile (tree, 'tiny', 'broken.cpp'));
+scratch = tempname ();
+mkdir (scratch);
+before = cd (scratch);             % where code from a path would run
+marker = fullfile (scratch, 'ran');
+codes = {'$(touch ran)', '`touch ran`', 'a"b', 'a\b', "two\nlines", '$HOME'};
+shown = {'$', '`', '"', '\', 'a line feed', '$'};
+function expect_bad_path (f, what, path, shown, marker)
+  printed = '';
+  try
+    printed = evalc ('f ();');
+    error ('test_make_modules:noError', 'the %s %s was not refused', what, path);
+  catch err
+    want = sprintf (['make_modules: the %s %s holds %s, which the shell that runs the compiler would read; ' ...
+                     'use a path without $, `, ", \\ and line feeds'], what, path, shown);
+    assert (strcmp (err.identifier, 'linkseg:make_modules:badPath') && strcmp (err.message, want), ...
+            '%s %s: %s: %s', what, path, err.identifier, err.message);
+  end
+  assert (isempty (printed), 'make_modules started on the %s %s: %s', what, path, printed);
+  assert (! exist (marker, 'file'), 'code in the %s %s ran', what, path);
+end
+for c = 1:numel (codes)
+  hostileOut = fullfile (tempdir (), ['out ' codes{c}]);
+  expect_bad_path (@() make_modules (hostileOut, tree), 'output folder', hostileOut, shown{c}, marker);
+  assert (! exist (hostileOut, 'dir'), 'the output folder %s was made', hostileOut);
+  % a source folder that exists under such a name, found or given
+  hostileTree = [tree ' ' codes{c}];
+  rename (tree, hostileTree);      % no shell: copyfile would run the code itself
+  expect_bad_path (@() make_modules (tinyOut, hostileTree), 'source folder', hostileTree, shown{c}, marker);
+  addpath (fullfile (hostileTree, 'toolbox'));
+  expect_bad_path (@() make_modules (tinyOut), 'source folder', hostileTree, shown{c}, marker);
+  rmpath (fullfile (hostileTree, 'toolbox'));
+  rename (hostileTree, tree);
+  % a kernel, a toolbox file, the temporary folder
+  kernel = fullfile (tree, 'tiny', ['k ' codes{c} '.cpp']);
+  write (kernel, "int unused = 0;\n");
+  expect_bad_path (@() make_modules (tinyOut, tree), 'source file', kernel, shown{c}, marker);
+  unlink (kernel);                 % no pattern: delete would miss a backslash
+  helper = fullfile (tree, 'toolbox', ['h ' codes{c} '.m']);
+  write (helper, "%% nothing\n");
+  expect_bad_path (@() make_modules (tinyOut, tree), 'toolbox file', fullfile (tree, 'toolbox', ['h ' codes{c} '.m']), shown{c}, marker);
+  unlink (helper);
+  oldTmp = getenv ('TMPDIR');
+  hostileTmp = fullfile (tempdir (), ['tmp ' codes{c}]);
+  mkdir (hostileTmp);
+  setenv ('TMPDIR', hostileTmp);
+  expect_bad_path (@() make_modules (tinyOut, tree), 'temporary folder', tempdir (), shown{c}, marker);
+  setenv ('TMPDIR', oldTmp);
+  rmdir (hostileTmp);
+end
+cd (before);
+rmdir (scratch);
+
+% 5. A move or a copy that fails without a word from Octave still ends the
+% build with a message: movefile and copyfile replaced by ones that fail so.
+shadow = tempname ();
+mkdir (shadow);
+write (fullfile (shadow, 'movefile.m'), "function [ok, msg, id] = movefile (varargin)\n  ok = false; msg = ''; id = '';\nend\n");
+warning ('off', 'Octave:shadowed-function');
+addpath (shadow);
+failedOut = tempname ();
+try
+  evalc ('make_modules (failedOut, tree);');
+  error ('test_make_modules:noError', 'a module that cannot be moved into place must end the build');
+catch err
+  want = sprintf ('make_modules: building %s failed: cannot move tinyTwice.mex into %s', ...
+                  fullfile (tree, 'gateways', 'tiny', 'tinyTwice.cpp'), failedOut);
+  assert (strcmp (err.identifier, 'linkseg:make_modules:buildFailed') && strcmp (err.message, want), ...
+          '%s: "%s", expected "%s"', err.identifier, err.message, want);
+end
+delete (fullfile (shadow, 'movefile.m'));
+write (fullfile (shadow, 'copyfile.m'), "function [ok, msg, id] = copyfile (varargin)\n  ok = false; msg = ''; id = '';\nend\n");
+rehash ();
+try
+  evalc ('make_modules (failedOut, tree);');
+  error ('test_make_modules:noError', 'a toolbox file that cannot be copied must end the build');
+catch err
+  assert (strcmp (err.identifier, 'linkseg:make_modules:notWritable') ...
+          && strcmp (err.message, ['make_modules: cannot write into ' failedOut]), '%s: "%s"', err.identifier, err.message);
+end
+rmpath (shadow);
+rmdir (shadow, 's');
+rmdir (failedOut, 's');
 rmdir (tree, 's');
 rmdir (empty, 's');

@@ -1,30 +1,34 @@
 function test_output_counts ()
-  % A request for more outputs than a module has ends with "Too many output
-  % arguments." and the module's identifier, after the module's own checks; the
-  % same call with as many outputs as the module has succeeds.
+  % A request for more outputs than a module has ends with the tooManyOutputs
+  % message its help lists ("Too many output arguments." unless it keeps its
+  % own words) and the module's identifier, after the module's own checks; the
+  % same call with as many outputs as the module has succeeds. The modules are
+  % those of the valid-call table (valid_calls.m, one call each) whose help
+  % lists tooManyOutputs; how many outputs each has is read from
+  % functionSignatures.json.
 
   % SPDX-License-Identifier: BSD-3-Clause
-  W = zeros (3); W(1,3) = 1; W(2,3) = 2; W(3,1) = 3; W(3,2) = 4;
-  C = {[1 2], 3};
-  calls = {
-    'zelLinkScore',      3, {W, [1 2], 3}
-    'zelOneWayScore',    1, {W, C, 1, 2}
-    'zelOneWayScoreAll', 1, {W, C, 1}
-    'zelSeedGrid',       2, {W, C, true}
-    'zelSeedGridNear',   2, {W, C, 1}
-    'rukLeastUpper',     3, {magic(3), 3}
-    'rukLeastNear',      3, {magic(3), 3}
-    'peaktotal',         1, {magic(3), magic(3)}
-    'peaktotalhalf',     1, {magic(3), magic(3)}
-  };
-  for c = 1:rows (calls)
-    [name, most, args] = calls{c, :};
+  root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
+  sig = jsondecode (fileread (fullfile (root, 'toolbox', 'functionSignatures.json')));
+  table = valid_calls ();
+  [names, first] = unique (table(:, 1), 'first');
+  checked = 0;
+  for c = 1:numel (names)
+    name = names{c};
+    args = table{first(c), 2};
+    help = fileread (fullfile (root, 'toolbox', [name '.m']));
+    listed = regexp (help, '\n%     tooManyOutputs\s+(?:%\s+)?"([^"]*)"', 'tokens', 'once');
+    if (isempty (listed))
+      continue;   % the host's own words answer: not the module's check
+    end
+    message = strrep (listed{1}, '\n', "\n");
+    most = numel (sig.(name).outputs);
     out = cell (1, most);
     [out{:}] = feval (name, args{:});   % as many as there are: fine
-    out = cell (1, most + 1);
-    expect_error (@() many_outputs (name, most + 1, args), 'Too many output arguments.', ...
-                  ['linkseg:' name ':tooManyOutputs']);
+    expect_error (@() many_outputs (name, most + 1, args), message, ['linkseg:' name ':tooManyOutputs']);
+    checked = checked + 1;
   end
+  assert (checked >= 9, 'only %d modules checked', checked);
   % The module's own checks come first.
   expect_error (@() many_outputs ('zelLinkScore', 4, {ones(2, 3), 1, 1}), 'graphW is not a square matrix!');
   expect_error (@() many_outputs ('peaktotal', 2, {ones(2, 3), 1}), "Input matrixes are not square matrix!\n");

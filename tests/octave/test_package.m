@@ -64,6 +64,21 @@ for name = {'linkseg_options', 'linkseg_progress'}
   assert (isfile (fullfile (top, 'inst', 'private', [name{1} '.m'])), 'inst/private/ holds no %s.m', name{1});
 end
 assert (! isfile (fullfile (top, 'inst', 'make_modules.m')), 'make_modules needs a source tree: not in the package');
+% What pkg describe shows beside the description, and doc/: the page of the
+% workflows with the README's pictures, each picture the page names shipped.
+assert (! isempty (regexp (description, '^Categories: \S.*$', 'once', 'lineanchors')), 'DESCRIPTION: %s', description);
+page = fileread (fullfile (top, 'doc', 'index.html'));
+pictures = regexp (page, '<img src="([^"]+)"', 'tokens');
+pictures = cellfun (@(t) t{1}, pictures, 'UniformOutput', false);
+assert (isequal (sort (pictures), {'clustering.png', 'segmentation.png'}), 'doc/index.html shows %s', strjoin (pictures, ' '));
+for p = pictures
+  assert (isequal (fileread (fullfile (top, 'doc', p{1})), fileread (fullfile (root, 'doc', p{1}))), ...
+          'doc/%s is not the README''s picture', p{1});
+  assert (! isempty (strfind (fileread (fullfile (root, 'README.md')), ['(doc/' p{1} ')'])), 'the README does not show %s', p{1});
+end
+for f = {'linkseg_cluster', 'linkseg_segment', 'linkseg_overlay', 'help linkseg'}
+  assert (! isempty (strfind (page, f{1})), 'doc/index.html does not mention %s', f{1});
+end
 
 % Install into a temporary prefix, with package lists of its own. pkg keeps
 % these settings in this Octave process only, so nothing outside changes.

@@ -43,6 +43,10 @@ write (fullfile (probe, 'nmi_probe.m'), [ ...
   "function [v, ari] = nmi_probe (a, b)\n", ...
   "  [v, ari] = linkseg_nmi (a, b);\n", ...
   "end\n"]);
+write (fullfile (probe, 'cut_probe.m'), [ ...
+  "function labels = cut_probe (tree, K)\n", ...
+  "  labels = cut_tree (tree, K);\n", ...
+  "end\n"]);
 write (fullfile (probe, 'progress_probe.m'), [ ...
   "function p = progress_probe (varargin)\n", ...
   "  p = linkseg_progress (varargin{:});\n", ...
@@ -149,6 +153,21 @@ unwind_protect
   expect_error (@() nmi_probe (1:3, 1:2), 'linkseg_nmi: the labellings have 3 and 2 items', ...
                 'linkseg:linkseg_nmi:sizeMismatch');
 
+  % The one tree cutter: the last K - 1 merges undone, clusters numbered by
+  % first appearance; any node numbering of the linkage format, heights unread.
+  %   leaves 1..5; row 1: 2+4 -> 6, row 2: 1+5 -> 7, row 3: 3+6 -> 8, row 4: 7+8 -> 9
+  tree = [2 4 0.1; 1 5 0.2; 3 6 0.3; 7 8 0.4];
+  cuts = {1, [1 1 1 1 1]'; 2, [1 2 2 2 1]'; 3, [1 2 3 2 1]'; 4, [1 2 3 2 4]'; 5, (1:5)'};
+  for c = 1:rows (cuts)
+    assert (isequal (cut_probe (tree, cuts{c, 1}), cuts{c, 2}), 'cut at %d: %s', cuts{c, 1}, ...
+            mat2str (cut_probe (tree, cuts{c, 1})'));
+    assert (isequal (cut_probe (tree(:, [2 1]), cuts{c, 1}), cuts{c, 2}), 'columns swapped, cut at %d', cuts{c, 1});
+  end
+  assert (isequal (cut_probe (zeros (0, 3), 1), 1) && isequal (cut_probe ([1 2], 1), [1; 1]));
+  % a chain 1..n joined in order: the cut at K leaves n - K + 1 points together
+  chain = [[1; (7:10)'], (2:6)', (1:5)'];
+  assert (isequal (cut_probe (chain, 3), [1 1 1 1 2 3]'));
+
   % Progress: nothing at all when off; with reports every 0 s, one line per
   % step, the fraction done and the time so far; the final line 100%.
   off = progress_probe ('start', false, 'merging', 10);
@@ -163,14 +182,15 @@ unwind_protect
   printed = evalc ('p = progress_probe (''step'', p, 2); p = progress_probe (''step'', p, 6); progress_probe (''stop'', p);');
   lines = strsplit (strtrim (printed), "\n");
   assert (numel (lines) == 3, 'progress lines:\n%s', printed);
-  pattern = {'^merging: 25% \([0-9]+\.[0-9] s\)$', '^merging: 75% \([0-9]+\.[0-9] s\)$', '^merging: 100% \([0-9]+\.[0-9] s\)$'};
+  pattern = {'^merging: 25% \([0-9]+\.[0-9] s, about [0-9]+ s left\)$', ...
+             '^merging: 75% \([0-9]+\.[0-9] s, about [0-9]+ s left\)$', '^merging: 100% \([0-9]+\.[0-9] s\)$'};
   for k = 1:3
     assert (! isempty (regexp (lines{k}, pattern{k}, 'once')), 'line %d: "%s"', k, lines{k});
   end
   % On a terminal the line is rewritten in place, and the stop ends it.
   p.tty = true;
   printed = evalc ('p = progress_probe (''step'', p, 4); progress_probe (''stop'', p);');
-  assert (! isempty (regexp (printed, '^\rmerging: 50% \([0-9.]+ s\) *\rmerging: 100% \([0-9.]+ s\) *\n$', 'once')), ...
+  assert (! isempty (regexp (printed, '^\rmerging: 50% \([0-9.]+ s, about [0-9]+ s left\) *\rmerging: 100% \([0-9.]+ s\) *\n$', 'once')), ...
           'terminal lines: "%s"', regexprep (printed, '\r', '\\r'));
   % Fractions stay within 0 ... 100 %, also for a stage of no steps.
   printed = evalc ('p = progress_probe (''step'', setfield (p, ''tty'', false), 99);');

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,19 @@ namespace {
 
 using support::ValidCall;
 using support::validCalls;
+
+// The module names of modules.txt (its lines <folder>/<module>), in its order.
+std::vector<std::string> listedModules() {
+    std::ifstream in(LINKSEG_MODULE_LIST);
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string path;
+        if (words >> path) names.push_back(path.substr(path.find('/') + 1));
+    }
+    return names;
+}
 
 void expectCleanFailure(const CallResult& r, const std::string& what) {
     EXPECT_FALSE(r.ok) << what << ": the call returned despite the fault";
@@ -100,7 +115,10 @@ TEST_F(FaultSweep, AnInterruptAtAnyPollEndsTheCall) {
         EXPECT_TRUE(r.ok) << c.module << ": " << r.message;
     }
     for (const auto& [module, count] : polls) EXPECT_GT(count, 0) << module << " never polls";
-    EXPECT_EQ(polls.size(), 18u);  // every module of modules.txt
+    const std::vector<std::string> listed = listedModules();
+    ASSERT_FALSE(listed.empty()) << "no modules in " << LINKSEG_MODULE_LIST;
+    EXPECT_EQ(polls.size(), listed.size());  // every module of modules.txt
+    for (const std::string& module : listed) EXPECT_EQ(polls.count(module), 1u) << module << " has no valid call";
 }
 
 TEST_F(FaultSweep, NearClusterFunctionFailureIsAnError) {

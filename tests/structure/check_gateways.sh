@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-3-Clause
-# Every gateway (<folder>/<module>.cpp of modules.txt) and every gateway-side
-# header (*_gateway.h of those folders) goes through the frame of host/gateway.h:
+# Every file of gateways/ (the gateways gateways/<folder>/<module>.cpp of
+# modules.txt and their readers) goes through the frame of host/gateway.h:
 # none creates, allocates or frees anything itself. Prints each offending line;
 # fails when there is one.
 set -euo pipefail
 root="${1:?usage: check_gateways.sh <source root>}"
 cd "$root"
 paths=$(sed -e 's/#.*//' modules.txt | awk 'NF { print $1 }')
-files=$( (for p in $paths; do echo "$p.cpp"; done
-          for d in $(printf '%s\n' $paths | sed 's#/.*##' | sort -u); do ls "$d"/*_gateway.h 2>/dev/null || true; done) | sort -u)
+files=$( (for p in $paths; do echo "gateways/$p.cpp"; done; ls gateways/*/* 2>/dev/null || true) | sort -u)
 [ -n "$files" ] || { echo "no gateways found under $root"; exit 1; }
 pattern='\bmx(Create[A-Za-z]*|Calloc|Malloc|Realloc|Free|DestroyArray)[[:space:]]*\(|\bnew[[:space:]]+[A-Za-z_:]|\b(malloc|calloc|realloc|free)[[:space:]]*\(|\bdelete\b'
 # Comments may name these operations; only code counts.

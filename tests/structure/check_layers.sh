@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-3-Clause
 #
-# The three layers of the sources, by folder:
+# The layers of the sources, one folder each:
 #   core/        host-neutral views, conversion rules and the instruction-set
 #                dispatch; includes nothing of the project outside core/
-#   kernels      every source of a module folder (the folders of modules.txt) other
-#                than its gateways (<folder>/<module>.cpp) and *_gateway.h: they
-#                include core/ and kernels, never host/, mex.h or a gateway file
-#   gateways     the rest of the module folders, over host/ (host/gateway.h)
-# host/ includes only core/ and its own files. Prints each offending include;
-# fails when there is one.
+#   kernels      every source of a module folder (the folders of modules.txt):
+#                they include core/ and kernels, never host/, gateways/ or mex.h
+#   host/        the frame every gateway runs in; includes only core/ and itself
+#   gateways/    the gateways and their readers, over host/ and the kernels
+# Prints each offending include; fails when there is one.
 set -euo pipefail
 root="${1:?usage: check_layers.sh <source root>}"
 cd "$root"
@@ -42,6 +41,7 @@ for f in host/*.h host/*.cpp; do
     [ -f "$f" ] || continue
     while IFS=: read -r file line header; do
         [ -n "$header" ] || continue
+        case "$header" in gateways/*) note "$file:$line: host/ includes the gateway file $header" ;; esac
         for d in $folders; do
             case "$header" in "$d"/*) note "$file:$line: host/ includes the module folder file $header" ;; esac
         done
@@ -50,17 +50,15 @@ done
 
 kernels=0
 for d in $folders; do
-    for f in "$d"/*.h "$d"/*.cpp; do
+    for f in "$d"/*; do
         [ -f "$f" ] || continue
-        case "$f" in *_gateway.h) continue ;; esac
-        if printf '%s\n' $paths | grep -qxF "${f%.cpp}"; then continue; fi
         kernels=$((kernels + 1))
         while IFS=: read -r file line header; do
             [ -n "$header" ] || continue
             case "$header" in
-                host/*|mex.h|matrix.h|*_gateway.h) note "$file:$line: a kernel includes $header" ;;
+                host/*|mex.h|matrix.h) note "$file:$line: a kernel includes $header" ;;
+                gateways/*) note "$file:$line: a kernel includes the gateway file $header" ;;
             esac
-            if printf '%s\n' $paths | grep -qxF "${header%.cpp}"; then note "$file:$line: a kernel includes the gateway $header"; fi
         done < <(includes "$f")
     done
 done
@@ -70,4 +68,4 @@ if [ -n "$bad" ]; then
     printf '%s' "$bad"
     exit 1
 fi
-echo "$kernels kernel files checked: none includes host/, mex.h or a gateway; core/ and host/ include no module folder"
+echo "$kernels kernel files checked: none includes host/, mex.h or gateways/; core/ and host/ include no module folder or gateways/"

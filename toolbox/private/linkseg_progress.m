@@ -6,8 +6,10 @@
 %
 %   P = linkseg_progress('step', P, DONE) notes that DONE of the TOTAL
 %   steps are done. At most every 5 seconds it prints
-%       <LABEL>: 42% (12.3 s)
-%   (the fraction done and the seconds since start); where the output is
+%       <LABEL>: 42% (12.3 s, about 17 s left)
+%   (the fraction done, the seconds since start and an estimate of the
+%   seconds left, from the pace so far; without it while nothing is done);
+%   where the output is
 %   a terminal the line is rewritten in place, otherwise each report is a
 %   line of its own. A step costs one look at the clock, so it can be
 %   called on every iteration.
@@ -63,6 +65,10 @@ end
 
 function p = show (p, f, seconds, final)
   line = sprintf ('%s: %d%% (%.1f s)', p.label, floor (100 * f), seconds);
+  if ~final && f > 0
+    line = sprintf ('%s: %d%% (%.1f s, about %.0f s left)', p.label, floor (100 * f), seconds, ...
+                    seconds * (1 - f) / f);
+  end
   if p.tty
     % Rewrite the line in place; spaces clear what a longer line left.
     fprintf ('\r%s   ', line);

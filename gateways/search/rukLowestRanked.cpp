@@ -30,29 +30,6 @@ bool isScalar(const mxArray* a) {
     return mxIsNumeric(a) && mxGetNumberOfDimensions(a) <= 2 && mxGetM(a) == 1 && mxGetN(a) == 1;
 }
 
-template <typename T>
-void widen(const void* data, double* out, std::size_t count) {
-    const T* p = static_cast<const T*>(data);
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<double>(p[i]);
-}
-
-// X's real data as doubles into out (count elements) for a class other than double.
-void convertToDouble(const mxArray* X, double* out, std::size_t count) {
-    const void* p = mxGetData(X);
-    switch (mxGetClassID(X)) {
-    case mxSINGLE_CLASS: widen<float>(p, out, count); break;
-    case mxINT8_CLASS: widen<std::int8_t>(p, out, count); break;
-    case mxUINT8_CLASS: widen<std::uint8_t>(p, out, count); break;
-    case mxINT16_CLASS: widen<std::int16_t>(p, out, count); break;
-    case mxUINT16_CLASS: widen<std::uint16_t>(p, out, count); break;
-    case mxINT32_CLASS: widen<std::int32_t>(p, out, count); break;
-    case mxUINT32_CLASS: widen<std::uint32_t>(p, out, count); break;
-    case mxINT64_CLASS: widen<std::int64_t>(p, out, count); break;
-    case mxUINT64_CLASS: widen<std::uint64_t>(p, out, count); break;
-    default: break;  // not reached: only numeric classes get here
-    }
-}
-
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -80,11 +57,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (mxIsSparse(X)) g.fail("sparse", "First argument must be a full numeric matrix.");
 
         // Of a class other than double, X is converted once into scratch memory.
-        const std::size_t count = static_cast<std::size_t>(M) * static_cast<std::size_t>(N);
-        const HostScratch<double> converted(g, mxIsDouble(X) ? 0 : count,
-                                            "Out of memory: cannot convert the first argument to double");
-        const double* x = mxIsDouble(X) ? mxGetPr(X) : converted.get();
-        if (!mxIsDouble(X)) convertToDouble(X, converted.get(), count);
+        const RealAsDouble data(g, X, "Out of memory: cannot convert the first argument to double");
+        const double* x = data.get();
 
         const std::int32_t k32 = static_cast<std::int32_t>(k), d32 = static_cast<std::int32_t>(d);
         const std::size_t rows = d == 1 ? static_cast<std::size_t>(k) : static_cast<std::size_t>(M);

@@ -16,7 +16,7 @@
 //                there is none
 #include "host/gateway.h"
 #include "search/least.h"
-#include "search/search_gateway.h"
+#include "gateways/search/search_gateway.h"
 
 #include <algorithm>
 
@@ -41,6 +41,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
         const bool nearOnly = kc && static_cast<double>(L.m) * 1.2 <= static_cast<double>(n);
         const LeastEntry least = nearOnly ? findLeastAmongNear(T.pr, T.m, n, L.pr, L.m) : findLeastInBlock(T.pr, T.m, n);
-        putLeastEntry(g, out, least.value, std::min(least.row, least.col), std::max(least.row, least.col));
+        const double results[OUT_END] = {least.value, std::min(least.row, least.col) + 1.0,
+                                         std::max(least.row, least.col) + 1.0};
+        putScalars(g, out, results, OUT_END);
     });
 }

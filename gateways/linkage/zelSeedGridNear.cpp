@@ -22,7 +22,7 @@
 // returns last. The returned array is freed on every path (it is owned like an
 // output).
 #include "host/gateway.h"
-#include "linkage/linkage_gateway.h"
+#include "gateways/linkage/linkage_gateway.h"
 
 #include <string>
 
@@ -64,22 +64,18 @@ const unsigned char* checkedMask(const Gateway& g, const Output& mask, std::int3
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelSeedGridNear", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
-        g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
-        const Graph W = graphView(g, prhs[IN_GRAPHW]);
-        const CellArray cells = g.cellArray(prhs[IN_CLUSTERS], "initClusters", kNotCell);
-        const ClusterList list(cells);
-        const std::int32_t nC = list.size();
-        const CheckedClusters clusters(g, list, W.n);
-        requireGraphColumns(g, W);
+        const SeedInputs in(g, prhs[IN_GRAPHW], prhs[IN_CLUSTERS]);
+        const std::int32_t nC = in.count();
+        requireGraphColumns(g, in.W);
         g.requireOutputsAtMost(nlhs, OUT_END);
         requireTableSize(g, nC);
 
-        const TableWork work(g, W, clusters, 0);
-        const MeanLinkWork meanWork(g, W, clusters, work.local());
+        const TableWork work(g, in.W, in.clusters, 0);
+        const MeanLinkWork meanWork(g, in.W, in.clusters, work.local());
         SeedTables t(g, out, nC);
-        meanLinkTable(W, clusters, t, work, meanWork);
+        meanLinkTable(in.W, in.clusters, t, work, meanWork);
         const Output mask = callHostFunction(g, "rukFindKcCluster", t.linkArray(), prhs[IN_NEARPARAM]);
-        nearTables(W, clusters, checkedMask(g, mask, nC), t, work);
+        nearTables(in.W, in.clusters, checkedMask(g, mask, nC), t, work);
         t.deliver(out);
     });
 }

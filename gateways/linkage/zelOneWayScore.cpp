@@ -14,7 +14,7 @@
 // checked (a call in a merge loop costs the two clusters, not the whole list).
 // Nothing is created before the checks pass.
 #include "host/gateway.h"
-#include "linkage/linkage_gateway.h"
+#include "gateways/linkage/linkage_gateway.h"
 
 using namespace linkseg;
 
@@ -28,10 +28,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
         const double fromNumber = g.firstDouble(prhs[IN_FROM], "fromCluster");
         const double toNumber = g.firstDouble(prhs[IN_TO], "toCluster");
-        g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
-        const Graph W = graphView(g, prhs[IN_GRAPHW]);
-        const CellArray cells = g.cellArray(prhs[IN_CLUSTERS], "initClusters", kNotCell);
-        const ClusterList clusters(cells);
+        const GraphAndList in(g, prhs[IN_GRAPHW], prhs[IN_CLUSTERS]);
+        const Graph& W = in.W;
+        const ClusterList& clusters = in.list;
         const std::int32_t p = g.indexWithin(fromNumber, clusters.size(), "fromCluster");
         const std::int32_t q = g.indexWithin(toNumber, clusters.size(), "toCluster");
         // Only the two clusters are read, so only they are checked: a merge loop's

@@ -14,7 +14,7 @@
 // The checks run in the order of the Errors list of its help (toolbox/zelSeedGrid.m);
 // nothing is created before they pass.
 #include "host/gateway.h"
-#include "linkage/linkage_gateway.h"
+#include "gateways/linkage/linkage_gateway.h"
 
 using namespace linkseg;
 
@@ -27,21 +27,17 @@ enum { OUT_LINKTAB = SeedTables::kLinkTab, OUT_ONEWAYTAB = SeedTables::kOneWayTa
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("zelSeedGrid", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputs(nrhs, IN_END, "Wrong number of input!");
-        g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
-        const Graph W = graphView(g, prhs[IN_GRAPHW]);
-        const CellArray cells = g.cellArray(prhs[IN_CLUSTERS], "initClusters", kNotCell);
-        const ClusterList list(cells);
-        const std::int32_t nC = list.size();
-        const CheckedClusters clusters(g, list, W.n);
+        const SeedInputs in(g, prhs[IN_GRAPHW], prhs[IN_CLUSTERS]);
+        const std::int32_t nC = in.count();
         // The flag is first read by the table pass, so its checks wait until here.
         const bool normalise = g.flag(prhs[IN_NORMALISE], "normalise");
-        requireGraphColumns(g, W);
+        requireGraphColumns(g, in.W);
         g.requireOutputsAtMost(nlhs, OUT_END);
         requireTableSize(g, nC);
 
-        const TableWork work(g, W, clusters, seedBlock(W.n, nC));
+        const TableWork work(g, in.W, in.clusters, seedBlock(in.W.n, nC));
         SeedTables t(g, out, nC);
-        seedTables(W, clusters, normalise, t, work);
+        seedTables(in.W, in.clusters, normalise, t, work);
         t.deliver(out);
     });
 }

@@ -36,9 +36,7 @@ const char* const kNoOutput = "Not enough space for the output matrix.";
 struct ImageSize {
     std::int32_t nr, nc;
 };
-ImageSize readImageSize(const Gateway& g, const mxArray* a) {
-    double size[2];
-    g.twoDoubles(a, "imageSize", size);
+ImageSize checkedImageSize(const Gateway& g, const double size[2]) {
     const std::int64_t nrWide = truncateWide(size[0]);
     const std::int64_t ncWide = truncateWide(size[1]);
     if (nrWide < 0 || ncWide < 0) g.fail("badSize", "imageSize must hold row and column counts of 0 or more");
@@ -55,9 +53,7 @@ struct Radius {
     std::int64_t aWide, bWide;
     std::int32_t a, b;
 };
-Radius readRadius(const Gateway& g, const mxArray* r) {
-    double rad[2];
-    g.twoDoubles(r, "radius", rad);
+Radius checkedRadius(const Gateway& g, const double rad[2]) {
     if (std::isnan(rad[0]) || std::isnan(rad[1])) g.fail("badRadius", "radius must not be NaN");
     Radius v;
     v.aWide = std::max<std::int64_t>(truncateWide(rad[0]), 0);
@@ -104,10 +100,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireInputsAtLeast(nrhs, IN_SAMPLEFRACTION, "Two input arguments required");
         g.requireOutputsAtMost(nlhs, OUT_END);
 
-        const ImageSize size = readImageSize(g, prhs[IN_IMAGESIZE]);
+        double sizeValues[2], radiusValues[2];
+        g.twoDoubles(prhs[IN_IMAGESIZE], "imageSize", sizeValues);
+        const ImageSize size = checkedImageSize(g, sizeValues);
         const std::int32_t nr = size.nr, nc = size.nc;
         const std::int32_t npix = nr * nc;
-        const Radius radius = readRadius(g, prhs[IN_RADIUS]);
+        g.twoDoubles(prhs[IN_RADIUS], "radius", radiusValues);
+        const Radius radius = checkedRadius(g, radiusValues);
         const std::int32_t a = radius.a, b = radius.b;
         const Sampling sample = readSampling(g, nrhs, prhs);
         const bool sampling = sample.on;

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // search_gateway.h -- what the least-entry gateways share: reading the live size,
-// the table check and handing back the three scalar results.
+// the table check and the slots of their three scalar results.
 #ifndef LINKSEG_SEARCH_GATEWAY_H
 #define LINKSEG_SEARCH_GATEWAY_H
 
 #include "host/gateway.h"
 
 #include <cstdint>
-#include <utility>
 
 namespace linkseg {
 
@@ -15,7 +14,8 @@ namespace linkseg {
 // toward zero. Empty arrays, other classes, NaN and values whose rounded result
 // does not fit a 32-bit signed integer are refused.
 inline std::int32_t liveSize(const Gateway& g, const mxArray* a) {
-    const std::int64_t n = countFromDoubleWide(g.firstDouble(a, "live size"));
+    const double value = g.firstDouble(a, "live size");
+    const std::int64_t n = countFromDoubleWide(value);
     if (n == kNaNWide || !fitsInt32(n))
         g.fail("badLiveSize", "live size must be a number whose rounded value fits a 32-bit integer");
     return static_cast<std::int32_t>(n);
@@ -28,20 +28,9 @@ inline void requireTable(const Gateway& g, const mxArray* tab, std::int32_t n) {
         g.fail("invalidTable", "affinityTab is not valid!");
 }
 
-// The outputs of both least-entry modules: [value, first, second].
+// The outputs of both least-entry modules: [value, first, second], the two
+// indices one-based (putScalars creates only the slots the host provides).
 enum LeastOutput { OUT_VALUE = 0, OUT_FIRST, OUT_SECOND, OUT_END };
-
-// The value, then the two zero-based indices plus one; only the slots the host
-// provides are created.
-inline void putLeastEntry(const Gateway& g, Outputs& out, double value, std::int32_t first, std::int32_t second) {
-    const double results[OUT_END] = {value, static_cast<double>(first) + 1.0, static_cast<double>(second) + 1.0};
-    for (int k = OUT_VALUE; k < OUT_END; ++k) {
-        if (!out.wanted(k)) continue;
-        Output r = g.newDoubleUnfilled(1, 1);
-        r.pr()[0] = results[k];
-        out.put(k, std::move(r));
-    }
-}
 
 }  // namespace linkseg
 

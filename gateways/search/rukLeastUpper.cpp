@@ -13,7 +13,7 @@
 //                among equal minima the lowest column wins, then the lowest row
 #include "host/gateway.h"
 #include "search/least.h"
-#include "search/search_gateway.h"
+#include "gateways/search/search_gateway.h"
 
 using namespace linkseg;
 
@@ -30,6 +30,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         g.requireOutputsAtMost(nlhs, OUT_END);
 
         const LeastEntry least = findLeastUpper(T.pr, T.m, n);
-        putLeastEntry(g, out, least.value, least.row, least.col);
+        const double results[OUT_END] = {least.value, least.row + 1.0, least.col + 1.0};
+        putScalars(g, out, results, OUT_END);
     });
 }

@@ -12,7 +12,7 @@
 // The checks run in the order of the Errors list of its help
 // (toolbox/zelOneWayScoreAll.m); nothing is created before they pass.
 #include "host/gateway.h"
-#include "linkage/linkage_gateway.h"
+#include "gateways/linkage/linkage_gateway.h"
 
 using namespace linkseg;
 

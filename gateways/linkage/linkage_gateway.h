@@ -230,6 +230,21 @@ private:
     std::int32_t count_;
 };
 
+// The graph and the clusters of the seed-table modules, read and checked in the
+// order of their Errors lists: graphW square, its view, initClusters a cell, then
+// every cluster.
+class SeedInputs {
+public:
+    SeedInputs(const Gateway& g, const mxArray* graphW, const mxArray* initClusters)
+        : W((g.requireSquare(graphW, kGraphNotSquare), graphView(g, graphW))),
+          list(g.cellArray(initClusters, "initClusters", kNotCell)),
+          clusters(g, list, W.n) {}
+    const Graph W;
+    const ClusterList list;
+    const CheckedClusters clusters;
+    std::int32_t count() const { return list.size(); }
+};
+
 // What one pair's score needs beyond its two member vectors: on a sparse graph the
 // members converted, the columns of both clusters checked (they are the only ones
 // read) and the kernels' scratch; on a full graph nothing.
@@ -251,6 +266,32 @@ private:
     MemberVector views_[2];
     CheckedClusters lists_;  // declared after views_, before scratch_: each is made from the one before
     HostScratch<unsigned char> scratch_;
+};
+
+// The graph and the list of clusters of the one-way modules, read in the order
+// of their Errors lists: graphW square, its view, initClusters a cell. The
+// clusters themselves are checked when read.
+class GraphAndList {
+public:
+    GraphAndList(const Gateway& g, const mxArray* graphW, const mxArray* initClusters)
+        : W((g.requireSquare(graphW, kGraphNotSquare), graphView(g, graphW))),
+          list(g.cellArray(initClusters, "initClusters", kNotCell)) {}
+    const Graph W;
+    const ClusterList list;
+};
+
+// The graph and the two member vectors of zelLinkScore, read and checked in the
+// order of its Errors list, and what their pair's score needs beyond them.
+class PairInputs {
+public:
+    PairInputs(const Gateway& g, const mxArray* graphW, const mxArray* a, const mxArray* b)
+        : W(graphView(g, graphW)),
+          A(checkedMembers(g, a, W.n, "member vector A")),
+          B(checkedMembers(g, b, W.n, "member vector B")),
+          work(g, W, A, B) {}
+    const Graph W;
+    const MemberVector A, B;
+    const PairWork work;  // on a sparse graph only A's and B's columns are read and checked
 };
 
 // A sparse graph of large order whose clusters name few vertices: the submatrix

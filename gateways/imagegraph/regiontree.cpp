@@ -19,6 +19,7 @@
 //              (one-based; 1 ... R are the regions) into node R+m
 #include "host/gateway.h"
 #include "imagegraph/regionmerge.h"
+#include "imagegraph/regionoutputs.h"
 
 #include <cmath>
 #include <cstdint>
@@ -107,24 +108,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
         const std::size_t m = static_cast<std::size_t>(nr), n = static_cast<std::size_t>(nc);
         Output segments = g.newDoubleUnfilled(m, n);
-        cutRegionTree(tree, segmentsWanted, segments.pr());
+        Output regions = out.wanted(OUT_REGIONS) ? g.newDoubleUnfilled(m, n) : Output();
+        Output merges = out.wanted(OUT_MERGES) ? g.newDoubleUnfilled(tree.merges.size(), 3) : Output();
+        writeRegionTree(tree, segmentsWanted, segments.pr(), regions.get() ? regions.pr() : nullptr,
+                        merges.get() ? merges.pr() : nullptr);
         out.put(OUT_SEGMENTS, std::move(segments));
-        if (out.wanted(OUT_REGIONS)) {
-            Output regions = g.newDoubleUnfilled(m, n);
-            double* r = regions.pr();
-            for (std::int32_t p = 0; p < npix; ++p) r[p] = tree.region[static_cast<std::size_t>(p)] + 1.0;
-            out.put(OUT_REGIONS, std::move(regions));
-        }
-        if (out.wanted(OUT_MERGES)) {
-            const std::size_t rows = tree.merges.size();
-            Output merges = g.newDoubleUnfilled(rows, 3);
-            double* z = merges.pr();
-            for (std::size_t i = 0; i < rows; ++i) {
-                z[i] = tree.merges[i].a + 1.0;
-                z[rows + i] = tree.merges[i].b + 1.0;
-                z[2 * rows + i] = tree.merges[i].cost;
-            }
-            out.put(OUT_MERGES, std::move(merges));
-        }
+        out.put(OUT_REGIONS, std::move(regions));
+        out.put(OUT_MERGES, std::move(merges));
     });
 }

@@ -9,7 +9,7 @@
 //
 // Output slot 1 is always filled; a request for more than one output is refused.
 #include "elementwise/summax.h"
-#include "elementwise/summax_gateway.h"
+#include "gateways/elementwise/summax_gateway.h"
 
 using namespace linkseg;
 

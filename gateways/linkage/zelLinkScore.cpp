@@ -9,7 +9,7 @@
 //   AtoB    D(A -> B) / numel(A)^2
 //   BtoA    D(B -> A) / numel(B)^2
 #include "host/gateway.h"
-#include "linkage/linkage_gateway.h"
+#include "gateways/linkage/linkage_gateway.h"
 
 using namespace linkseg;
 
@@ -23,17 +23,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         // The shape check reads only graphW, so it runs before the count of the others.
         if (nrhs > IN_GRAPHW) g.requireSquare(prhs[IN_GRAPHW], kGraphNotSquare);
         g.requireInputsAtLeast(nrhs, IN_END, "Three inputs are needed: graphW, A and B");
-        const Graph W = graphView(g, prhs[IN_GRAPHW]);
-        const MemberVector A = checkedMembers(g, prhs[IN_A], W.n, "member vector A");
-        const MemberVector B = checkedMembers(g, prhs[IN_B], W.n, "member vector B");
-        const PairWork work(g, W, A, B);  // on a sparse graph only A's and B's columns are read and checked
+        const PairInputs in(g, prhs[IN_GRAPHW], prhs[IN_A], prhs[IN_B]);
         g.requireOutputsAtMost(nlhs, OUT_END);
 
         Output total = g.newDoubleUnfilled(1, 1);
         Output atob = out.wanted(OUT_ATOB) ? g.newDoubleUnfilled(1, 1) : Output();
         Output btoa = out.wanted(OUT_BTOA) ? g.newDoubleUnfilled(1, 1) : Output();
         double parts[2];
-        total.pr()[0] = pairLink(W, A, B, work, parts);
+        total.pr()[0] = pairLink(in.W, in.A, in.B, in.work, parts);
         if (atob.get()) atob.pr()[0] = parts[0];
         if (btoa.get()) btoa.pr()[0] = parts[1];
         out.put(OUT_TOTAL, std::move(total));

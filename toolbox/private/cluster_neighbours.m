@@ -1,0 +1,16 @@
+% [D2, NBR, SPENT] = cluster_neighbours (P, KN): the KN nearest neighbours of
+% every row of P, nearest first (column j: those of row j), their squared
+% distances, and the seconds spent: linkseg_knn, exact, ties to the lower
+% row number.
+% SPDX-License-Identifier: BSD-3-Clause
+function [d2, nbr, spent] = cluster_neighbours (P, kn)
+  t = tic;
+  if kn == 0
+    d2 = zeros (0, size (P, 1));
+    nbr = d2;
+  else
+    [d2, nbr] = linkseg_knn (P, kn);
+    d2 = d2'; nbr = nbr';
+  end
+  spent = toc (t);
+end

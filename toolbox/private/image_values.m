@@ -1,0 +1,63 @@
+% [VALUES, RANGE] = image_values(IMG, FNAME) checks the image IMG given to
+% the toolbox function FNAME and returns its values as doubles, read by the
+% one rule of the toolbox for the range of an image:
+%   uint8, uint16   scaled by the class's largest value, into 0 ... 1;
+%   logical         0 and 1;
+%   single, double  values within 0 ... 1 as they are; an image whose values
+%                   are all within 0 ... 255, some above 1, is read as
+%                   0 ... 255 (double of an 8-bit image), one within
+%                   0 ... 65535 with some above 255 as 0 ... 65535 (double of
+%                   a 16-bit image), into 0 ... 1; any other (negative
+%                   values, larger ones) as it is.
+% RANGE is what the values were divided by (1 when they are as given).
+% [VALUES, RANGE] = image_values(IMG, FNAME, C) returns channel C alone (the
+% check and RANGE are still the whole image's), for callers that work one
+% channel at a time.
+%
+% Errors (identifiers linkseg:<FNAME>:<reason>)
+%   badImage   "<FNAME>: img must be an NR-by-NC or NR-by-NC-by-3 image of
+%              class uint8, uint16, single, double or logical"
+%   notFinite  "<FNAME>: img holds NaN at row <r>, column <c>" (or Inf)
+% SPDX-License-Identifier: BSD-3-Clause
+function [values, range] = image_values (img, fname, c)
+  okClass = isa (img, 'uint8') || isa (img, 'uint16') || isa (img, 'single') || isa (img, 'double') ...
+            || islogical (img);
+  if ~(okClass && isreal (img) && ~issparse (img) && ndims (img) <= 3 ...
+       && (size (img, 3) == 1 || size (img, 3) == 3))
+    error (sprintf ('linkseg:%s:badImage', fname), ...
+           ['%s: img must be an NR-by-NC or NR-by-NC-by-3 image of class uint8, ' ...
+            'uint16, single, double or logical'], fname);
+  end
+  range = 1;
+  if isinteger (img)
+    range = double (intmax (class (img)));
+  elseif isfloat (img)
+    bad = any (~isfinite (img), 3);
+    if any (bad(:))
+      at = find (bad, 1);
+      [r, col] = ind2sub (size (bad), at);
+      what = 'Inf';
+      if any (isnan (img(r, col, :)))
+        what = 'NaN';
+      end
+      error (sprintf ('linkseg:%s:notFinite', fname), '%s: img holds %s at row %d, column %d', ...
+             fname, what, r, col);
+    end
+    if ~isempty (img)
+      lo = min (img(:));
+      hi = max (img(:));
+      if lo >= 0 && hi > 1 && hi <= 255
+        range = 255;
+      elseif lo >= 0 && hi > 255 && hi <= 65535
+        range = 65535;
+      end
+    end
+  end
+  if nargin >= 3
+    img = img(:, :, c);
+  end
+  values = double (img);
+  if range ~= 1
+    values = values / range;
+  end
+end
