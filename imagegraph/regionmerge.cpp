@@ -614,9 +614,11 @@ void growRegions(const double* values, std::int32_t d, std::int32_t nr, std::int
                  std::int32_t minSize, double areaWeight, const MergeCost& mergeCost, RegionTree* tree) {
     tree->nr = nr;
     tree->nc = nc;
-    const std::vector<double> weight = weighLinks(values, d, nr, nc);
     {
-        const std::vector<RankedLink> order = rankLinks(weight, nr, nc);
+        // The ranked links carry their weights: the weights by link number are
+        // given back during the first pass and weighed again for the merges
+        // (the same bits), so the two never take memory at once.
+        const std::vector<RankedLink> order = rankLinks(weighLinks(values, d, nr, nc), nr, nc);
         tree->count = firstPass(nr, nc, order, scale, minSize, 0, &tree->region);
         const std::int64_t npix = static_cast<std::int64_t>(nr) * nc;
         if (tree->count < k && minSize > 1) {
@@ -639,7 +641,7 @@ void growRegions(const double* values, std::int32_t d, std::int32_t nr, std::int
             tree->count = firstPass(nr, nc, order, scale, minSize, t, &tree->region);
         }
     }
-    mergeOrder(values, d, weight, mergeCost, areaWeight, tree);
+    mergeOrder(values, d, weighLinks(values, d, nr, nc), mergeCost, areaWeight, tree);
 }
 
 void cutRegionTree(const RegionTree& tree, std::int32_t k, double* segments) {
