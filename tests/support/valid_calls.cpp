@@ -125,6 +125,9 @@ std::vector<ValidCall> validCalls() {
                               scalar(1)));  // two channels; the tiled pass: 4 regions of 1 pixel
     add("regiontree", 1, args(columnVector({0, 0, 1, 1, 0}), rowVector({1, 5}), scalar(2), scalar(0.5), scalar(1)));
 
+    add("binomialblur", 1, args(fullDouble(2, 3, {1, 2, 0.5, 3, 0, 16})));
+    add("binomialblur", 1, args(rowVector({0, 0, 16, 0, 0})));
+
     add("linewise_apply", 1, args(fullDouble(2, 3, {1, 1, 1, 1, 1, 1}), rowVector({1, 2, 3}), columnVector({10, 20}),
                                   scalar(1)));
     add("linewise_apply", 1, args(fullDouble(2, 3, {1, 2, 3, 4, 5, 6}), rowVector({1, 2, 3}), columnVector({10, 0.5}),
