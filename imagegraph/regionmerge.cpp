@@ -4,6 +4,7 @@
 #include "imagegraph/regionmerge.h"
 
 #include "core/interrupt.h"
+#include "core/threads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,28 +71,48 @@ inline bool linkExists(std::uint32_t id, std::int32_t nr, std::int32_t nc) {
     return p % nr < nr - 1;
 }
 
+// Work shared among threads (core/threads.h): each part writes elements no
+// other part writes, each computed in the order written here, so the thread
+// count never changes a bit. A thread should have at least this many pixels.
+constexpr double kPixelsPerThread = 1 << 18;
+// Columns of pixels a part of the weights takes.
+constexpr std::int32_t kColumnsPerPart = 32;
+
+int threadsFor(std::int64_t npix, int threads) {
+    return threads::worthStarting(static_cast<double>(npix), kPixelsPerThread,
+                                  threads < 1 ? threads::threadCount() : threads);
+}
+
 // The edge magnitude of every pixel: the root mean square over the d channels of
 // the gradient's length, by central differences (a border pixel stands in for
 // its missing neighbour, so the difference there is half the one-sided step). A
 // grey image given as d equal channels has the magnitudes of the grey image.
-std::vector<double> edgeMagnitudes(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc) {
+// Each pixel sums its channels in order, from 0.
+std::vector<double> edgeMagnitudes(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc,
+                                   int threads) {
     const std::int32_t npix = nr * nc;
-    std::vector<double> mag(static_cast<std::size_t>(npix), 0.0);
-    PollEvery poll;
-    for (std::int32_t c = 0; c < d; ++c) {
-        const double* v = values + static_cast<std::size_t>(c) * static_cast<std::size_t>(npix);
-        for (std::int32_t col = 0; col < nc; ++col) {
-            poll.add(static_cast<std::size_t>(nr));
+    std::vector<double> mag(static_cast<std::size_t>(npix));
+    const std::int64_t parts = (nc + kColumnsPerPart - 1) / kColumnsPerPart;
+    threads::forEachPart(parts, threadsFor(npix, threads), [&](std::int64_t part, int) {
+        pollInterrupt();
+        const std::int32_t from = static_cast<std::int32_t>(part) * kColumnsPerPart;
+        const std::int32_t to = std::min(nc, from + kColumnsPerPart);
+        for (std::int32_t col = from; col < to; ++col) {
             const std::int32_t left = col > 0 ? col - 1 : col, right = col < nc - 1 ? col + 1 : col;
-            for (std::int32_t row = 0; row < nr; ++row) {
-                const std::int32_t up = row > 0 ? row - 1 : row, down = row < nr - 1 ? row + 1 : row;
-                const double gx = (v[right * nr + row] - v[left * nr + row]) / 2;
-                const double gy = (v[col * nr + down] - v[col * nr + up]) / 2;
-                mag[static_cast<std::size_t>(col * nr + row)] += (gx * gx + gy * gy) / d;
+            double* m = mag.data() + static_cast<std::size_t>(col) * static_cast<std::size_t>(nr);
+            for (std::int32_t row = 0; row < nr; ++row) m[row] = 0.0;
+            for (std::int32_t c = 0; c < d; ++c) {
+                const double* v = values + static_cast<std::size_t>(c) * static_cast<std::size_t>(npix);
+                for (std::int32_t row = 0; row < nr; ++row) {
+                    const std::int32_t up = row > 0 ? row - 1 : row, down = row < nr - 1 ? row + 1 : row;
+                    const double gx = (v[right * nr + row] - v[left * nr + row]) / 2;
+                    const double gy = (v[col * nr + down] - v[col * nr + up]) / 2;
+                    m[row] += (gx * gx + gy * gy) / d;
+                }
             }
+            for (std::int32_t row = 0; row < nr; ++row) m[row] = std::sqrt(m[row]);
         }
-    }
-    for (double& m : mag) m = std::sqrt(m);
+    });
     return mag;
 }
 
@@ -100,18 +121,28 @@ std::vector<double> edgeMagnitudes(const double* values, std::int32_t d, std::in
 // is smooth both along an object's outline and across a noisy flat region, so a
 // region's boundary runs along the ridge of an outline, and a boundary's mean
 // weight measures the outline's contrast wherever the ridge is crossed.
-std::vector<double> weighLinks(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc) {
+std::vector<double> weighLinks(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc,
+                               int threads = 0) {
     const std::int32_t npix = nr * nc;
-    const std::vector<double> mag = edgeMagnitudes(values, d, nr, nc);
-    std::vector<double> w(2 * static_cast<std::size_t>(npix), 0.0);
-    PollEvery poll;
-    for (std::uint32_t id = 0; id < 2u * static_cast<std::uint32_t>(npix); ++id) {
-        poll.add(1);
-        if (!linkExists(id, nr, nc)) continue;
-        std::int32_t p, q;
-        linkEnds(id, nr, &p, &q);
-        w[id] = 0.5 * (mag[static_cast<std::size_t>(p)] + mag[static_cast<std::size_t>(q)]);
-    }
+    const std::vector<double> mag = edgeMagnitudes(values, d, nr, nc, threads);
+    std::vector<double> w(2 * static_cast<std::size_t>(npix));
+    const std::int64_t parts = (nc + kColumnsPerPart - 1) / kColumnsPerPart;
+    threads::forEachPart(parts, threadsFor(npix, threads), [&](std::int64_t part, int) {
+        pollInterrupt();
+        const std::int32_t from = static_cast<std::int32_t>(part) * kColumnsPerPart;
+        const std::int32_t to = std::min(nc, from + kColumnsPerPart);
+        const std::uint32_t idFrom = 2u * static_cast<std::uint32_t>(from) * static_cast<std::uint32_t>(nr);
+        const std::uint32_t idTo = 2u * static_cast<std::uint32_t>(to) * static_cast<std::uint32_t>(nr);
+        for (std::uint32_t id = idFrom; id < idTo; ++id) {
+            if (!linkExists(id, nr, nc)) {
+                w[id] = 0.0;
+                continue;
+            }
+            std::int32_t p, q;
+            linkEnds(id, nr, &p, &q);
+            w[id] = 0.5 * (mag[static_cast<std::size_t>(p)] + mag[static_cast<std::size_t>(q)]);
+        }
+    });
     return w;
 }
 
@@ -119,43 +150,85 @@ std::vector<double> weighLinks(const double* values, std::int32_t d, std::int32_
 // pass takes links of equal weight together (see firstPass), so the order within
 // a tie decides nothing. The links are first counted into 65536 even levels up
 // to the heaviest weight (a level is a monotone function of the weight), then
-// each level is sorted by exact weight: the order is the exact one, and the
-// sorts are short.
+// each level is sorted by exact weight, ties by link number: the order is the
+// exact one (a total order, so it does not depend on how the links were dealt
+// into the levels), and the sorts are short. Threads count and deal blocks of
+// link numbers (each block into its own share of every level) and sort levels.
 struct RankedLink {
     double weight;
     std::uint32_t id;
 };
 constexpr std::int32_t kLevels = 65536;
-std::vector<RankedLink> rankLinks(const std::vector<double>& weight, std::int32_t nr, std::int32_t nc) {
+constexpr std::int32_t kLevelsPerPart = 256;
+std::vector<RankedLink> rankLinks(const std::vector<double>& weight, std::int32_t nr, std::int32_t nc,
+                                  int threads = 0) {
     const std::uint32_t ids = 2u * static_cast<std::uint32_t>(nr) * static_cast<std::uint32_t>(nc);
+    threads = threadsFor(static_cast<std::int64_t>(nr) * nc, threads);
+    // Blocks of link numbers: one per thread (their bounds depend on the thread
+    // count, the ranked order does not).
+    const std::int64_t blocks = threads;
+    auto blockBound = [&](std::int64_t b) {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ids) * static_cast<std::uint64_t>(b) /
+                                          static_cast<std::uint64_t>(blocks));
+    };
+    std::vector<double> tops(static_cast<std::size_t>(blocks), 0.0);
+    threads::forEachPart(blocks, threads, [&](std::int64_t b, int) {
+        PollEvery poll;
+        double top = 0.0;
+        for (std::uint32_t id = blockBound(b); id < blockBound(b + 1); ++id) {
+            poll.add(1);
+            top = std::max(top, weight[id]);
+        }
+        tops[static_cast<std::size_t>(b)] = top;
+    });
     double top = 0.0;
-    for (const double w : weight) top = std::max(top, w);
+    for (const double t : tops) top = std::max(top, t);
     const double toLevel = top > 0.0 ? (kLevels - 1) / top : 0.0;
     auto level = [&](std::uint32_t id) {
         const double l = weight[id] * toLevel;
         if (!(l > 0.0)) return std::int32_t{0};  // 0, and 0 * Inf when the heaviest weight is subnormal
         return l >= kLevels - 1 ? kLevels - 1 : static_cast<std::int32_t>(l);
     };
+    // count[b][l]: the links of block b in level l; then where they go.
+    std::vector<std::vector<std::uint32_t>> count(static_cast<std::size_t>(blocks));
+    threads::forEachPart(blocks, threads, [&](std::int64_t b, int) {
+        std::vector<std::uint32_t>& c = count[static_cast<std::size_t>(b)];
+        c.assign(kLevels, 0);
+        PollEvery poll;
+        for (std::uint32_t id = blockBound(b); id < blockBound(b + 1); ++id)
+            if (poll.add(1), linkExists(id, nr, nc)) ++c[static_cast<std::size_t>(level(id))];
+    });
     std::vector<std::uint32_t> start(kLevels + 1, 0);
     std::uint32_t links = 0;
-    PollEvery poll;
-    for (std::uint32_t id = 0; id < ids; ++id)
-        if (poll.add(1), linkExists(id, nr, nc)) {
-            ++start[static_cast<std::size_t>(level(id)) + 1];
-            ++links;
-        }
-    for (std::int32_t l = 0; l < kLevels; ++l) start[static_cast<std::size_t>(l) + 1] += start[static_cast<std::size_t>(l)];
-    std::vector<RankedLink> order(links);
-    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-    for (std::uint32_t id = 0; id < ids; ++id)
-        if (poll.add(1), linkExists(id, nr, nc)) order[next[static_cast<std::size_t>(level(id))]++] = {weight[id], id};
     for (std::int32_t l = 0; l < kLevels; ++l) {
-        const std::uint32_t from = start[static_cast<std::size_t>(l)], to = start[static_cast<std::size_t>(l) + 1];
-        poll.add(to - from);
-        std::sort(order.begin() + from, order.begin() + to, [](const RankedLink& x, const RankedLink& y) {
-            return x.weight < y.weight || (x.weight == y.weight && x.id < y.id);
-        });
+        start[static_cast<std::size_t>(l)] = links;
+        for (std::int64_t b = 0; b < blocks; ++b) {
+            std::uint32_t& c = count[static_cast<std::size_t>(b)][static_cast<std::size_t>(l)];
+            const std::uint32_t n = c;
+            c = links;  // now block b's next place in level l
+            links += n;
+        }
     }
+    start[kLevels] = links;
+    std::vector<RankedLink> order(links);
+    threads::forEachPart(blocks, threads, [&](std::int64_t b, int) {
+        std::vector<std::uint32_t>& next = count[static_cast<std::size_t>(b)];
+        PollEvery poll;
+        for (std::uint32_t id = blockBound(b); id < blockBound(b + 1); ++id)
+            if (poll.add(1), linkExists(id, nr, nc))
+                order[next[static_cast<std::size_t>(level(id))]++] = {weight[id], id};
+    });
+    std::vector<std::vector<std::uint32_t>>().swap(count);
+    threads::forEachPart(kLevels / kLevelsPerPart, threads, [&](std::int64_t part, int) {
+        PollEvery poll;
+        for (std::int32_t l = static_cast<std::int32_t>(part) * kLevelsPerPart; l < (part + 1) * kLevelsPerPart; ++l) {
+            const std::uint32_t from = start[static_cast<std::size_t>(l)], to = start[static_cast<std::size_t>(l) + 1];
+            poll.add(to - from);
+            std::sort(order.begin() + from, order.begin() + to, [](const RankedLink& x, const RankedLink& y) {
+                return x.weight < y.weight || (x.weight == y.weight && x.id < y.id);
+            });
+        }
+    });
     return order;
 }
 
