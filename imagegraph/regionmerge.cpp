@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <queue>
 #include <unordered_map>
 #include <utility>
@@ -26,6 +27,37 @@ constexpr std::size_t kAhead = 16;
 // image, so that an image and its enlargement merge alike.
 constexpr double kSizeUnits = 1024.0;
 
+// Work shared among threads (core/threads.h): each part writes elements no
+// other part writes, each computed in the order written here, so the thread
+// count never changes a bit. A thread should have at least this many pixels.
+constexpr double kPixelsPerThread = 1 << 18;
+// Columns of pixels a part takes.
+constexpr std::int32_t kColumnsPerPart = 32;
+
+int threadsFor(std::int64_t npix, int threads) {
+    return threads::worthStarting(static_cast<double>(npix), kPixelsPerThread,
+                                  threads < 1 ? threads::threadCount() : threads);
+}
+
+// An array whose elements are left unset until the kernel writes them (a
+// std::vector would first fill it with zeros on the calling thread): the pages
+// of a fresh array are then first touched, and faulted in, by the threads
+// that fill it.
+template <class T>
+class Fresh {
+public:
+    explicit Fresh(std::size_t n) : data_(new T[n]), size_(n) {}
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T* data() { return data_.get(); }
+    const T* data() const { return data_.get(); }
+
+private:
+    std::unique_ptr<T[]> data_;
+    std::size_t size_;
+};
+
 // Disjoint sets over the pixels, joined by size, found with path halving.
 struct PixelSets {
     // One record per pixel, so that a find and the test of a root's size and
@@ -36,9 +68,13 @@ struct PixelSets {
         std::int32_t size;
         double inner;
     };
-    std::vector<Node> node;
-    explicit PixelSets(std::int32_t n) : node(static_cast<std::size_t>(n)) {
-        for (std::int32_t p = 0; p < n; ++p) node[static_cast<std::size_t>(p)] = {p, 1, 0.0};
+    Fresh<Node> node;
+    PixelSets(std::int32_t n, int threads) : node(static_cast<std::size_t>(n)) {
+        constexpr std::int32_t kPart = 1 << 16;
+        threads::forEachPart((n + kPart - 1) / kPart, threadsFor(n, threads), [&](std::int64_t part, int) {
+            const std::int32_t from = static_cast<std::int32_t>(part) * kPart, to = std::min(n, from + kPart);
+            for (std::int32_t p = from; p < to; ++p) node[static_cast<std::size_t>(p)] = {p, 1, 0.0};
+        });
     }
     Node& at(std::int32_t p) { return node[static_cast<std::size_t>(p)]; }
     std::int32_t find(std::int32_t p) {
@@ -71,27 +107,14 @@ inline bool linkExists(std::uint32_t id, std::int32_t nr, std::int32_t nc) {
     return p % nr < nr - 1;
 }
 
-// Work shared among threads (core/threads.h): each part writes elements no
-// other part writes, each computed in the order written here, so the thread
-// count never changes a bit. A thread should have at least this many pixels.
-constexpr double kPixelsPerThread = 1 << 18;
-// Columns of pixels a part of the weights takes.
-constexpr std::int32_t kColumnsPerPart = 32;
-
-int threadsFor(std::int64_t npix, int threads) {
-    return threads::worthStarting(static_cast<double>(npix), kPixelsPerThread,
-                                  threads < 1 ? threads::threadCount() : threads);
-}
-
 // The edge magnitude of every pixel: the root mean square over the d channels of
 // the gradient's length, by central differences (a border pixel stands in for
 // its missing neighbour, so the difference there is half the one-sided step). A
 // grey image given as d equal channels has the magnitudes of the grey image.
 // Each pixel sums its channels in order, from 0.
-std::vector<double> edgeMagnitudes(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc,
-                                   int threads) {
+Fresh<double> edgeMagnitudes(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc, int threads) {
     const std::int32_t npix = nr * nc;
-    std::vector<double> mag(static_cast<std::size_t>(npix));
+    Fresh<double> mag(static_cast<std::size_t>(npix));
     const std::int64_t parts = (nc + kColumnsPerPart - 1) / kColumnsPerPart;
     threads::forEachPart(parts, threadsFor(npix, threads), [&](std::int64_t part, int) {
         pollInterrupt();
@@ -121,11 +144,10 @@ std::vector<double> edgeMagnitudes(const double* values, std::int32_t d, std::in
 // is smooth both along an object's outline and across a noisy flat region, so a
 // region's boundary runs along the ridge of an outline, and a boundary's mean
 // weight measures the outline's contrast wherever the ridge is crossed.
-std::vector<double> weighLinks(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc,
-                               int threads = 0) {
+//   w   out  2*nr*nc weights
+void weighLinksInto(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc, int threads, double* w) {
     const std::int32_t npix = nr * nc;
-    const std::vector<double> mag = edgeMagnitudes(values, d, nr, nc, threads);
-    std::vector<double> w(2 * static_cast<std::size_t>(npix));
+    const Fresh<double> mag = edgeMagnitudes(values, d, nr, nc, threads);
     const std::int64_t parts = (nc + kColumnsPerPart - 1) / kColumnsPerPart;
     threads::forEachPart(parts, threadsFor(npix, threads), [&](std::int64_t part, int) {
         pollInterrupt();
@@ -143,6 +165,11 @@ std::vector<double> weighLinks(const double* values, std::int32_t d, std::int32_
             w[id] = 0.5 * (mag[static_cast<std::size_t>(p)] + mag[static_cast<std::size_t>(q)]);
         }
     });
+}
+
+std::vector<double> weighLinks(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc) {
+    std::vector<double> w(2 * static_cast<std::size_t>(nr) * static_cast<std::size_t>(nc));
+    weighLinksInto(values, d, nr, nc, 0, w.data());
     return w;
 }
 
@@ -160,8 +187,7 @@ struct RankedLink {
 };
 constexpr std::int32_t kLevels = 65536;
 constexpr std::int32_t kLevelsPerPart = 256;
-std::vector<RankedLink> rankLinks(const std::vector<double>& weight, std::int32_t nr, std::int32_t nc,
-                                  int threads = 0) {
+Fresh<RankedLink> rankLinks(const double* weight, std::int32_t nr, std::int32_t nc, int threads) {
     const std::uint32_t ids = 2u * static_cast<std::uint32_t>(nr) * static_cast<std::uint32_t>(nc);
     threads = threadsFor(static_cast<std::int64_t>(nr) * nc, threads);
     // Blocks of link numbers: one per thread (their bounds depend on the thread
@@ -210,7 +236,7 @@ std::vector<RankedLink> rankLinks(const std::vector<double>& weight, std::int32_
         }
     }
     start[kLevels] = links;
-    std::vector<RankedLink> order(links);
+    Fresh<RankedLink> order(links);
     threads::forEachPart(blocks, threads, [&](std::int64_t b, int) {
         std::vector<std::uint32_t>& next = count[static_cast<std::size_t>(b)];
         PollEvery poll;
@@ -224,7 +250,7 @@ std::vector<RankedLink> rankLinks(const std::vector<double>& weight, std::int32_
         for (std::int32_t l = static_cast<std::int32_t>(part) * kLevelsPerPart; l < (part + 1) * kLevelsPerPart; ++l) {
             const std::uint32_t from = start[static_cast<std::size_t>(l)], to = start[static_cast<std::size_t>(l) + 1];
             poll.add(to - from);
-            std::sort(order.begin() + from, order.begin() + to, [](const RankedLink& x, const RankedLink& y) {
+            std::sort(order.data() + from, order.data() + to, [](const RankedLink& x, const RankedLink& y) {
                 return x.weight < y.weight || (x.weight == y.weight && x.id < y.id);
             });
         }
@@ -234,11 +260,11 @@ std::vector<RankedLink> rankLinks(const std::vector<double>& weight, std::int32_
 
 // The first pass over the ranked links; tile 0 lets every link join. Returns the
 // region count and fills region (first-appearance numbers).
-std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const std::vector<RankedLink>& order,
+std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const Fresh<RankedLink>& order,
                        double scale, std::int32_t minSize, std::int32_t tile,
                        std::vector<std::int32_t>* region) {
     const std::int32_t npix = nr * nc;
-    PixelSets sets(npix);
+    PixelSets sets(npix, 0);
     auto sameTile = [&](std::int32_t p, std::int32_t q) {
         return tile == 0 || ((p % nr) / tile == (q % nr) / tile && (p / nr) / tile == (q / nr) / tile);
     };
@@ -689,9 +715,14 @@ void growRegions(const double* values, std::int32_t d, std::int32_t nr, std::int
     tree->nc = nc;
     {
         // The ranked links carry their weights: the weights by link number are
-        // given back during the first pass and weighed again for the merges
-        // (the same bits), so the two never take memory at once.
-        const std::vector<RankedLink> order = rankLinks(weighLinks(values, d, nr, nc), nr, nc);
+        // given back once ranked and weighed again for the merges (the same
+        // bits), so they never take memory beside the first pass.
+        Fresh<RankedLink> order(0);
+        {
+            Fresh<double> weight(2 * static_cast<std::size_t>(nr) * static_cast<std::size_t>(nc));
+            weighLinksInto(values, d, nr, nc, 0, weight.data());
+            order = rankLinks(weight.data(), nr, nc, 0);
+        }
         tree->count = firstPass(nr, nc, order, scale, minSize, 0, &tree->region);
         const std::int64_t npix = static_cast<std::int64_t>(nr) * nc;
         if (tree->count < k && minSize > 1) {
