@@ -325,8 +325,44 @@ std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const Fresh<RankedLink>
         // per weight: of those its links of that weight reach, the largest
         // (then the one of the heaviest inner link; on a tie of both, none at
         // this weight), so that no small region bridges two others.
-        std::vector<char> small(static_cast<std::size_t>(npix), 0);
-        for (std::int32_t p = 0; p < npix; ++p) small[static_cast<std::size_t>(p)] = sets.at(sets.find(p)).size < minSize;
+        // Which pixels lie in a small region as the sweep begins (roots found
+        // without changing the sets, so the pixels can be shared among threads),
+        // and the links that touch one: no other link can join now.
+        const int threads = threadsFor(npix, 0);
+        std::vector<char> small(static_cast<std::size_t>(npix));
+        constexpr std::int32_t kPart = 1 << 16;
+        threads::forEachPart((npix + kPart - 1) / kPart, threads, [&](std::int64_t part, int) {
+            const std::int32_t from = static_cast<std::int32_t>(part) * kPart, to = std::min(npix, from + kPart);
+            for (std::int32_t p = from; p < to; ++p) {
+                std::int32_t r = p;
+                while (sets.at(r).parent != r) r = sets.at(r).parent;
+                small[static_cast<std::size_t>(p)] = sets.at(r).size < minSize;
+            }
+        });
+        std::vector<std::vector<std::uint32_t>> touching(static_cast<std::size_t>(threads));
+        threads::forEachPart(threads, threads, [&](std::int64_t b, int) {
+            const std::size_t from = order.size() * static_cast<std::size_t>(b) / static_cast<std::size_t>(threads);
+            const std::size_t to = order.size() * static_cast<std::size_t>(b + 1) / static_cast<std::size_t>(threads);
+            std::vector<std::uint32_t>& mine = touching[static_cast<std::size_t>(b)];
+            PollEvery scan;
+            for (std::size_t t = from; t < to; ++t) {
+                scan.add(1);
+                std::int32_t p, q;
+                linkEnds(order[t].id, nr, &p, &q);
+                if ((small[static_cast<std::size_t>(p)] || small[static_cast<std::size_t>(q)]) && sameTile(p, q))
+                    mine.push_back(static_cast<std::uint32_t>(t));
+            }
+        });
+        std::vector<std::uint32_t> candidates;
+        {
+            std::size_t n = 0;
+            for (const auto& c : touching) n += c.size();
+            candidates.reserve(n);
+            for (auto& c : touching) {
+                candidates.insert(candidates.end(), c.begin(), c.end());
+                std::vector<std::uint32_t>().swap(c);
+            }
+        }
         struct Pick {
             std::int32_t from, to;
             bool tied;
@@ -337,16 +373,16 @@ std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const Fresh<RankedLink>
             const PixelSets::Node &nx = sets.at(x), &ny = sets.at(y);
             return nx.size > ny.size || (nx.size == ny.size && nx.inner > ny.inner);
         };
-        for (std::size_t i = 0; i < order.size();) {
+        // The touching links of one weight at a time, as they come in the ranked order.
+        for (std::size_t i = 0; i < candidates.size();) {
+            const double weight = order[candidates[i]].weight;
             std::size_t j = i + 1;
-            while (j < order.size() && order[j].weight == order[i].weight) ++j;
+            while (j < candidates.size() && order[candidates[j]].weight == weight) ++j;
             poll.add(j - i);
             picks.clear();
-            for (std::size_t t = i; t < j; ++t) {
+            for (std::size_t c = i; c < j; ++c) {
                 std::int32_t p, q;
-                linkEnds(order[t].id, nr, &p, &q);
-                if (!small[static_cast<std::size_t>(p)] && !small[static_cast<std::size_t>(q)]) continue;
-                if (!sameTile(p, q)) continue;
+                linkEnds(order[candidates[c]].id, nr, &p, &q);
                 const std::int32_t a = sets.find(p), b = sets.find(q);
                 if (a == b) continue;
                 for (int side = 0; side < 2; ++side) {
@@ -369,7 +405,7 @@ std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const Fresh<RankedLink>
             for (const Pick& k : picks) {
                 if (k.tied) continue;
                 const std::int32_t a = sets.find(k.from), b = sets.find(k.to);
-                if (a != b) sets.join(a, b, order[i].weight);
+                if (a != b) sets.join(a, b, weight);
             }
             i = j;
         }
