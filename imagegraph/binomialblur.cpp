@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace linkseg {
@@ -47,7 +48,9 @@ void alongRows(const double* x, std::int32_t nr, std::int32_t nc, std::int32_t j
 
 void binomialBlur(const double* a, std::int32_t nr, std::int32_t nc, double* b, int threads) {
     const std::size_t rows = static_cast<std::size_t>(nr), npix = rows * static_cast<std::size_t>(nc);
-    std::vector<double> columnsFirst(npix), rowsFirst(npix);
+    // Left unset (not zeroed on this thread): the threads that fill them touch
+    // their pages first.
+    const std::unique_ptr<double[]> columnsFirst(new double[npix]), rowsFirst(new double[npix]);
     const std::int64_t parts = (nc + kColumnsPerPart - 1) / kColumnsPerPart;
     threads = threads::worthStarting(static_cast<double>(npix), kValuesPerThread,
                                      threads < 1 ? threads::threadCount() : threads);
@@ -62,13 +65,13 @@ void binomialBlur(const double* a, std::int32_t nr, std::int32_t nc, double* b, 
         for (std::int32_t j = from; j < to; ++j) {
             const std::size_t at = static_cast<std::size_t>(j) * rows;
             if (!second) {
-                downColumn(a + at, nr, columnsFirst.data() + at);
-                alongRows(a, nr, nc, j, rowsFirst.data() + at);
+                downColumn(a + at, nr, columnsFirst.get() + at);
+                alongRows(a, nr, nc, j, rowsFirst.get() + at);
                 continue;
             }
             double* y = b + at;
-            alongRows(columnsFirst.data(), nr, nc, j, y);
-            downColumn(rowsFirst.data() + at, nr, down.data());
+            alongRows(columnsFirst.get(), nr, nc, j, y);
+            downColumn(rowsFirst.get() + at, nr, down.data());
             for (std::size_t i = 0; i < rows; ++i) y[i] = (y[i] + down[i]) * 0.5;
         }
     });
