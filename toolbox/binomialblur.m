@@ -1,4 +1,4 @@
-%BINOMIALBLUR  The 5-tap binomial blur of a matrix, the same in any orientation.
+%BINOMIALBLUR  The 5-tap binomial blur of a matrix, the border repeated.
 %
 %   B = binomialblur(A) smooths A with the kernel [1 4 6 4 1]/16 down the
 %   columns and along the rows, the border values repeated outwards, so B

@@ -46,7 +46,7 @@ for c = 1:rows (calls)
   failed = {};
   % Wrong input and output counts.
   for nin = 0:numel (args) + 2
-    a = [args, args](1:nin);
+    a = repmat (args, 1, 3)(1:nin);  % up to two more than the valid call holds, even with one
     for no = [0 1 nout nout + 1 5]
       tried++;
       if (! survives (name, a, no)), failed{end+1} = sprintf ('%d inputs, %d outputs', nin, no); end
