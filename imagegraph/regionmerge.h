@@ -53,7 +53,9 @@
 // Kernels never call the host. Their working memory (about 80 bytes per pixel
 // and a few hundred per region) comes from the C++ heap in standard containers;
 // a failed allocation throws std::bad_alloc, which the gateway's frame turns into
-// its message.
+// its message. The edge magnitudes, the link weights, their ranking and the scans
+// of the first pass are shared among threads (core/threads.h): the regions and
+// merges are the same bits for every thread count.
 #ifndef LINKSEG_REGIONMERGE_H
 #define LINKSEG_REGIONMERGE_H
 
