@@ -158,11 +158,13 @@
 %                   holds the factors (all 1 when X is used as given); the
 %                   scale, the heights of INFO.tree and the points of
 %                   INFO.recut are in the units of X .* INFO.columnScale.
-%                   Not for 'cosine' (the rows' directions are kept). New:
-%                   chosen on make quality-cluster, where it reads wine and
-%                   breast cancer raw (spread ratios above 2000) nearly as
-%                   standardised and leaves every other set (ratios below
-%                   20) as it was.
+%                   Not for 'cosine' (the rows' directions are kept). Give
+%                   'raw' for points in one unit whose spread along one
+%                   axis is over 100 times that across it (groups along a
+%                   thin line). New: chosen on make quality-cluster, where
+%                   it reads wine and breast cancer raw (spread ratios above
+%                   2000) nearly as standardised and leaves every other set
+%                   and stress case (ratios below 20) as it was.
 %
 %   Outputs
 %     LABELS  n-by-numel(K) double: column j holds cluster numbers 1 ... K(j),

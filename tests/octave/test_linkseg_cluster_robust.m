@@ -144,5 +144,8 @@ p = [120:-2:2, 119:-2:1];
 assert (same_partition (linkseg_cluster (X(p, :), 2), auto(p)), 'columns auto: row order');
 [~, ninfo] = linkseg_cluster ([X(:, 1), 20 * u(121:240)], 2);   % ratio about 1: as given
 assert (isequal (ninfo.columnScale, [1 1]));
+% A jitter far below the precision on a constant column gives it no units.
+[~, ninfo] = linkseg_cluster ([X(:, 1), 20 * u(121:240), 1 + 1e-9 * (u(1:120) - 0.5)], 2);
+assert (isequal (ninfo.columnScale, [1 1 1]), 'jittered constant column: %s', mat2str (ninfo.columnScale));
 [~, cinfo] = linkseg_cluster (X + 1, 2, 'metric', 'cosine');     % cosine keeps the rows' directions
 assert (isequal (cinfo.columnScale, [1 1]));

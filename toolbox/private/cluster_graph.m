@@ -161,9 +161,13 @@ function V = distinct_points (X, rule)
   n = size (X, 1);
   sorted = sort (X, 1);
   dev = (sorted(1 + floor (0.95 * (n - 1)), :) - sorted(1 + ceil (0.05 * (n - 1)), :)) / 3.29;
-  ranged = dev > 0;
+  robust = dev;
   sd = std (X, 1, 1);
-  dev(~ranged) = sd(~ranged);
+  dev(~(dev > 0)) = sd(~(dev > 0));
+  % the columns that vary over their 5% to 95% range by more than the
+  % precision the values are read to (below): a jitter on a constant column
+  % does not make it a column of its own units
+  ranged = robust > 1e-4 * sqrt (sum (dev .^ 2));
   [X, dev, V.columnScale] = column_units (X, dev, ranged, rule);
   tol = 1e-4 * sqrt (sum (dev .^ 2));
   q = 0;
@@ -213,8 +217,9 @@ end
 % spread is then multiplied by the power of two nearest 1/DEV (exact:
 % integers stay whole numbers, ties stay ties); F holds the factors (all 1
 % when not rescaled). Columns constant over their 5% to 95% range (a few
-% values apart from the rest, as in an image's border pixels) do not count
-% towards the test: their spread says little about their units.
+% values apart from the rest, as in an image's border pixels), to the
+% precision of the values, do not count towards the test: their spread says
+% little about their units.
 function [X, dev, f] = column_units (X, dev, ranged, rule)
   f = ones (1, size (X, 2));
   switch rule
