@@ -34,8 +34,7 @@ bool isScalar(const mxArray* a) {
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("rukLowestRanked", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
-        g.requireInputs(nrhs, IN_END,
-                        "Arguments should be the matrix of columns and the rank of the desired element.");
+        g.requireInputs(nrhs, IN_END, "Three inputs are needed: X, k and d");
         const mxArray* X = prhs[IN_X];
         if (!mxIsNumeric(X)) g.fail("notNumeric", "First argument must be a numeric matrix.");
         if (!isScalar(prhs[IN_K])) g.fail("notScalar", "Second argument must be a scalar.");
@@ -44,8 +43,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::int32_t M = g.narrow(mxGetM(X), "First argument");
         const std::int32_t N = g.narrow(mxGetN(X), "First argument");
         // NaN converts to kNaNWide, below every rank and every dimension.
-        const std::int64_t k = countFromDoubleWide(mxGetScalar(prhs[IN_K]));
-        const std::int64_t d = countFromDoubleWide(mxGetScalar(prhs[IN_D]));
+        const std::int64_t k = g.roundedCount(prhs[IN_K]);
+        const std::int64_t d = g.roundedCount(prhs[IN_D]);
         if (k < 1 || (d == 1 && k > M) || (d == 2 && k > N)) g.fail("rankOutOfRange", "Rank is out of the range.");
         if (d != 1 && d != 2) g.fail("badDim", "Dim should be 1 or 2.");
         // The output count reads no data, so it is tested before the size check the
