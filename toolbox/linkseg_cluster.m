@@ -103,11 +103,11 @@
 %     'scale'       the weight scale s of exp(-d^2/s), a positive number in
 %                   the units of X squared (default: 5 times the median
 %                   squared distance of all neighbour pairs, robust against
-%                   far outliers, widened for sparse points as under graph;
-%                   1 when every distance is 0; a number given is used as it
-%                   is, for every pair). Smaller makes weights fall off
-%                   faster and keeps small groups apart; larger blurs nearby
-%                   clusters together. The factor was 20 before the
+%                   far outliers; 1 when every distance is 0; a number
+%                   given is widened for sparse points alike, as under
+%                   graph). Smaller makes weights fall off faster and keeps
+%                   small groups apart; larger blurs nearby clusters
+%                   together. The factor was 20 before the
 %                   widening: 5 was chosen with it on the sets and stress
 %                   cases of make quality-cluster, where it keeps two
 %                   half-moons of noise 0.1 apart that 20 joined.

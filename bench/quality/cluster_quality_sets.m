@@ -108,7 +108,12 @@ function sets = cluster_quality_sets (quick)
 
   [sets.selection] = deal (ifelse_text (quick, 'quick', 'full'));
   for s = 1:numel (sets)
-    dlmwrite (fullfile (data, [sets(s).file '.csv']), [sets(s).y sets(s).X], 'precision', '%.17g');
+    % through a file of this process, renamed into place: two evaluations
+    % at once never read a half-written set
+    path = fullfile (data, [sets(s).file '.csv']);
+    part = sprintf ('%s.%d.tmp', path, getpid ());
+    dlmwrite (part, [sets(s).y sets(s).X], 'precision', '%.17g');
+    rename (part, path);
   end
 end
 

@@ -37,7 +37,7 @@ function res = cluster_quality_sweep (variants, sets, quiet)
   %   unknown) and commit (its name), worst (1-by-V: the least change of a
   %   set against the baseline), errors (cell of messages), table (the
   %   printed markdown). The goal of the defaults: mean_real at least the
-  %   Gaussian mixture's (make quality), mean_drawn at least 0.90, worst at
+  %   Gaussian mixture's (make quality), mean_drawn at least 0.93, worst at
   %   least -0.02.
   if (nargin < 1 || isempty (variants))
     variants = {{}};

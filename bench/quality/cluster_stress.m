@@ -55,7 +55,10 @@ function res = cluster_stress (method, label)
   with_peers = ! strcmp (getenv ('LINKSEG_QUALITY_STRESS_PEERS'), '0');
   if (with_peers)
     for s = 1:S
-      dlmwrite (fullfile (data, [sets(s).file '.csv']), [sets(s).y sets(s).X], 'precision', '%.17g');
+      path = fullfile (data, [sets(s).file '.csv']);   % renamed into place, as in cluster_quality_sets
+      part = sprintf ('%s.%d.tmp', path, getpid ());
+      dlmwrite (part, [sets(s).y sets(s).X], 'precision', '%.17g');
+      rename (part, path);
     end
     peers_dir = fullfile (out, 'peers');
     cmd = sprintf ('/usr/bin/python3 "%s" "%s" "%s" %s', fullfile (here, 'cluster_peers.py'), data, ...

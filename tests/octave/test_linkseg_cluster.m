@@ -105,13 +105,16 @@ D2 = sum ((permute (X, [1 3 2]) - permute (X, [3 1 2])) .^ 2, 3) + diag (Inf (12
 d2 = sort (D2);
 lists = @(kn) D2 <= d2(kn, :);                    % column j: the points j lists
 share = @(kn, r, c) (lists (kn)(sub2ind ([120 120], r, c)) + lists (kn)(sub2ind ([120 120], c, r))) / 2;
-[~, is] = linkseg_cluster (X, 3, 'scale', 2.5);
+% A scale given is widened alike: exp(-d^2 / max(s, r_i, r_j)), r the squared
+% distance to the 3rd neighbour, so a sparse point keeps weight to its nearest.
+[~, is] = linkseg_cluster (X, 3, 'scale', 0.05);
 [r, c, w] = find (is.graph);
-assert (is.scale == 2.5 && max (abs (w - share (10, r, c) .* exp (-sum ((X(r, :) - X(c, :)) .^ 2, 2) / 2.5))) < 1e-12);
+wide = max (0.05, max (d2(3, r)', d2(3, c)'));
+assert (is.scale == 0.05 && max (abs (w - share (10, r, c) .* exp (-sum ((X(r, :) - X(c, :)) .^ 2, 2) ./ wide))) < 1e-12);
 assert (any (share (10, r, c) == 0.5) && any (share (10, r, c) == 1), 'one-sided pairs are not exercised');
+assert (any (wide > 0.05) && any (wide == 0.05), 'the widening is not exercised');
 assert (abs (i10.scale - 5 * median (reshape (d2(1:10, :), [], 1))) < 1e-9 * i10.scale, 'derived scale %g', i10.scale);
-% the default weights: exp(-d^2 / max(s, r_i, r_j)), r the squared distance
-% to the 3rd neighbour, so a sparse point keeps weight to its nearest
+% the default weights likewise
 [r, c, w] = find (i10.graph);
 wide = max (i10.scale, max (d2(3, r)', d2(3, c)'));
 assert (max (abs (w - share (10, r, c) .* exp (-sum ((X(r, :) - X(c, :)) .^ 2, 2) ./ wide))) < 1e-12, 'default weights');

@@ -1,7 +1,8 @@
 % linkseg_cluster on data it was not tuned on: the same partition in any
-% row order (ties and copies included), far heavy-tail points that take no
-% cluster, two half-moons that a tight default lost, near copies and ties
-% at the last neighbour.
+% row order (ties and copies included) and in any order of a graph's
+% vertices, far heavy-tail points that take no cluster, two half-moons that
+% the former default joined, a jitter on integer values, and a tie at the
+% last neighbour.
 
 % SPDX-License-Identifier: BSD-3-Clause
 

@@ -38,8 +38,8 @@ function [V, times] = cluster_graph (X, opt, say)
   from = repmat (1:V.n, size (d2, 1), 1);
   if ischar (opt.scale)
     w = exp (-d2(:) ./ (20 * reshape (sig(from) .* sig(max (nbr, 1)), [], 1)));
-  elseif isempty (opt.scale) && kn > 0
-    % The global scale, widened for a pair where either point's 3rd
+  elseif kn > 0
+    % The global scale (derived or given), widened for a pair where either point's 3rd
     % neighbour lies beyond it: a point in a sparse region (a heavy tail, a
     % far outlier) keeps weights to its nearest points instead of falling
     % out of the graph, where it would become a cluster of its own; a point
