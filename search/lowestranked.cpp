@@ -337,4 +337,15 @@ void selectLowestByRowWithPositions(const double* X, double* Y, double* P, std::
     lowestByRow<Entries>(X, Y, P, k, M, N);
 }
 
+void selectLowest(const double* X, double* Y, double* P, std::int32_t k, std::int32_t M, std::int32_t N,
+                  bool byRows) {
+    if (byRows) {
+        if (P) lowestByRow<Entries>(X, Y, P, k, M, N);
+        else lowestByRow<Values>(X, Y, nullptr, k, M, N);
+    } else {
+        if (P) lowestByColumn<Entries>(X, Y, P, k, M, N);
+        else lowestByColumn<Values>(X, Y, nullptr, k, M, N);
+    }
+}
+
 }  // namespace linkseg

@@ -59,19 +59,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const RealAsDouble data(g, X, "Out of memory: cannot convert the first argument to double");
         const double* x = data.get();
 
-        const std::int32_t k32 = static_cast<std::int32_t>(k), d32 = static_cast<std::int32_t>(d);
+        const std::int32_t k32 = static_cast<std::int32_t>(k);
         const std::size_t rows = d == 1 ? static_cast<std::size_t>(k) : static_cast<std::size_t>(M);
         const std::size_t cols = d == 1 ? static_cast<std::size_t>(N) : static_cast<std::size_t>(k);
         Output Y = g.newDoubleUnfilled(rows, cols);
         Output P = nlhs == OUT_END ? g.newDoubleUnfilled(rows, cols) : Output();
 
-        if (P.get()) {
-            if (d32 == 1) selectLowestByColumnWithPositions(x, Y.pr(), P.pr(), k32, M, N);
-            else selectLowestByRowWithPositions(x, Y.pr(), P.pr(), k32, M, N);
-        } else {
-            if (d32 == 1) selectLowestByColumn(x, Y.pr(), k32, M, N);
-            else selectLowestByRow(x, Y.pr(), k32, M, N);
-        }
+        selectLowest(x, Y.pr(), P.get() ? P.pr() : nullptr, k32, M, N, d == 2);
         out.put(OUT_Y, std::move(Y));
         out.put(OUT_P, std::move(P));
     });
