@@ -20,6 +20,7 @@
 #ifndef LINKSEG_CORE_INTERRUPT_H
 #define LINKSEG_CORE_INTERRUPT_H
 
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 
@@ -62,6 +63,22 @@ inline const HostHooks& hooks() {
     return h;
 }
 
+// On a worker thread of core/threads.h: the stop flag of the call it works for
+// (null on the calling thread). Workers never ask the host.
+inline const std::atomic<bool>*& workerStop() {
+    static thread_local const std::atomic<bool>* stop = nullptr;
+    return stop;
+}
+
+// Marks the current thread as a worker of a call for its lifetime.
+class WorkerScope {
+public:
+    explicit WorkerScope(const std::atomic<bool>* stop) { workerStop() = stop; }
+    ~WorkerScope() { workerStop() = nullptr; }
+    WorkerScope(const WorkerScope&) = delete;
+    WorkerScope& operator=(const WorkerScope&) = delete;
+};
+
 }  // namespace interrupt_detail
 
 // Whether the user has interrupted the call; a pending interrupt is taken (the
@@ -87,8 +104,14 @@ inline bool interruptPending() {
     return false;
 }
 
-// Between two blocks of a kernel's work.
+// Between two blocks of a kernel's work. On a worker thread (core/threads.h) it
+// only looks whether the call is stopping (the calling thread, which polls the
+// host, saw an interrupt, or another part failed) and then ends the part.
 inline void pollInterrupt() {
+    if (const std::atomic<bool>* stop = interrupt_detail::workerStop()) {
+        if (stop->load(std::memory_order_relaxed)) throw Interrupted{};
+        return;
+    }
     if (interruptPending()) throw Interrupted{};
 }
 

@@ -2,6 +2,7 @@
 // edgeweights.cpp -- the edge-crossing weight kernels.
 #include "imagegraph/edgeweights.h"
 #include "core/interrupt.h"
+#include "core/threads.h"
 
 #include <cmath>
 #include <cstddef>
@@ -387,24 +388,34 @@ void writeWeights(const double* mag, const double* phase, std::int32_t nr, const
 
 }  // namespace
 
+// The pairs' work below which one more thread does not pay for its start (about
+// 0.1 ms of walks; measured in bench/bench_imagegraph.cpp).
+constexpr double kPairsPerThread = 2.0e4;
+
 void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, std::int32_t nc,
-                       const IndexPair& pairs, double sigma, const SparseOutput& out) {
+                       const IndexPair& pairs, double sigma, const SparseOutput& out, int threads) {
     const double g = 0.5 / (sigma * sigma);
     const std::int32_t npix = nr * nc;
     WalkTable walks;
     buildWalkTable(walks);
-    WeightMemo memo;
-    std::memset(memo.key, 0xff, sizeof memo.key);  // a NaN pattern: B is never NaN
-    double planes[kEdgeKinds * kPlane];
-    // The weight of every tabulated offset that a column of a tile uses, for each of its rows.
-    double weight[kPathOffsets][kTileRows];
-    bool listed[kPathOffsets] = {};
-    std::int32_t offsets[kPathOffsets];
-    std::uint32_t root[kTileRows];
     // Runs lie one after another, so column j starts at pairStart[j] - pairStart[0]
-    // and the tiles can be taken in any order.
+    // and the tiles can be taken in any order: a band of kTileCols columns is one
+    // part of the work (core/threads.h), with buffers of its own; the memo is a
+    // cache of a pure function, so what a band finds there never changes a bit.
     const double perColumn = 1.0 / static_cast<double>(nr);
-    for (std::int32_t c0 = 0; c0 < nc; c0 += kTileCols)
+    const std::int32_t bands = (nc + kTileCols - 1) / kTileCols;
+    const double work = static_cast<double>(pairs.pairStart[npix] - pairs.pairStart[0]);
+    threads = threads::worthStarting(work, kPairsPerThread, threads < 1 ? threads::threadCount() : threads);
+    threads::forEachPart(bands, threads, [&](std::int64_t band, int) {
+        WeightMemo memo;
+        std::memset(memo.key, 0xff, sizeof memo.key);  // a NaN pattern: B is never NaN
+        double planes[kEdgeKinds * kPlane];
+        // The weight of every tabulated offset that a column of a tile uses, for each of its rows.
+        double weight[kPathOffsets][kTileRows];
+        bool listed[kPathOffsets] = {};
+        std::int32_t offsets[kPathOffsets];
+        std::uint32_t root[kTileRows];
+        const std::int32_t c0 = static_cast<std::int32_t>(band) * kTileCols;
         for (std::int32_t r0 = 0; r0 < nr; r0 += kTileRows) {
             pollInterrupt();  // a tile (and in writeWeights, each pixel's run of walks)
             fillOffers(planes, mag, phase, nr, nc, r0, c0);
@@ -418,6 +429,7 @@ void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, 
                 writeWeights(mag, phase, nr, pairs, memo, g, tc, root, weight, out);
             }
         }
+    });
     out.jc[npix] = pairs.pairStart[npix] - pairs.pairStart[0];
 }
 

@@ -14,7 +14,7 @@
 // 0 * Inf is NaN) or undefined (sigma NaN).
 //
 // Kernels never allocate (weighPairsByEdges keeps fixed tables of about 85 KB on
-// the stack); the caller has checked that every pixel index is below nr*nc, that
+// the stack of every thread it runs on); the caller has checked that every pixel index is below nr*nc, that
 // the run starts never decrease and that each run strictly ascends.
 #ifndef LINKSEG_EDGEWEIGHTS_H
 #define LINKSEG_EDGEWEIGHTS_H
@@ -46,8 +46,11 @@ double findStrongestCrossing(const double* mag, const double* phase, std::int32_
 //   sigma       in   the scale
 //   out         out  pr, ir: one value and row index per listed pair, in run order;
 //                    jc: nr*nc + 1 column starts (pi is not written)
+//   threads     in   bands of columns are shared among at most this many threads
+//                    (core/threads.h; 0: threads::threadCount()); every value is
+//                    computed by one thread as on one, so the bits never change
 void weighPairsByEdges(const double* mag, const double* phase, std::int32_t nr, std::int32_t nc,
-                       const IndexPair& pairs, double sigma, const SparseOutput& out);
+                       const IndexPair& pairs, double sigma, const SparseOutput& out, int threads = 0);
 
 }  // namespace linkseg
 

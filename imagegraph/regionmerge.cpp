@@ -18,10 +18,9 @@ namespace linkseg {
 
 namespace {
 
-constexpr std::int32_t kLevels = 65536;
-// A blurred step of contrast C has edge magnitudes of about 0.31 C along its
-// ridge; region means that differ by C cost kAlike * C, about as much.
-constexpr double kAlike = 0.3;
+constexpr int kTextureFeatures = 8;
+// How many links ahead the first pass asks for the pixels it will need.
+constexpr std::size_t kAhead = 16;
 // The size factor counts a region's pixels in units of 1/kSizeUnits of the
 // image, so that an image and its enlargement merge alike.
 constexpr double kSizeUnits = 1024.0;
@@ -116,27 +115,28 @@ std::vector<double> weighLinks(const double* values, std::int32_t d, std::int32_
     return w;
 }
 
-// Every link of the grid in ascending weight level, ties by link number.
+// Every link of the grid in ascending weight, ties by link number. The first
+// pass takes links of equal weight together (see firstPass), so the order within
+// a tie decides nothing. The links are first counted into 65536 even levels up
+// to the heaviest weight (a level is a monotone function of the weight), then
+// each level is sorted by exact weight: the order is the exact one, and the
+// sorts are short.
 struct RankedLink {
     double weight;
     std::uint32_t id;
 };
-// The scale from weights to levels: the heaviest weight at the top level.
-double levelScale(const std::vector<double>& weight) {
+constexpr std::int32_t kLevels = 65536;
+std::vector<RankedLink> rankLinks(const std::vector<double>& weight, std::int32_t nr, std::int32_t nc) {
+    const std::uint32_t ids = 2u * static_cast<std::uint32_t>(nr) * static_cast<std::uint32_t>(nc);
     double top = 0.0;
     for (const double w : weight) top = std::max(top, w);
-    return top > 0.0 ? (kLevels - 1) / top : 0.0;
-}
-inline std::int32_t levelOf(double w, double toLevel) {
-    const double l = w * toLevel;
-    if (!(l > 0.0)) return 0;  // 0, and 0 * Inf when the heaviest weight is subnormal
-    return l >= kLevels - 1 ? kLevels - 1 : static_cast<std::int32_t>(l);
-}
-std::vector<RankedLink> rankLinks(const std::vector<double>& weight, double toLevel, std::int32_t nr, std::int32_t nc) {
-    const std::int32_t npix = nr * nc;
-    auto level = [&](std::uint32_t id) { return levelOf(weight[id], toLevel); };
+    const double toLevel = top > 0.0 ? (kLevels - 1) / top : 0.0;
+    auto level = [&](std::uint32_t id) {
+        const double l = weight[id] * toLevel;
+        if (!(l > 0.0)) return std::int32_t{0};  // 0, and 0 * Inf when the heaviest weight is subnormal
+        return l >= kLevels - 1 ? kLevels - 1 : static_cast<std::int32_t>(l);
+    };
     std::vector<std::uint32_t> start(kLevels + 1, 0);
-    const std::uint32_t ids = 2u * static_cast<std::uint32_t>(npix);
     std::uint32_t links = 0;
     PollEvery poll;
     for (std::uint32_t id = 0; id < ids; ++id)
@@ -146,8 +146,16 @@ std::vector<RankedLink> rankLinks(const std::vector<double>& weight, double toLe
         }
     for (std::int32_t l = 0; l < kLevels; ++l) start[static_cast<std::size_t>(l) + 1] += start[static_cast<std::size_t>(l)];
     std::vector<RankedLink> order(links);
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
     for (std::uint32_t id = 0; id < ids; ++id)
-        if (poll.add(1), linkExists(id, nr, nc)) order[start[static_cast<std::size_t>(level(id))]++] = {weight[id], id};
+        if (poll.add(1), linkExists(id, nr, nc)) order[next[static_cast<std::size_t>(level(id))]++] = {weight[id], id};
+    for (std::int32_t l = 0; l < kLevels; ++l) {
+        const std::uint32_t from = start[static_cast<std::size_t>(l)], to = start[static_cast<std::size_t>(l) + 1];
+        poll.add(to - from);
+        std::sort(order.begin() + from, order.begin() + to, [](const RankedLink& x, const RankedLink& y) {
+            return x.weight < y.weight || (x.weight == y.weight && x.id < y.id);
+        });
+    }
     return order;
 }
 
@@ -161,33 +169,110 @@ std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const std::vector<Ranke
     auto sameTile = [&](std::int32_t p, std::int32_t q) {
         return tile == 0 || ((p % nr) / tile == (q % nr) / tile && (p / nr) / tile == (q / nr) / tile);
     };
+    // Links of one weight are decided together, each by the regions as they
+    // were before the first of them: then no tie is broken by the order of the
+    // links (by scan direction), and a flipped or transposed image gives the
+    // flipped or transposed regions.
     PollEvery poll;
-    for (const RankedLink& link : order) {
-        poll.add(1);
-        std::int32_t p, q;
-        linkEnds(link.id, nr, &p, &q);
-        if (!sameTile(p, q)) continue;
-        const std::int32_t a = sets.find(p), b = sets.find(q);
-        if (a == b) continue;
+    std::vector<std::size_t> taken;
+    auto byWeight = [&](auto&& joins) {
+        for (std::size_t i = 0; i < order.size();) {
+            std::size_t j = i + 1;
+            while (j < order.size() && order[j].weight == order[i].weight) ++j;
+            poll.add(j - i);
+            if (i + kAhead < order.size()) {
+                // The links come in weight order, scattered over the image: ask
+                // for the pixels of a link a little ahead while this one is decided.
+                std::int32_t p, q;
+                linkEnds(order[i + kAhead].id, nr, &p, &q);
+                __builtin_prefetch(&sets.at(p));
+                __builtin_prefetch(&sets.at(q));
+            }
+            if (j == i + 1) {  // a weight of its own: decided and joined at once
+                std::int32_t p, q;
+                linkEnds(order[i].id, nr, &p, &q);
+                if (sameTile(p, q)) {
+                    const std::int32_t a = sets.find(p), b = sets.find(q);
+                    if (a != b && joins(p, q, a, b, order[i].weight)) sets.join(a, b, order[i].weight);
+                }
+                i = j;
+                continue;
+            }
+            taken.clear();
+            for (std::size_t t = i; t < j; ++t) {
+                std::int32_t p, q;
+                linkEnds(order[t].id, nr, &p, &q);
+                if (!sameTile(p, q)) continue;
+                const std::int32_t a = sets.find(p), b = sets.find(q);
+                if (a != b && joins(p, q, a, b, order[t].weight)) taken.push_back(t);
+            }
+            for (const std::size_t t : taken) {
+                std::int32_t p, q;
+                linkEnds(order[t].id, nr, &p, &q);
+                const std::int32_t a = sets.find(p), b = sets.find(q);
+                if (a != b) sets.join(a, b, order[t].weight);
+            }
+            i = j;
+        }
+    };
+    byWeight([&](std::int32_t, std::int32_t, std::int32_t a, std::int32_t b, double w) {
         const double la = sets.at(a).inner + scale / sets.at(a).size;
         const double lb = sets.at(b).inner + scale / sets.at(b).size;
-        if (link.weight <= std::min(la, lb)) sets.join(a, b, link.weight);
-    }
-    // Every pixel straight to its root: the finds below take one step.
-    for (std::int32_t p = 0; p < npix; ++p) sets.at(p).parent = sets.find(p);
+        return w <= std::min(la, lb);
+    });
     if (minSize > 1) {
         // Only a link with a small region on one side can join now (sizes only
-        // grow), so the sweep passes over the others, in the same ranked order.
+        // grow), in the same ranked order. A small region joins one neighbour
+        // per weight: of those its links of that weight reach, the largest
+        // (then the one of the heaviest inner link; on a tie of both, none at
+        // this weight), so that no small region bridges two others.
         std::vector<char> small(static_cast<std::size_t>(npix), 0);
-        for (std::int32_t p = 0; p < npix; ++p) small[static_cast<std::size_t>(p)] = sets.at(sets.at(p).parent).size < minSize;
-        for (const RankedLink& link : order) {
-            poll.add(1);
-            std::int32_t p, q;
-            linkEnds(link.id, nr, &p, &q);
-            if (!small[static_cast<std::size_t>(p)] && !small[static_cast<std::size_t>(q)]) continue;
-            if (!sameTile(p, q)) continue;
-            const std::int32_t a = sets.find(p), b = sets.find(q);
-            if (a != b && (sets.at(a).size < minSize || sets.at(b).size < minSize)) sets.join(a, b, link.weight);
+        for (std::int32_t p = 0; p < npix; ++p) small[static_cast<std::size_t>(p)] = sets.at(sets.find(p)).size < minSize;
+        struct Pick {
+            std::int32_t from, to;
+            bool tied;
+        };
+        std::vector<Pick> picks;
+        std::vector<std::int32_t> pickOf(static_cast<std::size_t>(npix), -1);  // per root: its entry in picks
+        auto better = [&](std::int32_t x, std::int32_t y) {  // whether root x beats root y as a partner
+            const PixelSets::Node &nx = sets.at(x), &ny = sets.at(y);
+            return nx.size > ny.size || (nx.size == ny.size && nx.inner > ny.inner);
+        };
+        for (std::size_t i = 0; i < order.size();) {
+            std::size_t j = i + 1;
+            while (j < order.size() && order[j].weight == order[i].weight) ++j;
+            poll.add(j - i);
+            picks.clear();
+            for (std::size_t t = i; t < j; ++t) {
+                std::int32_t p, q;
+                linkEnds(order[t].id, nr, &p, &q);
+                if (!small[static_cast<std::size_t>(p)] && !small[static_cast<std::size_t>(q)]) continue;
+                if (!sameTile(p, q)) continue;
+                const std::int32_t a = sets.find(p), b = sets.find(q);
+                if (a == b) continue;
+                for (int side = 0; side < 2; ++side) {
+                    const std::int32_t from = side == 0 ? a : b, to = side == 0 ? b : a;
+                    if (sets.at(from).size >= minSize) continue;
+                    std::int32_t& slot = pickOf[static_cast<std::size_t>(from)];
+                    if (slot < 0) {
+                        slot = static_cast<std::int32_t>(picks.size());
+                        picks.push_back({from, to, false});
+                        continue;
+                    }
+                    Pick* found = &picks[static_cast<std::size_t>(slot)];
+                    if (found->to != to) {
+                        if (better(to, found->to)) *found = {from, to, false};
+                        else if (!better(found->to, to)) found->tied = true;
+                    }
+                }
+            }
+            for (const Pick& k : picks) pickOf[static_cast<std::size_t>(k.from)] = -1;
+            for (const Pick& k : picks) {
+                if (k.tied) continue;
+                const std::int32_t a = sets.find(k.from), b = sets.find(k.to);
+                if (a != b) sets.join(a, b, order[i].weight);
+            }
+            i = j;
         }
     }
     // Number the roots by first appearance; a root's size field is reused as its number
@@ -207,10 +292,49 @@ std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const std::vector<Ranke
     return count;
 }
 
-// A boundary between two regions: the sum and number of its grid links.
+// Sums are kept in fixed point (a power of two as the unit, chosen from the
+// largest magnitude so that it becomes at most 2^20): integer sums are exact in
+// any order, so a region's statistics do not depend on the order its pixels
+// are met in, and a flipped image gives the same bits. Sums of up to 2^31
+// terms stay below 2^52, exact as doubles too.
+double fixedUnit(double top) {
+    if (!(top > 0.0)) return 1.0;
+    int e = 0;
+    std::frexp(top, &e);  // top < 2^e
+    return std::ldexp(1.0, std::min(20 - e, 1000));
+}
+inline std::int64_t fixedOf(double x, double unit) { return std::llround(x * unit); }
+
+// The texture features of a pixel: the mean over the channels of the absolute
+// differences across it along the columns, the rows and the two diagonals, one
+// and three pixels out (a border pixel stands in for a missing one). Feature
+// pairs (0, 1) and (2, 3) trade places under a transpose or a flip, which
+// changes no distance (see featureDistance).
+void textureOf(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc, std::int32_t p,
+               double* f) {
+    const std::int32_t row = p % nr, col = p / nr;
+    for (int i = 0; i < kTextureFeatures; ++i) f[i] = 0.0;
+    const std::size_t npix = static_cast<std::size_t>(nr) * static_cast<std::size_t>(nc);
+    for (std::int32_t c = 0; c < d; ++c) {
+        const double* v = values + static_cast<std::size_t>(c) * npix;
+        for (int s = 0; s < kTextureFeatures / 4; ++s) {
+            const std::int32_t step = s == 0 ? 1 : 3;
+            const std::int32_t up = std::max(row - step, 0), down = std::min(row + step, nr - 1);
+            const std::int32_t left = std::max(col - step, 0), right = std::min(col + step, nc - 1);
+            auto at = [&](std::int32_t r, std::int32_t k) { return v[static_cast<std::size_t>(k) * static_cast<std::size_t>(nr) + static_cast<std::size_t>(r)]; };
+            f[4 * s + 0] += std::fabs(at(row, right) - at(row, left));
+            f[4 * s + 1] += std::fabs(at(down, col) - at(up, col));
+            f[4 * s + 2] += std::fabs(at(down, right) - at(up, left));
+            f[4 * s + 3] += std::fabs(at(down, left) - at(up, right));
+        }
+    }
+    for (int i = 0; i < kTextureFeatures; ++i) f[i] /= d;
+}
+
+// A boundary between two regions: the fixed-point sum and number of its grid links.
 struct Boundary {
-    double sum;
-    double links;
+    std::int64_t sum;
+    std::int64_t links;
     std::uint64_t stamp;  // which queue entry is current
 };
 
@@ -226,56 +350,141 @@ struct Later {
     }
 };
 
-void mergeOrder(const double* values, std::int32_t d, const std::vector<double>& weight, double areaWeight,
-                RegionTree* tree) {
+void mergeOrder(const double* values, std::int32_t d, const std::vector<double>& weight, const MergeCost& mc,
+                double areaWeight, RegionTree* tree) {
     const std::int32_t nr = tree->nr, nc = tree->nc, npix = nr * nc, count = tree->count;
+    const std::size_t nf = static_cast<std::size_t>(d) + kTextureFeatures;  // features per region
     const double sizeUnit = static_cast<double>(npix) / kSizeUnits;
     const std::vector<std::int32_t>& region = tree->region;
-    // Every region's value sums (d per region) and pixel count: its mean colour.
-    std::vector<double> sums(static_cast<std::size_t>(count) * static_cast<std::size_t>(d), 0.0);
-    std::vector<double> pixels(static_cast<std::size_t>(count), 0.0);
     PollEvery poll;
-    for (std::int32_t p = 0; p < npix; ++p) {
-        poll.add(static_cast<std::size_t>(d));
-        const std::size_t r = static_cast<std::size_t>(region[static_cast<std::size_t>(p)]);
-        pixels[r] += 1.0;
+
+    // Fixed-point units: one for the values, one for the texture features, one
+    // for the link weights.
+    double topValue = 0.0, topWeight = 0.0, topTexture = 0.0;
+    const std::size_t nvalues = static_cast<std::size_t>(npix) * static_cast<std::size_t>(d);
+    for (std::size_t i = 0; i < nvalues; ++i) topValue = std::max(topValue, std::fabs(values[i]));
+    for (const double w : weight) topWeight = std::max(topWeight, w);
+    topTexture = 2.0 * topValue;  // a difference of two values
+    const double valueUnit = fixedUnit(topValue), textureUnit = fixedUnit(topTexture), weightUnit = fixedUnit(topWeight);
+
+    // Every region's feature sums (nf per region: the d values, then the
+    // texture features) and pixel count; the image's totals.
+    std::vector<std::int64_t> sums(static_cast<std::size_t>(count) * nf, 0);
+    std::vector<std::int64_t> pixels(static_cast<std::size_t>(count), 0);
+    auto featuresOf = [&](std::int32_t p, std::int64_t* q) {
         for (std::int32_t c = 0; c < d; ++c)
-            sums[r * static_cast<std::size_t>(d) + static_cast<std::size_t>(c)] +=
-                values[static_cast<std::size_t>(c) * static_cast<std::size_t>(npix) + static_cast<std::size_t>(p)];
-    }
-    // The cost of joining two regions: the mean weight of their boundary, or, when
-    // less, kAlike times the distance between their mean values (two pieces of one
-    // thin object look alike even where their boundary runs across its edges),
-    // times 1 + areaWeight * log(1 + smaller size / sizeUnit): with an areaWeight
-    // above 0 a small region goes before two large ones whose boundary is not
-    // much weaker than its own. Sizes only grow, so a cost never falls by it.
-    auto costOf = [&](std::int32_t a, std::int32_t b, const Boundary& bd) {
-        double dist = 0.0;
-        const std::size_t ia = static_cast<std::size_t>(a) * static_cast<std::size_t>(d);
-        const std::size_t ib = static_cast<std::size_t>(b) * static_cast<std::size_t>(d);
-        const double na = pixels[static_cast<std::size_t>(a)], nb = pixels[static_cast<std::size_t>(b)];
-        for (std::int32_t c = 0; c < d; ++c) {
-            const double diff = sums[ia + static_cast<std::size_t>(c)] / na - sums[ib + static_cast<std::size_t>(c)] / nb;
-            dist += diff * diff;
-        }
-        const double cost = std::min(bd.sum / bd.links, kAlike * std::sqrt(dist));
-        if (areaWeight == 0.0 || cost == 0.0) return cost;  // and no 0 * Inf for a huge areaWeight
-        return cost * (1.0 + areaWeight * std::log1p(std::min(na, nb) / sizeUnit));
+            q[c] = fixedOf(values[static_cast<std::size_t>(c) * static_cast<std::size_t>(npix) + static_cast<std::size_t>(p)], valueUnit);
+        double t[kTextureFeatures];
+        textureOf(values, d, nr, nc, p, t);
+        for (int i = 0; i < kTextureFeatures; ++i) q[d + i] = fixedOf(t[i], textureUnit);
     };
-    // The boundary links, keyed by their region pair, summed per pair.
-    std::vector<std::pair<std::uint64_t, double>> links;
+    std::vector<std::int64_t> q(nf), total(nf, 0);
+    for (std::int32_t p = 0; p < npix; ++p) {
+        poll.add(nf);
+        const std::size_t r = static_cast<std::size_t>(region[static_cast<std::size_t>(p)]);
+        featuresOf(p, q.data());
+        pixels[r] += 1;
+        for (std::size_t f = 0; f < nf; ++f) {
+            sums[r * nf + f] += q[f];
+            total[f] += q[f];
+        }
+    }
+    // The spread of the values and of the texture features over the image: the
+    // mean absolute deviation from the (whole-number) mean, exact in integers.
+    std::vector<std::int64_t> deviation(nf, 0);
+    for (std::int32_t p = 0; p < npix; ++p) {
+        poll.add(nf);
+        featuresOf(p, q.data());
+        for (std::size_t f = 0; f < nf; ++f) {
+            const std::int64_t mean = total[f] / npix;
+            deviation[f] += q[f] > mean ? q[f] - mean : mean - q[f];
+        }
+    }
+    // (The texture features' deviations, each below 2^52, are summed in
+    // integers: features that trade places under a flip give the same sum.)
+    double valueSpread = 0.0;
+    std::int64_t textureDeviation = 0;
+    for (std::size_t f = 0; f < nf; ++f) {
+        if (f < static_cast<std::size_t>(d)) valueSpread += static_cast<double>(deviation[f]);
+        else textureDeviation += deviation[f];
+    }
+    valueSpread /= static_cast<double>(npix) * d;
+    const double textureSpread = static_cast<double>(textureDeviation) / (static_cast<double>(npix) * kTextureFeatures);
+    // Squared distances are divided by these (1 where a spread is 0: then
+    // every difference is 0 too).
+    const double valueScale = valueSpread > 0.0 ? 1.0 / (valueSpread * valueSpread * d) : 1.0;
+    // The texture spread counts at least textureFloor times the values' spread
+    // (in texture units): a drawn image of flat regions has almost no texture,
+    // and the texture of its edge strips is no reason to keep them apart.
+    const double textureSpreadAtLeast = std::max(textureSpread, mc.textureFloor * valueSpread / valueUnit * textureUnit);
+    const double textureScale = textureSpreadAtLeast > 0.0
+                                    ? mc.texture / (textureSpreadAtLeast * textureSpreadAtLeast * kTextureFeatures)
+                                    : 1.0;
+
+    // The boundary links, keyed by their region pair, summed per pair; the
+    // links inside each region, summed per region.
+    std::vector<std::pair<std::uint64_t, std::int64_t>> links;
+    std::vector<std::int64_t> innerSum(static_cast<std::size_t>(count), 0), innerLinks(static_cast<std::size_t>(count), 0);
+    std::int64_t allSum = 0, allLinks = 0;
     for (std::uint32_t id = 0; id < 2u * static_cast<std::uint32_t>(npix); ++id) {
         poll.add(1);
         if (!linkExists(id, nr, nc)) continue;
-        std::int32_t p, q;
-        linkEnds(id, nr, &p, &q);
-        std::int32_t a = region[static_cast<std::size_t>(p)], b = region[static_cast<std::size_t>(q)];
-        if (a == b) continue;
+        std::int32_t p, qq;
+        linkEnds(id, nr, &p, &qq);
+        const std::int64_t w = fixedOf(weight[id], weightUnit);
+        allSum += w;
+        ++allLinks;
+        std::int32_t a = region[static_cast<std::size_t>(p)], b = region[static_cast<std::size_t>(qq)];
+        if (a == b) {
+            innerSum[static_cast<std::size_t>(a)] += w;
+            ++innerLinks[static_cast<std::size_t>(a)];
+            continue;
+        }
         if (a > b) std::swap(a, b);
-        links.emplace_back((static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint32_t>(b), weight[id]);
+        links.emplace_back((static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint32_t>(b), w);
     }
+    // A boundary is measured against the links inside its two regions, and
+    // those against a floor of a share of the image's mean link.
+    const double floorWeight = allLinks > 0 ? mc.floor * static_cast<double>(allSum) / static_cast<double>(allLinks) : 0.0;
+
+    // The cost of joining regions a and b (slots) across boundary bd:
+    //   h(a, b) * (D + boundary * max(0, B / (I + floor) - 1)^2)
+    // h = (|a||b| / (|a| + |b|))^size, D the squared distance of the two mean
+    // feature vectors (values and texture, each over its spread), B the
+    // boundary's mean link and I the mean link inside the two regions.
+    auto costOf = [&](std::int32_t a, std::int32_t b, const Boundary& bd) {
+        const std::size_t ia = static_cast<std::size_t>(a) * nf, ib = static_cast<std::size_t>(b) * nf;
+        const double na = static_cast<double>(pixels[static_cast<std::size_t>(a)]);
+        const double nb = static_cast<double>(pixels[static_cast<std::size_t>(b)]);
+        auto diff = [&](std::size_t f) {
+            return static_cast<double>(sums[ia + f]) / na - static_cast<double>(sums[ib + f]) / nb;
+        };
+        double dv = 0.0;
+        for (std::int32_t c = 0; c < d; ++c) {
+            const double x = diff(static_cast<std::size_t>(c));
+            dv += x * x;
+        }
+        double dt = 0.0;
+        for (int g = 0; g < kTextureFeatures; g += 2) {  // the pairs that trade places, each summed first
+            const double x = diff(static_cast<std::size_t>(d + g)), y = diff(static_cast<std::size_t>(d + g + 1));
+            dt += x * x + y * y;
+        }
+        const double boundary = static_cast<double>(bd.sum) / static_cast<double>(bd.links);
+        const std::int64_t il = innerLinks[static_cast<std::size_t>(a)] + innerLinks[static_cast<std::size_t>(b)];
+        const double inner =
+            il > 0 ? static_cast<double>(innerSum[static_cast<std::size_t>(a)] + innerSum[static_cast<std::size_t>(b)]) / static_cast<double>(il)
+                   : 0.0;
+        const double below = inner + floorWeight;
+        const double excess = below > 0.0 ? std::max(0.0, boundary / below - 1.0) : 0.0;
+        const double h = std::pow(na * nb / (na + nb), mc.size);
+        const double e2 = excess * excess;
+        const double colour = mc.gate > 0.0 ? dv * valueScale * (e2 / (e2 + mc.gate * mc.gate)) : dv * valueScale;
+        const double cost = h * (colour + dt * textureScale) + std::pow(na * nb / (na + nb), mc.boundarySize) * mc.boundary * e2;
+        if (areaWeight == 0.0 || cost == 0.0) return cost;
+        return cost * (1.0 + areaWeight * std::log1p(std::min(na, nb) / sizeUnit));
+    };
     std::sort(links.begin(), links.end(),
-              [](const std::pair<std::uint64_t, double>& x, const std::pair<std::uint64_t, double>& y) {
+              [](const std::pair<std::uint64_t, std::int64_t>& x, const std::pair<std::uint64_t, std::int64_t>& y) {
                   return x.first < y.first;
               });
     std::vector<std::unordered_map<std::int32_t, Boundary>> adj(static_cast<std::size_t>(count));
@@ -284,10 +493,10 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     for (std::size_t i = 0; i < links.size();) {
         poll.add(16);  // a region pair: two hash-table writes and a queue push
         const std::uint64_t key = links[i].first;
-        double sum = 0.0, n = 0.0;
+        std::int64_t sum = 0, n = 0;
         for (; i < links.size() && links[i].first == key; ++i) {
             sum += links[i].second;
-            n += 1.0;
+            ++n;
         }
         const std::int32_t a = static_cast<std::int32_t>(key >> 32), b = static_cast<std::int32_t>(key & 0xffffffffu);
         const Boundary bd{sum, n, ++stamp};
@@ -295,7 +504,7 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
         adj[static_cast<std::size_t>(b)][a] = bd;
         queue.push({costOf(a, b, bd), bd.stamp, a, b});
     }
-    std::vector<std::pair<std::uint64_t, double>>().swap(links);
+    std::vector<std::pair<std::uint64_t, std::int64_t>>().swap(links);
 
     std::vector<std::int32_t> node(static_cast<std::size_t>(count));  // tree node of each live slot
     std::vector<char> alive(static_cast<std::size_t>(count), 1);
@@ -308,31 +517,31 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
         node[static_cast<std::size_t>(keep)] = count + static_cast<std::int32_t>(tree->merges.size()) - 1;
         alive[static_cast<std::size_t>(gone)] = 0;
     };
-    while (!queue.empty()) {
-        poll.add(16);
-        const Candidate c = queue.top();
-        queue.pop();
-        if (!alive[static_cast<std::size_t>(c.a)] || !alive[static_cast<std::size_t>(c.b)]) continue;
-        auto& adjA = adj[static_cast<std::size_t>(c.a)];
-        const auto found = adjA.find(c.b);
-        if (found == adjA.end() || found->second.stamp != c.stamp) continue;
-        // A region's mean moves as it grows, so a queued cost may be out of date:
-        // one that has risen goes back into the queue at its present value.
-        const double now = costOf(c.a, c.b, found->second);
-        if (now > c.cost) {
-            found->second.stamp = ++stamp;
-            adj[static_cast<std::size_t>(c.b)][c.a].stamp = stamp;
-            queue.push({now, stamp, c.a, c.b});
-            continue;
+    // The slot that holds a region now (a joined slot points to the one that took it).
+    std::vector<std::int32_t> holder(static_cast<std::size_t>(count));
+    for (std::int32_t r = 0; r < count; ++r) holder[static_cast<std::size_t>(r)] = r;
+    auto holderOf = [&](std::int32_t r) {
+        while (holder[static_cast<std::size_t>(r)] != r) {
+            const std::int32_t up = holder[static_cast<std::size_t>(holder[static_cast<std::size_t>(r)])];
+            holder[static_cast<std::size_t>(r)] = up;
+            r = up;
         }
+        return r;
+    };
+    // Joins the regions of slots a and b (neighbours) at the given cost.
+    auto join = [&](std::int32_t a, std::int32_t b, double cost) {
         // The region with more neighbours keeps its table; the other's boundaries
         // move into it.
-        std::int32_t keep = c.a, gone = c.b;
+        std::int32_t keep = a, gone = b;
         if (adj[static_cast<std::size_t>(keep)].size() < adj[static_cast<std::size_t>(gone)].size()) std::swap(keep, gone);
         auto& adjKeep = adj[static_cast<std::size_t>(keep)];
         auto& adjGone = adj[static_cast<std::size_t>(gone)];
+        const Boundary between = adjKeep.at(gone);
+        holder[static_cast<std::size_t>(gone)] = keep;
+        // The boundary between the two becomes inner links of the joined region.
+        innerSum[static_cast<std::size_t>(keep)] += innerSum[static_cast<std::size_t>(gone)] + between.sum;
+        innerLinks[static_cast<std::size_t>(keep)] += innerLinks[static_cast<std::size_t>(gone)] + between.links;
         adjKeep.erase(gone);
-        std::vector<std::int32_t> pending;
         // Neighbours in a fixed order (the hash table's order is not part of the result).
         std::vector<std::pair<std::int32_t, Boundary>> moving(adjGone.begin(), adjGone.end());
         std::sort(moving.begin(), moving.end(),
@@ -347,21 +556,48 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
             Boundary& joined = adjKeep[x];
             joined.sum += m.second.sum;
             joined.links += m.second.links;
-            joined.stamp = ++stamp;
             adjX[keep] = joined;
-            pending.push_back(x);
         }
         std::unordered_map<std::int32_t, Boundary>().swap(adjGone);
-        // keep takes gone's pixels, then its changed boundaries are scored.
+        // keep takes gone's pixels; then every boundary of keep is scored again
+        // (its size and means have changed), in neighbour order.
         pixels[static_cast<std::size_t>(keep)] += pixels[static_cast<std::size_t>(gone)];
-        for (std::int32_t ch = 0; ch < d; ++ch)
-            sums[static_cast<std::size_t>(keep) * static_cast<std::size_t>(d) + static_cast<std::size_t>(ch)] +=
-                sums[static_cast<std::size_t>(gone) * static_cast<std::size_t>(d) + static_cast<std::size_t>(ch)];
-        for (const std::int32_t x : pending) {
-            const Boundary& joined = adjKeep[x];
+        for (std::size_t f = 0; f < nf; ++f)
+            sums[static_cast<std::size_t>(keep) * nf + f] += sums[static_cast<std::size_t>(gone) * nf + f];
+        std::vector<std::int32_t> around;
+        around.reserve(adjKeep.size());
+        for (const auto& e : adjKeep) around.push_back(e.first);
+        std::sort(around.begin(), around.end());
+        for (const std::int32_t x : around) {
+            Boundary& joined = adjKeep[x];
+            joined.stamp = ++stamp;
+            adj[static_cast<std::size_t>(x)][keep].stamp = stamp;
             queue.push({costOf(keep, x, joined), joined.stamp, std::min(keep, x), std::max(keep, x)});
         }
-        record(keep, gone, c.cost);
+        record(keep, gone, cost);
+    };
+    auto current = [&](const Candidate& c) {
+        if (!alive[static_cast<std::size_t>(c.a)] || !alive[static_cast<std::size_t>(c.b)]) return false;
+        const auto& adjA = adj[static_cast<std::size_t>(c.a)];
+        const auto found = adjA.find(c.b);
+        return found != adjA.end() && found->second.stamp == c.stamp;
+    };
+    std::vector<Candidate> tied;
+    while (!queue.empty()) {
+        poll.add(16);
+        // The cheapest pair and every other pair of exactly its cost are joined
+        // together, as pairs of the first pass are: a mirror image ties where the
+        // image does, and no tie is broken by where a region lies.
+        tied.clear();
+        while (!queue.empty() && (tied.empty() || queue.top().cost == tied.front().cost)) {
+            const Candidate c = queue.top();
+            queue.pop();
+            if (current(c)) tied.push_back(c);
+        }
+        for (const Candidate& c : tied) {
+            const std::int32_t a = holderOf(c.a), b = holderOf(c.b);
+            if (a != b) join(a, b, c.cost);
+        }
     }
     // A grid's regions are all linked; should any be left apart, join them in order.
     std::int32_t first = -1;
@@ -375,13 +611,14 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
 }  // namespace
 
 void growRegions(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc, std::int32_t k, double scale,
-                 std::int32_t minSize, double areaWeight, RegionTree* tree) {
+                 std::int32_t minSize, double areaWeight, const MergeCost& mergeCost, RegionTree* tree) {
     tree->nr = nr;
     tree->nc = nc;
-    const std::vector<double> weight = weighLinks(values, d, nr, nc);
     {
-        const double toLevel = levelScale(weight);
-        const std::vector<RankedLink> order = rankLinks(weight, toLevel, nr, nc);
+        // The ranked links carry their weights: the weights by link number are
+        // given back during the first pass and weighed again for the merges
+        // (the same bits), so the two never take memory at once.
+        const std::vector<RankedLink> order = rankLinks(weighLinks(values, d, nr, nc), nr, nc);
         tree->count = firstPass(nr, nc, order, scale, minSize, 0, &tree->region);
         const std::int64_t npix = static_cast<std::int64_t>(nr) * nc;
         if (tree->count < k && minSize > 1) {
@@ -390,7 +627,13 @@ void growRegions(const double* values, std::int32_t d, std::int32_t nr, std::int
             minSize = static_cast<std::int32_t>(room < 1 ? 1 : (room < minSize ? room : minSize - 1));
             tree->count = firstPass(nr, nc, order, scale, minSize, 0, &tree->region);
         }
+        if (tree->count < k && minSize > 1) {
+            // No size floor at all (still the same in any orientation).
+            minSize = 1;
+            tree->count = firstPass(nr, nc, order, scale, minSize, 0, &tree->region);
+        }
         if (tree->count < k) {
+            // A near-flat image: tiles, anchored at the first pixel.
             // The largest tile size whose tiles number at least k (1 always does).
             std::int32_t t = static_cast<std::int32_t>(std::sqrt(static_cast<double>(npix) / k)) + 1;
             auto tiles = [&](std::int64_t s) { return ((nr + s - 1) / s) * ((nc + s - 1) / s); };
@@ -398,7 +641,7 @@ void growRegions(const double* values, std::int32_t d, std::int32_t nr, std::int
             tree->count = firstPass(nr, nc, order, scale, minSize, t, &tree->region);
         }
     }
-    mergeOrder(values, d, weight, areaWeight, tree);
+    mergeOrder(values, d, weighLinks(values, d, nr, nc), mergeCost, areaWeight, tree);
 }
 
 void cutRegionTree(const RegionTree& tree, std::int32_t k, double* segments) {

@@ -8,6 +8,7 @@
 #include "linkage/seedtables.h"
 
 #include "core/interrupt.h"
+#include "core/threads.h"
 #include "linkage/arena.h"
 #include "linkage/counts.h"
 #include "linkage/directedpairs.h"
@@ -20,6 +21,10 @@
 namespace linkseg {
 
 namespace {
+
+// Terms of W read (two per member pair) below which one more thread does not pay
+// for its start: about 0.1 ms.
+constexpr double kPairWorkPerThread = 1.0e5;
 
 void mirrorUpper(double* t, std::int32_t nC) {
     for (std::int32_t h = 0; h < nC; ++h)
@@ -295,9 +300,19 @@ void fillMeanLinkTable(const double* W, std::int32_t n, const ClusterMembers* cl
 }
 
 void fillNearTables(const double* W, std::int32_t n, const ClusterMembers* clusters, std::int32_t nC,
-                    const unsigned char* nearMask, double* linkTab, double* oneWayTab) {
+                    const unsigned char* nearMask, double* linkTab, double* oneWayTab, int threads) {
     if (oneWayTab) fillAll(oneWayTab, nC, kUnscored);
-    for (std::int32_t i = 0; i < nC; ++i) {
+    // Column i of the pairs writes (j, i) of both tables and (i, j) of the
+    // directed one, j < i: no entry another column writes. The columns are
+    // shared among threads (core/threads.h), the longest first (on one thread in
+    // order, as before); each entry is
+    // computed by one thread in its documented order, so the bits never change.
+    std::size_t members = 0;
+    for (std::int32_t k = 0; k < nC; ++k) members += static_cast<std::size_t>(clusters[k].count);
+    const double work = 0.5 * static_cast<double>(members) * static_cast<double>(members);  // every pair marked
+    threads = threads::worthStarting(work, kPairWorkPerThread, threads < 1 ? threads::threadCount() : threads);
+    threads::forEachPart(nC, threads, [&](std::int64_t part, int) {
+        const std::int32_t i = threads > 1 ? nC - 1 - static_cast<std::int32_t>(part) : static_cast<std::int32_t>(part);
         pollInterrupt();  // the pairs of one column
         const std::int32_t nB = clusters[i].count;
         for (std::int32_t j = 0; j < i; ++j) {
@@ -316,7 +331,7 @@ void fillNearTables(const double* W, std::int32_t n, const ClusterMembers* clust
                 oneWayTab[cell(i, j, nC)] = btoa;
             }
         }
-    }
+    });
     mirrorUpper(linkTab, nC);
 }
 

@@ -70,8 +70,11 @@ void fillMeanLinkTable(const double* W, std::int32_t n, const ClusterMembers* cl
 //                      else kUnscored; the diagonal is left as it was
 //   oneWayTab  out     (r, c), r != c: D(cluster r -> cluster c) normalised if the
 //                      pair is marked, else kUnscored; diagonal kUnscored. May be null.
+//   threads    in      columns of pairs are shared among at most this many threads
+//                      (core/threads.h; 0: threads::threadCount()); the same bits
+//                      for every count
 void fillNearTables(const double* W, std::int32_t n, const ClusterMembers* clusters, std::int32_t nC,
-                    const unsigned char* nearMask, double* linkTab, double* oneWayTab);
+                    const unsigned char* nearMask, double* linkTab, double* oneWayTab, int threads = 0);
 
 }  // namespace linkseg
 

@@ -40,7 +40,8 @@
 %   Memory and interrupts: as for every module (help linkseg).
 %   One pixel's run of walks has no poll of its own: (2A+1)(2B+1) walks of
 %   up to max(A, B) steps for pairs from gridlinks with radius [A B], about
-%   0.1 s at radius 300.
+%   0.1 s at radius 300. Bands of 16 columns are shared among the threads
+%   linkseg_threads allows; W is the same bits for every number of threads.
 %
 %   Errors
 %     wrongInputCount   "Four input arguments required"

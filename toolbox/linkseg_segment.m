@@ -13,7 +13,8 @@
 %                 blocks (the last ones at the border smaller), and the
 %                 segments are enlarged to full size at the end (enlarge).
 %     blur        every channel is blurred (5-by-5 binomial, the border pixels
-%                 repeated outwards). A link of the pixel grid (each pixel with
+%                 repeated outwards; a flipped or transposed image gives the
+%                 flipped or transposed blur, bit for bit). A link of the pixel grid (each pixel with
 %                 the one below and the one to its right) weighs the mean
 %                 edge magnitude of its two pixels: the length of the
 %                 gradient of the blurred image, root mean square over the
@@ -24,17 +25,24 @@
 %                 links (a minimum spanning forest: a link joins two regions
 %                 while its weight is at most each region's heaviest inner
 %                 link plus 'scale' / its size; then every region smaller
-%                 than 'minSize' joins its neighbour across its lightest
-%                 link). Neighbouring regions are then merged, the pair whose
-%                 shared boundary has the lowest mean link weight first (or,
-%                 where less, 0.3 times the distance between their mean
-%                 colours), until K remain. A seam through a flat region
-%                 costs little more than the noise, an object's outline its
-%                 contrast, so objects stay apart until only K segments are
-%                 left. With 'areaWeight' W above 0 every cost is multiplied
-%                 by 1 + W*log(1 + 1024*s/(NR*NC)), s the smaller region's
-%                 pixels: small regions then join before large parts whose
-%                 boundary is not much stronger. See regiontree.
+%                 than 'minSize' joins a neighbour across its lightest
+%                 link). Neighbouring regions are then merged by what they
+%                 hold and by the boundary between them, the cheapest pair
+%                 first, until K remain. The cost grows with how much the
+%                 two regions' mean colours differ across an edge, how much
+%                 their textures differ (their mean oriented gradient
+%                 energy, one and three pixels out), and how much stronger
+%                 their shared boundary is than their insides, and it is
+%                 weighted by |A||B|/(|A|+|B|) of their sizes: small regions
+%                 join first, and the K segments go to the image's main
+%                 parts (a shaded background or a textured area becomes one
+%                 segment; an object stays apart by its outline or its
+%                 colour). With 'areaWeight' W above 0 every cost is further
+%                 multiplied by 1 + W*log(1 + 1024*s/(NR*NC)), s the smaller
+%                 region's pixels. The segments of a flipped or transposed
+%                 image are the flipped or transposed segments (unless K
+%                 falls among merges of exactly equal cost, as on a
+%                 mirror-symmetric drawing). See regiontree.
 %
 %   Method 'spectral' (the toolkit's pixel-graph pipeline): gridlinks lists
 %   every pixel's neighbours within 'radius' rows and columns (or a sample of
@@ -58,20 +66,20 @@
 %
 %   Options (name, value pairs or structs of options, names in any case, a
 %   unique prefix accepted). make quality-segment measures the defaults; the
-%   README quotes its figures.
+%   README quotes its figures. The merge cost's constants were chosen there:
+%   on drawn images with objects, texture mosaics of scikit-image's textures
+%   (and their JPEG copies) and photographs at K = 8, 12 and 25, beside
+%   felzenszwalb, slic and OpenCV's graph segmentation.
 %     'method'        'regions' (default) or 'spectral'.
 %     'scale'         how readily the first pass joins pixels, a number of at
 %                     least 0 (default 0.02; larger: fewer, larger regions).
 %     'minSize'       the smallest first-pass region in pixels, a whole
 %                     number of at least 1 (default 30); a region of fewer
 %                     pixels can come out only when K needs it.
-%     'areaWeight'    how much a merge's cost grows with the size of the
-%                     smaller region, a number of at least 0 (default 0:
-%                     the boundary alone). Larger: small regions join before
-%                     large parts whose boundary is not much stronger, which
-%                     keeps the large parts of a photograph apart at small K;
-%                     on a strongly shaded background it can split the
-%                     background before a low-contrast object is found.
+%     'areaWeight'    how much further a merge's cost grows with the size of
+%                     the smaller region, a number within 0 ... 1e6 (default
+%                     0: the merge cost's own size weighting alone). Larger:
+%                     small regions join still earlier.
 %     'reduce'        a whole number F of at least 1 (default 1): segment the
 %                     image averaged over F-by-F blocks; memory and time fall
 %                     by about F^2, the segments follow edges to F pixels.
@@ -141,7 +149,7 @@
 %     badOption       "linkseg_segment: method must be 'regions' or 'spectral'"
 %     badOption       "linkseg_segment: scale must be a number of at least 0"
 %     badOption       "linkseg_segment: minSize must be a whole number of at least 1"
-%     badOption       "linkseg_segment: areaWeight must be a number of at least 0"
+%     badOption       "linkseg_segment: areaWeight must be a number within 0 ... 1e6"
 %     badOption       "linkseg_segment: reduce must be a whole number within 1 ... <min(NR, NC)/2>"
 %     badOption       "linkseg_segment: memoryLimit must be a positive number of bytes"
 %     badOption       "linkseg_segment: verbose must be true or false"

@@ -42,7 +42,9 @@
 %
 %   Memory and interrupts: as for every module (help linkseg).
 %   The call of rukFindKcCluster has no poll of ours: the host interrupts
-%   it itself.
+%   it itself. On a full graph the marked pairs are scored on the threads
+%   linkseg_threads allows; the tables are the same bits for every number
+%   of threads.
 %
 %   Errors
 %     wrongInputCount   "Wrong number of input!"

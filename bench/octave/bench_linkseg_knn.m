@@ -26,8 +26,8 @@ function [d2, nbr] = blocked_product (X, k)
   end
 end
 
-function [D2, IDX] = two_outputs (X, k)
-  [D2, IDX] = linkseg_knn (X, k);
+function [IDX, D2] = two_outputs (X, k)
+  [IDX, D2] = linkseg_knn (X, k, 'squared', true);
 end
 
 cases = {'20000x10_k10_mixture', mixture(20000, 10), 10; ...
@@ -36,7 +36,7 @@ cases = {'20000x10_k10_mixture', mixture(20000, 10), 10; ...
 for c = 1:rows (cases)
   [name, X, k] = cases{c, :};
   [d2, nbr] = blocked_product (X, k);
-  [D2, IDX] = linkseg_knn (X, k);
+  [IDX, D2] = linkseg_knn (X, k, 'squared', true);
   % The product form rounds differently; the neighbour sets agree up to ties.
   agree = mean (sum (sort (nbr', 2) == sort (IDX, 2), 2) == k);
   assert (agree > 0.95, 'linkseg_knn and the product disagree on %s', name);
@@ -49,7 +49,7 @@ sizes = [100000 1000000];
 t = zeros (size (sizes));
 for s = 1:numel (sizes)
   X = mixture (sizes(s), 10);
-  tic; [D2, IDX] = linkseg_knn (X, 10); t(s) = toc;
+  tic; [IDX, D2] = linkseg_knn (X, 10, 'squared', true); t(s) = toc;
   clear D2 IDX X;
 end
 e = log (t(2) / t(1)) / log (sizes(2) / sizes(1));

@@ -1,6 +1,7 @@
 % SPDX-License-Identifier: BSD-3-Clause
 % SEGMENT_QUALITY  linkseg_segment beside felzenszwalb and slic (scikit-image)
-% on drawn images with known regions and on sample photographs.
+% and OpenCV's graph segmentation, on drawn images with known regions, on
+% texture mosaics (and their JPEG copies) and on sample photographs.
 %
 %   segment_quality() runs the evaluation as `make quality-segment` does.
 %   segment_quality(VARIANTS) scores linkseg_segment once per option
@@ -16,10 +17,32 @@
 %   the peers run in one Python process per image, the peak reset between
 %   runs. linkseg_segment gets K = the number of truth regions (objects + 1
 %   with a background); felzenszwalb runs at several scales (the table shows
-%   its best scale per image, the summary every scale) and slic at K
-%   segments with four compactness values (the best shown). On a photograph
-%   without a truth felzenszwalb is shown at the scale that did best over
-%   the images with a truth, slic at compactness 10 (colour) or 0.3 (grey).
+%   its best scale per image, the summary every scale), slic at K
+%   segments with four compactness values (the best shown) and OpenCV's
+%   graph segmentation at five values of its k (the best shown). On a
+%   photograph without a truth felzenszwalb and OpenCV are shown at the
+%   value that did best over the images with a truth, slic at compactness
+%   10 (colour) or 0.3 (grey). NMI is linkseg_nmi's (arithmetic
+%   normalisation), the toolkit's one NMI.
+%
+%   Texture mosaics (segq_textures.py): eight mosaics of scikit-image's
+%   textures and photographs (Voronoi cells, strips, a silhouette; three
+%   with every texture at the same mean and deviation), 512^2 (quick:
+%   256^2, four of them), each also after JPEG at quality 20 (tex-*-jpeg):
+%   the summary gives the mean NMI over the mosaics and the largest change
+%   of NMI from a mosaic to its JPEG copy.
+%
+%   Photographs (camera, coffee, astronaut, chelsea, clock, rocket, slide),
+%   in this process: the largest segment's share of the pixels at K = 8
+%   and 12, and a picture per photograph and K = 8, 12, 25 of linkseg_segment
+%   beside slic at K and felzenszwalb and OpenCV at their chosen value
+%   (<out>/segment_<photo>_K<k>.png). Orientation: the image flipped and
+%   transposed eight ways, segmented, and the segments brought back: the
+%   share of pixels whose segment is the same as in the upright image (a
+%   pixel counts when its two segments are each other's best overlap), on
+%   the photographs and on drawn images (among them a noiseless disc at K =
+%   9: its mirror-image edge pixels tie exactly, and where K falls among
+%   such ties no rule can choose alike in every orientation).
 %
 %   Images: the drawn ones of segq_images and scikit-image's sample
 %   photographs (exported once by segq_photos.py into <out>/data/; the coins
@@ -38,8 +61,9 @@
 %     LINKSEG_QUALITY_OUT       where the results go (default build/quality)
 %     LINKSEG_QUALITY_QUICK     1: a few small images, coins, scaling to 512^2
 %     LINKSEG_QUALITY_IMAGES    comma-separated image names (drawn images of
-%                               segq_images, and coins, camera, coffee,
-%                               astronaut, chelsea) instead of the set
+%                               segq_images, tex-* mosaics, and coins,
+%                               camera, coffee, astronaut, chelsea, clock,
+%                               rocket, slide) instead of the set
 %     LINKSEG_QUALITY_VARIANTS  an Octave expression giving VARIANTS, e.g.
 %                               "{'sigma 0.02', {'sigma', 0.02}}"
 %     LINKSEG_QUALITY_SCALE_MAX largest side of the scaling run (default
@@ -71,9 +95,13 @@ function segment_quality (variants)
   end
 
   cases = load_cases (cfg);
+  for c = 1:numel (cases)                          % filled by the peers' runs
+    cases(c).felz_scale = []; cases(c).ocv_k = [];
+  end
   results = struct ('image', {}, 'method', {}, 'score', {}, 'seconds', {}, 'mb', {}, 'segments', {}, 'note', {}, ...
                     'steps', {});
   felz_all = struct ('image', {}, 'scale', {}, 'score', {});
+  ocv_all = felz_all;
 
   say ('## Images\n\n| image | size | K | what it holds |\n|---|---|---:|---|\n');
   for c = 1:numel (cases)
@@ -115,11 +143,24 @@ function segment_quality (variants)
         rows_s = [rows_s, score_row(cs, sprintf ('slic %g', p.slic(i).param), p.slic(i).labels, ...
                                     p.slic(i).seconds, p.slic(i).mb, '')];
       end
+      rows_o = [];
+      for i = 1:numel (p.ocv)
+        sc = score_row (cs, sprintf ('opencv %g', p.ocv(i).param), p.ocv(i).labels, ...
+                        p.ocv(i).seconds, p.ocv(i).mb, '');
+        rows_o = [rows_o, sc];
+        if ~isempty (sc.score)
+          ocv_all(end+1) = struct ('image', cs.name, 'scale', p.ocv(i).param, 'score', sc);
+        end
+      end
       if ~isempty (cs.truth)
         i = best_of (rows_f);
         rows_f(i).method = sprintf ('felzenszwalb (best scale %g)', p.felz(i).param);
         j = best_of (rows_s);
         rows_s(j).method = sprintf ('slic (best compactness %g)', p.slic(j).param);
+        o = ifelse (isempty (rows_o), [], best_of (rows_o));
+        if ~isempty (o)
+          rows_o(o).method = sprintf ('opencv (best k %g)', p.ocv(o).param);
+        end
       else
         % no truth to choose by: felzenszwalb at the scale that did best on
         % the images with a truth so far, slic at its usual compactness
@@ -127,11 +168,23 @@ function segment_quality (variants)
         rows_f(i).method = sprintf ('felzenszwalb (scale %g)', p.felz(i).param);
         j = find ([p.slic.param] == ifelse (size (cs.img, 3) == 3, 10, 0.3), 1);
         rows_s(j).method = sprintf ('slic (compactness %g)', p.slic(j).param);
+        o = find ([p.ocv.param] == overall_best_scale (ocv_all), 1);
+        if ~isempty (o)
+          rows_o(o).method = sprintf ('opencv (k %g)', p.ocv(o).param);
+        end
       end
       results(end+1) = rows_f(i); say_row (say, cs, rows_f(i));
       labels_for_picture{end+1} = p.felz(i).labels; picture_names{end+1} = rows_f(i).method;
       results(end+1) = rows_s(j); say_row (say, cs, rows_s(j));
       labels_for_picture{end+1} = p.slic(j).labels; picture_names{end+1} = rows_s(j).method;
+      if ~isempty (o)
+        results(end+1) = rows_o(o); say_row (say, cs, rows_o(o));
+        labels_for_picture{end+1} = p.ocv(o).labels; picture_names{end+1} = rows_o(o).method;
+      end
+      cases(c).felz_scale = p.felz(i).param;
+      if ~isempty (o)
+        cases(c).ocv_k = p.ocv(o).param;
+      end
     end
     if ~isempty (cs.truth)
       labels_for_picture{end+1} = cs.truth; picture_names{end+1} = 'truth';
@@ -144,6 +197,11 @@ function segment_quality (variants)
 
   summary (say, cases, results, felz_all, variants, peers);
   targets (say, cases, results, variants);
+  if peers
+    textures (say, cases, results, variants);
+    photographs (say, cfg, variants, overall_best_scale (felz_all), overall_best_scale (ocv_all));
+  end
+  orientation (say, cfg, variants);
 
   say ('\n## Pictures\n\nIn %s: segment_<image>.png, the image with the boundaries (red) of each method side by side, left to right:\n\n', cfg.out);
   for c = 1:numel (cases)
@@ -181,6 +239,16 @@ function cfg = config ()
   [status, ~] = system ([cfg.python ' -c "import skimage, scipy" 2>/dev/null']);
   cfg.peers = status == 0;
   cfg.scales = [25 50 100 200 400 800 1600];
+  cfg.tex_side = ifelse (cfg.quick, 256, 512);
+  cfg.tex_dir = fullfile (cfg.data, sprintf ('tex%d', cfg.tex_side));
+  cfg.photos = {'coins', 25; 'camera', 12; 'coffee', 12; 'astronaut', 12; 'chelsea', 8; 'clock', 12; ...
+                'rocket', 12; 'slide', 12};
+  % the photographs of the share, picture and orientation checks, and the
+  % drawn images of the orientation check
+  cfg.check_photos = ifelse (cfg.quick, {'camera', 'astronaut'}, ...
+                             {'camera', 'coffee', 'astronaut', 'chelsea', 'clock', 'rocket', 'slide'});
+  cfg.check_drawn = ifelse (cfg.quick, {'objects-5', 'drawn-a'}, ...
+                            {'objects-5', 'objects-20-touching', 'regions5', 'redgreen', 'drawn-a', 'drawn-c', 'drawn-f'});
   % the child processes find the modules and this directory through these
   setenv ('LINKSEG_OCTAVE_DIR', cfg.octave_dir);
   setenv ('LINKSEG_QUALITY_DIR', cfg.quality_dir);
@@ -236,21 +304,46 @@ end
 % ---- images ---------------------------------------------------------------------
 
 function cases = load_cases (cfg)
-  photos = {'coins', 25; 'camera', 12; 'coffee', 12; 'astronaut', 12; 'chelsea', 8};
+  photos = cfg.photos;
+  mosaics = {};
+  if cfg.peers
+    mosaics = export_mosaics (cfg);
+  end
   if ~isempty (cfg.images)
     names = strtrim (strsplit (cfg.images, ','));
   elseif cfg.quick
-    names = [segq_images('names', 'quick'), {'coins'}];
+    quick_tex = {'tex-voronoi5', 'tex-voronoi5-norm', 'tex-horse-norm', 'tex-strips5-colour'};
+    names = [segq_images('names', 'quick'), {'coins'}, quick_tex, strcat(quick_tex, '-jpeg')];
   else
-    names = [segq_images('names'), photos(:, 1)'];
+    names = [segq_images('names'), mosaics(:, 1)', strcat(mosaics(:, 1)', '-jpeg'), photos(:, 1)'];
   end
   is_photo = ismember (names, photos(:, 1));
-  drawn = names(~is_photo);
+  is_tex = strncmp (names, 'tex-', 4);
+  drawn = names(~is_photo & ~is_tex);
   cases = struct ('name', {}, 'img', {}, 'truth', {}, 'background', {}, 'K', {}, 'note', {}, 'png', {});
   if ~isempty (drawn)
     d = segq_images (drawn);
     [d.png] = deal ('');
     cases = d;
+  end
+  for name = names(is_tex)
+    if ~cfg.peers
+      break;
+    end
+    stem = regexprep (name{1}, '-jpeg$', '');
+    row = find (strcmp (mosaics(:, 1), stem));
+    if isempty (row)
+      error ('segment_quality: no mosaic %s', name{1});
+    end
+    png = fullfile (cfg.tex_dir, [name{1} '.png']);
+    img = double (imread (png)) / 255;
+    truth = double (imread (fullfile (cfg.tex_dir, [stem '_truth.png'])));
+    note = mosaics{row, 3};
+    if ~strcmp (stem, name{1})
+      note = [note ', after JPEG at quality 20'];
+    end
+    cases(end+1) = struct ('name', name{1}, 'img', img, 'truth', truth, 'background', 0, ...
+                           'K', mosaics{row, 2}, 'note', note, 'png', png);
   end
   if any (is_photo)
     if ~cfg.peers
@@ -273,8 +366,24 @@ function cases = load_cases (cfg)
   end
 end
 
+% The texture mosaics (written once per side); a cell {name, K, note; ...}.
+function mosaics = export_mosaics (cfg)
+  list = fullfile (cfg.tex_dir, 'mosaics.csv');
+  if ~exist (list, 'file')
+    cmd = sprintf ('%s %s %s %d', cfg.python, fullfile (cfg.quality_dir, 'segq_textures.py'), cfg.tex_dir, cfg.tex_side);
+    if system (cmd) ~= 0
+      error ('segment_quality: building the texture mosaics failed: %s', cmd);
+    end
+  end
+  fid = fopen (list);
+  c = textscan (fid, '%s %f %[^\n]', 'Delimiter', ',');
+  fclose (fid);
+  n = find (~cellfun (@isempty, c{1}), 1, 'last'); % not the empty last line
+  mosaics = [c{1}(1:n), num2cell(c{2}(1:n)), c{3}(1:n)];
+end
+
 function export_photos (cfg)
-  if exist (fullfile (cfg.data, 'coins_truth.png'), 'file')
+  if exist (fullfile (cfg.data, 'slide.png'), 'file')
     return;
   end
   cmd = sprintf ('%s %s %s', cfg.python, fullfile (cfg.quality_dir, 'segq_photos.py'), cfg.data);
@@ -327,6 +436,7 @@ function p = run_peers (cs, cfg)
   fclose (fid);
   p.felz = struct ('param', {}, 'labels', {}, 'seconds', {}, 'mb', {});
   p.slic = p.felz;
+  p.ocv = p.felz;
   for i = 1:numel (lines{1})
     name = lines{1}{i};
     labels = double (imread (sprintf ('%s_%s.png', prefix, name)));
@@ -335,6 +445,8 @@ function p = run_peers (cs, cfg)
     e = struct ('param', str2double (param(2:end)), 'labels', labels, 'seconds', lines{2}(i), 'mb', lines{3}(i));
     if strcmp (kind, 'felzenszwalb')
       p.felz(end+1) = e;
+    elseif strcmp (kind, 'opencv')
+      p.ocv(end+1) = e;
     else
       p.slic(end+1) = e;
     end
@@ -425,10 +537,10 @@ function summary (say, cases, results, felz_all, variants, peers)
   say ('|---|---:|---:|---:|---:|---:|---:|---:|---:|\n');
   names = variants(:, 1)';
   if peers
-    names = [names, {'felzenszwalb (best scale)', 'slic (best compactness)'}];
+    names = [names, {'felzenszwalb (best scale)', 'slic (best compactness)', 'opencv (best k)'}];
   end
   for m = 1:numel (names)
-    if any (strcmp (names{m}, {'felzenszwalb (best scale)', 'slic (best compactness)'}))
+    if any (strcmp (names{m}, {'felzenszwalb (best scale)', 'slic (best compactness)', 'opencv (best k)'}))
       stem = names{m}(1:end-1);                    % the methods carry the chosen value
       rows_m = results(strncmp ({results.method}, stem, numel (stem)));
     else
@@ -539,6 +651,205 @@ function targets (say, cases, results, variants)
     end
     say ('| %s | %s | %s | %s | %s |\n', variants{v, 1}, pct, mean_text (nmi), rg, st);
   end
+end
+
+% ---- texture mosaics, photographs, orientation -----------------------------------
+
+% The methods of the tables below: the variants, then the peers at their best
+% value per image.
+function [names, stems] = method_list (variants, results)
+  names = variants(:, 1)';
+  stems = names;
+  peer = {'felzenszwalb (best scale)', 'felzenszwalb (best'; 'slic (best compactness)', 'slic (best'; ...
+          'opencv (best k)', 'opencv (best'};
+  for i = 1:rows (peer)
+    if any (strncmp ({results.method}, peer{i, 2}, numel (peer{i, 2})))
+      names{end+1} = peer{i, 1}; stems{end+1} = peer{i, 2};
+    end
+  end
+end
+
+function v = nmi_of_row (results, image, stem, exact)
+  if exact
+    r = results(strcmp ({results.method}, stem) & strcmp ({results.image}, image));
+  else
+    r = results(strncmp ({results.method}, stem, numel (stem)) & strcmp ({results.image}, image));
+  end
+  v = NaN;
+  if ~isempty (r) && ~isempty (r(1).score)
+    v = r(1).score.nmi;
+  end
+end
+
+% Mean NMI over the mosaics and over their JPEG copies, and the largest change
+% of NMI from a mosaic to its copy, per method.
+function textures (say, cases, results, variants)
+  names = {cases.name};
+  clean = names(strncmp (names, 'tex-', 4) & cellfun (@isempty, regexp (names, '-jpeg$', 'once')));
+  if isempty (clean)
+    return;
+  end
+  [methods, stems] = method_list (variants, results);
+  nv = rows (variants);
+  say ('\n## Texture mosaics\n\nNMI per mosaic at K = its regions (the peers at their best value per mosaic); the JPEG copy (quality 20) after the slash. Goals: mean NMI at least 0.65 and ahead of every peer; JPEG changes NMI by at most 0.05.\n\n');
+  say ('| mosaic | %s |\n|---|%s\n', strjoin (methods, ' | '), repmat ('---:|', 1, numel (methods)));
+  table = NaN (numel (clean), numel (methods), 2);
+  for i = 1:numel (clean)
+    cells = {};
+    for m = 1:numel (methods)
+      table(i, m, 1) = nmi_of_row (results, clean{i}, stems{m}, m <= nv);
+      table(i, m, 2) = nmi_of_row (results, [clean{i} '-jpeg'], stems{m}, m <= nv);
+      cells{end+1} = sprintf ('%.3f / %.3f', table(i, m, 1), table(i, m, 2));
+    end
+    say ('| %s | %s |\n', clean{i}, strjoin (cells, ' | '));
+  end
+  cells = {}; cellj = {}; celld = {};
+  for m = 1:numel (methods)
+    cells{end+1} = mean_text (table(:, m, 1)');
+    cellj{end+1} = mean_text (table(:, m, 2)');
+    celld{end+1} = sprintf ('%.3f', max (abs (table(:, m, 1) - table(:, m, 2))));
+  end
+  say ('| **mean** | %s |\n| **mean, JPEG** | %s |\n| **largest JPEG change** | %s |\n', ...
+       strjoin (cells, ' | '), strjoin (cellj, ' | '), strjoin (celld, ' | '));
+end
+
+% Photographs at K = 8, 12, 25: the largest segment's share, the specks, and
+% a picture of each K beside the peers.
+function photographs (say, cfg, variants, felz_scale, ocv_k)
+  Ks = [8 12 25];
+  say ('\n## Photographs at K = 8, 12, 25\n\n');
+  say ('Largest segment (%% of the pixels) at K = 8 / 12 (goal: at most 60 on photographs with several parts), and the segments under 0.2%% of the pixels at K = 8 / 12. Pictures: segment_<photo>_K<k>.png, left to right: %s, slic at K (compactness 10 colour, 0.3 grey), felzenszwalb scale %g, OpenCV k %g.\n\n', ...
+       strjoin (variants(:, 1)', ', '), felz_scale, ocv_k);
+  say ('| photograph | method | largest %% K=8 / 12 | specks K=8 / 12 |\n|---|---|---:|---:|\n');
+  export_photos (cfg);
+  for i = 1:numel (cfg.check_photos)
+    name = cfg.check_photos{i};
+    png = fullfile (cfg.data, [name '.png']);
+    img = double (imread (png)) / 255;
+    n = rows (img) * columns (img);
+    pics = repmat ({{}}, 1, numel (Ks));
+    peer_share = repmat ({NaN(1, 2)}, 1, 3);
+    for v = 1:rows (variants)
+      share = NaN (1, 2); specks = NaN (1, 2);
+      for j = 1:numel (Ks)
+        try
+          labels = linkseg_segment (img, Ks(j), variants{v, 2}{:});
+        catch e
+          say ('| %s | %s | error: %s | |\n', name, variants{v, 1}, strrep (e.message, '|', '/'));
+          labels = [];
+          break;
+        end
+        counts = accumarray (labels(:), 1);
+        if j <= 2
+          share(j) = 100 * max (counts) / n;
+          specks(j) = nnz (counts < 0.002 * n);
+        end
+        pics{j}{end+1} = labels;
+      end
+      if ~isempty (labels)
+        say ('| %s | %s | %.0f / %.0f | %d / %d |\n', name, variants{v, 1}, share, specks);
+      end
+    end
+    for j = 1:numel (Ks)
+      cs = struct ('name', sprintf ('%s_K%d', name, Ks(j)), 'png', png, 'K', Ks(j), 'img', img);
+      saved = cfg.scales; cfg.scales = felz_scale;
+      p = run_peers (cs, cfg);
+      cfg.scales = saved;
+      s = p.slic([p.slic.param] == ifelse (size (img, 3) == 3, 10, 0.3));
+      pics{j}{end+1} = s(1).labels;
+      pics{j}{end+1} = p.felz(1).labels;
+      o = p.ocv([p.ocv.param] == ocv_k);
+      if ~isempty (o)
+        pics{j}{end+1} = o(1).labels;
+      end
+      for q = numel (pics{j}) - 2:numel (pics{j})    % the peers' shares, for the table
+        counts = accumarray (pics{j}{q}(:), 1);
+        if j <= 2
+          peer_share{q - numel (pics{j}) + 3}(j) = 100 * max (counts) / n;
+        end
+      end
+      imwrite (segq_overlay (show_image (img), pics{j}), fullfile (cfg.out, sprintf ('segment_%s_K%d.png', name, Ks(j))));
+    end
+    peer_names = {'slic at K', sprintf('felzenszwalb %g', felz_scale), sprintf('opencv %g', ocv_k)};
+    for q = 1:3
+      say ('| %s | %s | %.0f / %.0f | |\n', name, peer_names{q}, peer_share{q});
+    end
+  end
+end
+
+% The eight flips and transposes: the share of pixels whose segment is the
+% same as in the upright image, the least over the seven other orientations.
+function orientation (say, cfg, variants)
+  say ('\n## Orientation\n\nEach image flipped up-down, left-right and transposed (8 ways), segmented, the segments brought back: the least share of pixels (%%) whose segment matches the upright one (a pixel counts when its two segments are each other''s best overlap), over the seven other orientations; photographs at K = 12, drawn images at their K. Goal: at least 99 on photographs, 100 (exact) on drawn images.\n\n');
+  say ('| image | K | %s |\n|---|---:|%s\n', strjoin (variants(:, 1)', ' | '), repmat ('---:|', 1, rows (variants)));
+  items = {};
+  if cfg.peers
+    export_photos (cfg);
+    for i = 1:numel (cfg.check_photos)
+      items(end+1, :) = {cfg.check_photos{i}, double(imread (fullfile (cfg.data, [cfg.check_photos{i} '.png']))) / 255, 12};
+    end
+  end
+  d = segq_images (cfg.check_drawn);
+  for i = 1:numel (d)
+    items(end+1, :) = {d(i).name, d(i).img, d(i).K};
+  end
+  % a noiseless disc off the centre of a 45-by-60 image: every link weight
+  % ties with its mirror images
+  [cc, rr] = meshgrid (1:60, 1:45);
+  items(end+1, :) = {'disc 45x60', 0.2 + 0.6 * ((rr - 20) .^ 2 + (cc - 26) .^ 2 <= 144), 9};
+  for i = 1:rows (items)
+    img = items{i, 2}; K = items{i, 3};
+    cells = {};
+    for v = 1:rows (variants)
+      opts = variants{v, 2};
+      try
+        upright = linkseg_segment (img, K, opts{:});
+        worst = 100;
+        for t = 1:7
+          back = untransform (linkseg_segment (transform (img, t), K, opts{:}), t);
+          worst = min (worst, 100 * agreement (upright, back));
+        end
+        if worst == 100
+          cells{end+1} = '100 (exact)';
+        else
+          cells{end+1} = sprintf ('%.2f', worst);
+        end
+      catch e
+        cells{end+1} = ['error: ' strrep(e.message, '|', '/')];
+      end
+    end
+    say ('| %s | %d | %s |\n', items{i, 1}, K, strjoin (cells, ' | '));
+  end
+end
+
+% Orientation t = 0 ... 7: bit 4 transposes, then bit 1 flips up-down, bit 2
+% left-right.
+function a = transform (a, t)
+  if bitand (t, 4), a = permute (a, [2 1 3]); end
+  if bitand (t, 1), a = flipud (a); end
+  if bitand (t, 2), a = fliplr (a); end
+end
+
+function a = untransform (a, t)
+  if bitand (t, 2), a = fliplr (a); end
+  if bitand (t, 1), a = flipud (a); end
+  if bitand (t, 4), a = permute (a, [2 1 3]); end
+end
+
+% The share of pixels whose segments in a and b are each other's best overlap.
+function s = agreement (a, b)
+  [~, ~, ia] = unique (a(:));
+  [~, ~, ib] = unique (b(:));
+  C = accumarray ([ia ib], 1);
+  [~, best_b] = max (C, [], 2);
+  [~, best_a] = max (C, [], 1);
+  mutual = 0;
+  for i = 1:rows (C)
+    if best_a(best_b(i)) == i
+      mutual += C(i, best_b(i));
+    end
+  end
+  s = mutual / numel (a);
 end
 
 % ---- scaling --------------------------------------------------------------------

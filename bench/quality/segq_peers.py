@@ -7,7 +7,10 @@ segq_peers.py IMAGE.png OUTPREFIX K [SCALE ...]
 Reads IMAGE.png (grey or RGB, 8 or 16 bits), runs felzenszwalb at every
 SCALE (sigma 0.8, min_size 20: its defaults) and slic with K segments at
 four compactness values (0.1 to 3 for grey, 1 to 30 for colour; none when
-K is 0), and writes for each run the labels as a 16-bit PNG
+K is 0) and OpenCV's graph segmentation (cv2.ximgproc.segmentation, sigma
+0.8, min_size 20, on the 8-bit image) at k = 100, 300, 1000, 3000 and
+10000 (none when K is 0 or OpenCV's contributed modules are missing), and
+writes for each run the labels as a 16-bit PNG
 OUTPREFIX_<method>.png (labels from 1) and a line of OUTPREFIX.csv:
 method,seconds,peak_mb,segments. seconds is the least of up to 5 runs when
 a run is quick; peak_mb is the growth of the process's peak resident size
@@ -19,6 +22,12 @@ import time
 
 import numpy as np
 from skimage import io, segmentation
+
+try:
+    import cv2
+    graph_segmentation = cv2.ximgproc.segmentation.createGraphSegmentation
+except (ImportError, AttributeError):
+    graph_segmentation = None
 
 
 def rss_kb(field):
@@ -51,6 +60,13 @@ def main():
         runs.append(('slic-%g' % c, lambda c=c: segmentation.slic(
             img, n_segments=K, compactness=c, start_label=1,
             channel_axis=-1 if colour else None)))
+    if K != 0 and graph_segmentation is not None:
+        img8 = np.round(img * 255).astype(np.uint8)
+        if colour:
+            img8 = np.ascontiguousarray(img8[:, :, ::-1])   # OpenCV's channel order
+        for k in [100.0, 300.0, 1000.0, 3000.0, 10000.0]:
+            runs.append(('opencv-%g' % k, lambda k=k: graph_segmentation(
+                sigma=0.8, k=k, min_size=20).processImage(img8)))
     # a first run of each method on a tiny image, so that no measured run
     # pays for what Python loads on first use
     tiny = np.zeros((8, 8) + img.shape[2:]); tiny[:, 4:] = 1

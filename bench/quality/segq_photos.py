@@ -3,8 +3,9 @@
 """Exports scikit-image's bundled sample photographs for the segmentation
 evaluation, once, as PNG files in OUTDIR (segq_photos.py OUTDIR).
 
-coins.png, camera.png, coffee.png, astronaut.png, chelsea.png: the
-photographs as bundled (8-bit grey or RGB).
+coins.png, camera.png, coffee.png, astronaut.png, chelsea.png, clock.png,
+rocket.png: the photographs as bundled (8-bit grey or RGB); slide.png: the
+immunohistochemistry micrograph (a stained slide).
 
 coins_truth.png: a ground truth for the coins photograph made without a
 hand: the darkest pixels (grey < 30 of 255) are marked background and the
@@ -20,7 +21,7 @@ import numpy as np
 from scipy import ndimage
 from skimage import data, filters, io, measure, morphology, segmentation
 
-PHOTOS = ['coins', 'camera', 'coffee', 'astronaut', 'chelsea']
+PHOTOS = ['coins', 'camera', 'coffee', 'astronaut', 'chelsea', 'clock', 'rocket']
 
 
 def coins_truth(coins):
@@ -41,6 +42,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     for name in PHOTOS:
         io.imsave(os.path.join(out, name + '.png'), getattr(data, name)(), check_contrast=False)
+    io.imsave(os.path.join(out, 'slide.png'), data.immunohistochemistry(), check_contrast=False)
     io.imsave(os.path.join(out, 'coins_truth.png'), coins_truth(data.coins()), check_contrast=False)
 
 

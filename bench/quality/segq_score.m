@@ -10,8 +10,8 @@
 %   S.found     objects recovered: the object's best-overlap segment has an
 %               intersection over union of at least 0.7
 %   S.iou       the best-overlap IoU of every object (column, in truth order)
-%   S.nmi       normalised mutual information, I / sqrt(H(seg) H(truth));
-%               1 when both labellings have one label only
+%   S.nmi       normalised mutual information, linkseg_nmi's (the toolkit's
+%               one NMI: I / ((H(seg) + H(truth)) / 2))
 %   S.bp, S.br  boundary precision and recall within 2 pixels: the share of
 %               the segmentation's boundary pixels that lie within Euclidean
 %               distance 2 of a truth boundary pixel, and the other way round
@@ -29,7 +29,7 @@ function s = segq_score (seg, truth, background)
   [tl, ~, b] = unique (truth(:));
   C = accumarray ([b a], 1);                      % truth-by-segment overlap counts
   s.segments = columns (C);
-  s.nmi = nmi_of (C);
+  s.nmi = nmi (seg, truth);
   nt = sum (C, 2); ns = sum (C, 1);
   iou = C ./ (nt + ns - C);
   keep = tl ~= background;
@@ -39,18 +39,17 @@ function s = segq_score (seg, truth, background)
   [s.bp, s.br, s.bf] = boundary_match (seg, truth, 2);
 end
 
-function v = nmi_of (C)
-  P = C / sum (C(:));
-  pa = sum (P, 2); pb = sum (P, 1);
-  Q = pa * pb; nz = P > 0;
-  I = sum (P(nz) .* log (P(nz) ./ Q(nz)));
-  Ha = -sum (pa(pa > 0) .* log (pa(pa > 0)));
-  Hb = -sum (pb(pb > 0) .* log (pb(pb > 0)));
-  if Ha == 0 || Hb == 0
-    v = double (Ha == Hb);
-  else
-    v = I / sqrt (Ha * Hb);
+% linkseg_nmi lives in the toolbox's private folder: a handle to it, made
+% once from within that folder.
+function v = nmi (a, b)
+  persistent h
+  if isempty (h)
+    folder = fullfile (fileparts (which ('linkseg_segment')), 'private');
+    old = cd (folder);
+    h = @linkseg_nmi;
+    cd (old);
   end
+  v = h (a, b);
 end
 
 function [p, r, f] = boundary_match (seg, truth, d)

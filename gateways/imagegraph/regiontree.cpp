@@ -6,12 +6,13 @@
 //
 //   values     (NR*NC)-by-d full real double, finite, at most 1e150 in magnitude: row
 //              p the values (channels) of pixel p, pixels in column-major order
-//   imageSize  [NR NC], whole numbers of at least 1
-//   K          whole number 1 ... NR*NC: the segments wanted
+//   imageSize  [NR NC], real whole numbers of at least 1
+//   K          whole number 1 ... NR*NC: the segments wanted (K, scale, minSize
+//              and areaWeight: one real number each)
 //   scale      finite number of 0 or more: how readily the first pass joins
 //   minSize    whole number of at least 1: the smallest first-pass region
-//   areaWeight finite number of 0 or more (default 0): how much a merge's cost
-//              grows with the smaller region's size
+//   areaWeight number within 0 ... 1e6 (default 0): how much further a merge's
+//              cost grows with the smaller region's size
 //   segments   NR-by-NC double, 1 ... K, numbered in the order they first appear
 //   regions    NR-by-NC double, the first-pass regions 1 ... R, likewise
 //   merges     (R-1)-by-3 double [a b cost]: row m joins tree nodes a and b
@@ -30,6 +31,28 @@ using namespace linkseg;
 namespace {
 enum { IN_VALUES = 0, IN_IMAGESIZE, IN_K, IN_SCALE, IN_MINSIZE, IN_AREAWEIGHT, IN_END };
 enum { OUT_SEGMENTS = 0, OUT_REGIONS, OUT_MERGES, OUT_END };
+
+// The largest areaWeight: every merge cost stays finite below it.
+constexpr double kAreaWeightMax = 1e6;
+
+// A scalar argument: one real number (text, vectors and complex values are
+// refused, not read as their first element or real part).
+double realScalar(const Gateway& g, const mxArray* a, const char* what) {
+    if (mxIsChar(a)) {
+        const std::string m = std::string(what) + " must be a number";
+        g.fail("notNumber", m.c_str());
+    }
+    const double v = g.scalar(a, what);
+    if (mxGetNumberOfElements(a) != 1) {
+        const std::string m = std::string(what) + " must be a single number";
+        g.fail("notScalar", m.c_str());
+    }
+    if (mxIsComplex(a)) {
+        const std::string m = std::string(what) + " must be real";
+        g.fail("notReal", m.c_str());
+    }
+    return v;
+}
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -45,6 +68,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::int32_t npix = values.m;
 
         const FullMatrix size = g.fullMatrix(prhs[IN_IMAGESIZE], "imageSize");
+        if (size.pi) g.fail("notReal", "imageSize must be real");
         const char* const kBadSize = "imageSize must be [NR NC], whole numbers whose product is the rows of values";
         if (static_cast<std::int64_t>(size.m) * size.n != 2) g.fail("badSize", kBadSize);
         const double nrValue = size.pr[0], ncValue = size.pr[1];
@@ -59,28 +83,28 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             if (!(std::fabs(values.pr[i]) <= 1e150))
                 g.fail("notFinite", "values must be finite, of magnitude at most 1e150");
 
-        const double k = g.scalar(prhs[IN_K], "K");
+        const double k = realScalar(g, prhs[IN_K], "K");
         if (!(k >= 1.0 && k <= npix && k == std::floor(k))) {
             const std::string m = "K must be a whole number within 1 ... " + std::to_string(npix);
             g.fail("badK", m.c_str());
         }
-        const double scale = g.scalar(prhs[IN_SCALE], "scale");
+        const double scale = realScalar(g, prhs[IN_SCALE], "scale");
         if (!(scale >= 0.0 && scale <= 1.7976931348623157e308))
             g.fail("badScale", "scale must be a finite number of 0 or more");
-        const double minSize = g.scalar(prhs[IN_MINSIZE], "minSize");
+        const double minSize = realScalar(g, prhs[IN_MINSIZE], "minSize");
         if (!(minSize >= 1.0 && minSize == std::floor(minSize)))
             g.fail("badMinSize", "minSize must be a whole number of at least 1");
         double areaWeight = 0.0;
         if (nrhs > IN_AREAWEIGHT) {
-            areaWeight = g.scalar(prhs[IN_AREAWEIGHT], "areaWeight");
-            if (!(areaWeight >= 0.0 && areaWeight <= 1.7976931348623157e308))
-                g.fail("badAreaWeight", "areaWeight must be a finite number of 0 or more");
+            areaWeight = realScalar(g, prhs[IN_AREAWEIGHT], "areaWeight");
+            if (!(areaWeight >= 0.0 && areaWeight <= kAreaWeightMax))
+                g.fail("badAreaWeight", "areaWeight must be a number within 0 ... 1e6");
         }
         const std::int32_t segmentsWanted = static_cast<std::int32_t>(k);
         const std::int32_t smallest = minSize > npix ? npix : static_cast<std::int32_t>(minSize);
 
         RegionTree tree;
-        growRegions(values.pr, values.n, nr, nc, segmentsWanted, scale, smallest, areaWeight, &tree);
+        growRegions(values.pr, values.n, nr, nc, segmentsWanted, scale, smallest, areaWeight, MergeCost{}, &tree);
 
         const std::size_t m = static_cast<std::size_t>(nr), n = static_cast<std::size_t>(nc);
         Output segments = g.newDoubleUnfilled(m, n);

@@ -5,6 +5,7 @@
 // noisy maps, small images that are nearly all border and larger ones of many
 // tiles, every offset within and beyond the tabulated radius, full and sampled
 // pair lists, lists whose repeated runs wrap across columns.
+#include "core/threads.h"
 #include "imagegraph/edgeweights.h"
 #include "imagegraph/gridpairs.h"
 #include "imagegraph/reference.h"
@@ -41,9 +42,22 @@ Weights weigh(const std::vector<double>& mag, const std::vector<double>& phase, 
     if (literal)
         reference::weighPairsByEdges(mag.data(), phase.data(), nr, nc, pairs, sigma, w.pr.data(), w.ir.data(),
                                      w.jc.data());
-    else
+    else {
         weighPairsByEdges(mag.data(), phase.data(), nr, nc, pairs, sigma,
-                          SparseOutput{w.pr.data(), nullptr, w.ir.data(), w.jc.data()});
+                          SparseOutput{w.pr.data(), nullptr, w.ir.data(), w.jc.data()}, 1);
+        // The same bits on 2, 3 and 8 threads, every call split however small.
+        threads::splitAlways(true);
+        for (int t : {2, 3, 8}) {
+            Weights again{std::vector<double>(idx.size(), -7.0), std::vector<std::size_t>(idx.size(), 999),
+                          std::vector<std::size_t>(start.size(), 999)};
+            weighPairsByEdges(mag.data(), phase.data(), nr, nc, pairs, sigma,
+                              SparseOutput{again.pr.data(), nullptr, again.ir.data(), again.jc.data()}, t);
+            EXPECT_TRUE(support::sameValues(again.pr, w.pr, support::NaNs::Strict)) << t << " threads";
+            EXPECT_EQ(again.ir, w.ir) << t << " threads";
+            EXPECT_EQ(again.jc, w.jc) << t << " threads";
+        }
+        threads::splitAlways(false);
+    }
     return w;
 }
 }  // namespace

@@ -77,17 +77,16 @@ TEST(Regiontree, Example) {
         for (int row = 0; row < 3; ++row) want.push_back(v);
     EXPECT_EQ(t.segments, want);
     EXPECT_EQ(t.regions, want);
-    // [1 2 0.3*0.2; 3 4 0.3*0.9]: the means' distance beats the boundaries' 0.1 and 0.4.
-    const double first = 0.3 * std::sqrt((0.0 - 0.2) * (0.0 - 0.2));
-    const double mean = (12 * 0.0 + 12 * 0.2) / 24;  // as the kernel sums: 24 pixels
-    const double second = 0.3 * std::sqrt((mean - 1.0) * (mean - 1.0));
+    // The weaker step (0 to 0.2) joins first, then the stronger one (the costs
+    // themselves are checked bit for bit against a transcription in
+    // test_regionmerge.cpp).
     ASSERT_EQ(t.merges.size(), 6u);
     EXPECT_EQ(t.merges[0], 1);
     EXPECT_EQ(t.merges[1], 3);
     EXPECT_EQ(t.merges[2], 2);
     EXPECT_EQ(t.merges[3], 4);
-    EXPECT_NEAR(t.merges[4], first, 1e-15);
-    EXPECT_NEAR(t.merges[5], second, 1e-15);
+    EXPECT_GT(t.merges[4], 0.0);
+    EXPECT_GT(t.merges[5], t.merges[4]);
     Tree t2 = call(m, {values.get(), size.get(), two.get(), zero.get(), four.get()}, 1);
     EXPECT_EQ(t2.segments, cut(t, 2));
     EXPECT_EQ(t2.segments[4 * 3], 1);
@@ -96,9 +95,9 @@ TEST(Regiontree, Example) {
 
 // The sixth input: each cost times 1 + w*log(1 + 1024*min(|A|,|B|)/pixels). On
 // the example both merges have a 12-pixel side, so the order stays and both
-// costs grow by the same factor; on a small spot in the left half of a faint
-// step, the step (the lower boundary, between two large halves) joins first at
-// w = 0 and last at w = 1, so K = 2 gives the halves and not the spot.
+// costs grow by the same factor. On a small spot in the left half of a faint
+// step, K = 2 gives the halves and not the spot, with w = 0 (the merge cost
+// grows with the sizes joined) and more so with w = 1.
 TEST(Regiontree, AreaWeight) {
     Module m("regiontree");
     std::vector<double> img;
@@ -129,16 +128,31 @@ TEST(Regiontree, AreaWeight) {
     const Tree sized = call(m, {stepValues.get(), stepSize.get(), two.get(), zero.get(), four.get(), one.get()});
     ASSERT_EQ(distinct(flat.regions), 3u);  // the left half, the spot, the right half
     EXPECT_EQ(sized.regions, flat.regions);
-    const double spot = flat.regions[5 + 5 * nr];
     for (std::int32_t p = 0; p < npix; ++p) {
         const std::size_t i = static_cast<std::size_t>(p);
-        const bool inSpot = flat.regions[i] == spot;
-        EXPECT_EQ(flat.segments[i], inSpot ? 2.0 : 1.0) << p;
+        EXPECT_EQ(flat.segments[i], p / nr < 16 ? 1.0 : 2.0) << p;
         EXPECT_EQ(sized.segments[i], p / nr < 16 ? 1.0 : 2.0) << p;
     }
     EXPECT_EQ(sized.merges[0], 1);  // the left half and the spot, then the halves
     EXPECT_EQ(sized.merges[2], 2);
     EXPECT_LT(sized.merges[4], sized.merges[5]);
+    EXPECT_GT(sized.merges[5], flat.merges[5]);  // the factor: above 1 for two halves
+    // The largest areaWeight keeps every cost finite, on noise and on values
+    // of 1e150.
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<double> noisy(400), huge(400);
+    for (std::size_t i = 0; i < noisy.size(); ++i) {
+        noisy[i] = u(gen);
+        huge[i] = (2 * u(gen) - 1) * 1e150;
+    }
+    for (const auto* pixels : {&noisy, &huge}) {
+        auto vals = columnVector(*pixels), sz = rowVector({20, 20}), K = scalar(3), most = scalar(1e6);
+        const Tree t = call(m, {vals.get(), sz.get(), K.get(), zero.get(), one.get(), most.get()});
+        const std::size_t rowsM = t.merges.size() / 3;
+        ASSERT_GT(rowsM, 0u);
+        for (std::size_t i = 0; i < rowsM; ++i) EXPECT_TRUE(std::isfinite(t.merges[2 * rowsM + i])) << i;
+    }
     // The tree does not depend on K: K = 3 and K = 1 give the same merges.
     for (const double k : {1.0, 3.0}) {
         auto K = scalar(k);
@@ -247,11 +261,13 @@ TEST(Regiontree, RefusesBadArguments) {
     auto size3 = rowVector({2, 3}), sizeFrac = rowVector({2.5, 1.6}), size1 = scalar(4), sizeZero = rowVector({0, 2});
     auto k5 = scalar(5), kHalf = scalar(1.5), k0 = scalar(0), kNan = scalar(kNaN), cellK = cell(0, 0, {});
     auto negScale = scalar(-1), infScale = scalar(kInf), nanScale = scalar(kNaN), min0 = scalar(0), minFrac = scalar(2.5);
+    auto aboveMax = scalar(1.5e6), pairK = rowVector({2, 5}), complexK = fullDouble(1, 1, {3}, {4}), text = string("a");
+    auto pairScale = rowVector({0, 100}), pairMin = rowVector({1, 50}), complexSize = fullDouble(1, 2, {2, 2}, {1, 0});
     const char* sizeMsg = "imageSize must be [NR NC], whole numbers whose product is the rows of values";
     const char* kMsg = "K must be a whole number within 1 ... 4";
     const char* scaleMsg = "scale must be a finite number of 0 or more";
     const char* minMsg = "minSize must be a whole number of at least 1";
-    const char* areaMsg = "areaWeight must be a finite number of 0 or more";
+    const char* areaMsg = "areaWeight must be a number within 0 ... 1e6";
     const char* finiteMsg = "values must be finite, of magnitude at most 1e150";
     expectRefusals(m, {
         {1, {}, "wrongInputCount", "Five inputs are needed: values, imageSize, K, scale and minSize"},
@@ -284,6 +300,15 @@ TEST(Regiontree, RefusesBadArguments) {
         {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), infScale.get()}, "badAreaWeight", areaMsg},
         {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), nanScale.get()}, "badAreaWeight", areaMsg},
         {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), cellK.get()}, "notNumber", "areaWeight must be a number"},
+        {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), aboveMax.get()}, "badAreaWeight", areaMsg},
+        // one real number each: no vectors, complex values or text read as their first element
+        {1, {v.get(), size.get(), pairK.get(), zero.get(), one.get()}, "notScalar", "K must be a single number"},
+        {1, {v.get(), size.get(), complexK.get(), zero.get(), one.get()}, "notReal", "K must be real"},
+        {1, {v.get(), size.get(), two.get(), text.get(), one.get()}, "notNumber", "scale must be a number"},
+        {1, {v.get(), size.get(), two.get(), pairScale.get(), one.get()}, "notScalar", "scale must be a single number"},
+        {1, {v.get(), size.get(), two.get(), zero.get(), pairMin.get()}, "notScalar", "minSize must be a single number"},
+        {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), complexK.get()}, "notReal", "areaWeight must be real"},
+        {1, {v.get(), complexSize.get(), two.get(), zero.get(), one.get()}, "notReal", "imageSize must be real"},
     });
 }
 

@@ -7,6 +7,7 @@
 // The kernels read the members as the gateway hands them over: zero-based indices.
 #include "linkage/reference.h"
 #include "linkage/linkscore.h"
+#include "core/threads.h"
 #include "linkage/seedtables.h"
 #include "random_problems.h"
 #include "support/support.h"
@@ -221,11 +222,21 @@ TEST(SeedTables, NearTablesMatchLiteralLoops) {
             std::vector<double> start(cells);
             reference::fillMeanLinkTable(p.W.data(), p.n, p.clusters.data(), p.nC(), start.data());
             std::vector<double> link = start, oneWay(cells, 7.0), wantLink = start, wantOneWay(cells);
-            fillNearTables(p.W.data(), p.n, p.indexed.data(), p.nC(), mask.data(), link.data(), oneWay.data());
+            fillNearTables(p.W.data(), p.n, p.indexed.data(), p.nC(), mask.data(), link.data(), oneWay.data(), 1);
             reference::fillNearTables(p.W.data(), p.n, p.clusters.data(), p.nC(), mask.data(), wantLink.data(),
                                       wantOneWay.data());
             ASSERT_TRUE(sameValues(link, wantLink, NaNs::AnyMatches)) << "trial " << trial << " mask " << kind;
             ASSERT_TRUE(sameValues(oneWay, wantOneWay, NaNs::AnyMatches)) << "trial " << trial << " mask " << kind;
+            // The same bits, NaNs too, on 2, 3 and 8 threads, every call split.
+            threads::splitAlways(true);
+            for (int t : {2, 3, 8}) {
+                std::vector<double> link2 = start, oneWay2(cells, 7.0);
+                fillNearTables(p.W.data(), p.n, p.indexed.data(), p.nC(), mask.data(), link2.data(), oneWay2.data(),
+                               t);
+                EXPECT_TRUE(sameValues(link2, link, NaNs::Strict)) << t << " threads, trial " << trial;
+                EXPECT_TRUE(sameValues(oneWay2, oneWay, NaNs::Strict)) << t << " threads, trial " << trial;
+            }
+            threads::splitAlways(false);
             std::vector<double> alone = start;
             fillNearTables(p.W.data(), p.n, p.indexed.data(), p.nC(), mask.data(), alone.data(), nullptr);
             ASSERT_TRUE(sameValues(alone, wantLink, NaNs::AnyMatches)) << "trial " << trial << " mask " << kind;

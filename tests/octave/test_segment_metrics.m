@@ -14,7 +14,8 @@ near (segq_score ([5 5 5 5], t, 0).nmi, 0, 'one label against two');
 % [1 1 1 2] against [1 1 2 2]: I = 1/2 log(4/3) + 1/4 log(2/3) + 1/4 log 2,
 % H(truth) = log 2, H(seg) = -(3/4 log(3/4) + 1/4 log(1/4))
 I = log (4/3) / 2 + log (2/3) / 4 + log (2) / 4;
-near (segq_score ([1 1 1 2], t, 0).nmi, I / sqrt (log (2) * -(0.75 * log (0.75) + 0.25 * log (0.25))), 'by hand');
+% (the arithmetic normalisation of linkseg_nmi, the toolkit's one NMI)
+near (segq_score ([1 1 1 2], t, 0).nmi, I / ((log (2) - (0.75 * log (0.75) + 0.25 * log (0.25))) / 2), 'by hand');
 
 % ---- Objects: best-overlap IoU, recovered at 0.7 or more; the background never counts.
 truth = ones (10); truth(3:6, 3:6) = 2; truth(8:9, 8:9) = 3;    % objects of 16 and 4 pixels

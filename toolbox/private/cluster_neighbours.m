@@ -9,7 +9,7 @@ function [d2, nbr, spent] = cluster_neighbours (P, kn)
     d2 = zeros (0, size (P, 1));
     nbr = d2;
   else
-    [d2, nbr] = linkseg_knn (P, kn);
+    [nbr, d2] = linkseg_knn (P, kn, 'squared', true);
     d2 = d2'; nbr = nbr';
   end
   spent = toc (t);

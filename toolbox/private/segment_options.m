@@ -23,7 +23,7 @@ function opt = segment_options (args, K, grid)
     'method',       'regions', {'choice', 'regions', 'spectral'},  ''
     'scale',        0.02,      {'number', 0},                      ''
     'minSize',      30,        {'whole', 1, 2^31 - 1},             'a whole number of at least 1'
-    'areaWeight',   0,         {'number', 0},                      ''
+    'areaWeight',   0,         {{'number', 0}, @at_most_a_million}, 'a number within 0 ... 1e6'
     'reduce',       1,         {'whole', 1, most},                 ''
     'memoryLimit',  [],        @positive_bytes,                    'a positive number of bytes'
     'verbose',      false,     {'flag'},                           ''
@@ -58,6 +58,11 @@ function refuse (given, names, why)
       error ('linkseg:linkseg_segment:badOption', 'linkseg_segment: %s %s', names{i}, why);
     end
   end
+end
+
+% areaWeight's bound: regiontree's, below which every merge cost is finite.
+function [ok, v] = at_most_a_million (v)
+  ok = v <= 1e6;
 end
 
 % A real number above 0 (Inf too: no limit).
