@@ -25,7 +25,7 @@
 %
 %   Errors
 %     wrongInputCount
-%       "Three inputs are needed: X, k and d"
+%       "Arguments should be the matrix of columns and the rank of the desired element."
 %     notNumeric        "First argument must be a numeric matrix."
 %     notScalar         "Second argument must be a scalar."
 %     notScalar         "Third argument must be a scalar."
@@ -64,6 +64,6 @@ end
 %! [Y, P] = rukLowestRanked([3; -0; NaN; 5], 2, 1);
 %! same_bits (Y, [-0; 3]);
 %! same_bits (P, [2; 1]);
-%!error <Three inputs are needed: X, k and d> rukLowestRanked (1, 1)
+%!error <Arguments should be the matrix of columns and the rank of the desired element.> rukLowestRanked (1, 1)
 %!error id=linkseg:rukLowestRanked:rankOutOfRange rukLowestRanked ([1 2 3], 2, 1)
 %!error id=linkseg:rukLowestRanked:badDim rukLowestRanked ([1 2 3], 1, 3)

@@ -34,7 +34,7 @@ bool isScalar(const mxArray* a) {
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("rukLowestRanked", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
-        g.requireInputs(nrhs, IN_END, "Three inputs are needed: X, k and d");
+        g.requireInputs(nrhs, IN_END, "Arguments should be the matrix of columns and the rank of the desired element.");
         const mxArray* X = prhs[IN_X];
         if (!mxIsNumeric(X)) g.fail("notNumeric", "First argument must be a numeric matrix.");
         if (!isScalar(prhs[IN_K])) g.fail("notScalar", "Second argument must be a scalar.");

@@ -51,7 +51,7 @@ assert (isequal (size (rukLowestRanked (zeros (0, 3), 2, 2)), [0 2]));
 % Errors, each leaving Octave running.
 id = 'linkseg:rukLowestRanked:';
 expect_error (@() rukLowestRanked (M, 1), ...
-              'Three inputs are needed: X, k and d', [id 'wrongInputCount']);
+              'Arguments should be the matrix of columns and the rank of the desired element.', [id 'wrongInputCount']);
 expect_error (@() rukLowestRanked (M > 3, 1, 1), 'First argument must be a numeric matrix.', [id 'notNumeric']);
 expect_error (@() rukLowestRanked ('abc', 1, 1), 'First argument must be a numeric matrix.');
 expect_error (@() rukLowestRanked (M, true, 1), 'Second argument must be a scalar.', [id 'notScalar']);

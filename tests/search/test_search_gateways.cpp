@@ -383,7 +383,7 @@ TEST(RukLowestRanked, RefusesBadCallsInTheDocumentedOrder) {
     auto logicalTrue = logical(1, 1, {1}), text = string("a"), c = cell(1, 1, std::move(element));
     auto noRows = fullDouble(0, 3, {});
     auto sp = sparseDouble(3, 2, {0, 1, 2}, {0, 1}, {1.0, 2.0});
-    const char* argsMsg = "Three inputs are needed: X, k and d";
+    const char* argsMsg = "Arguments should be the matrix of columns and the rank of the desired element.";
     expectRefusals(m, {
         {1, {X.get(), one.get()}, "wrongInputCount", argsMsg},
         {1, {X.get(), one.get(), one.get(), one.get()}, "wrongInputCount", argsMsg},
