@@ -117,11 +117,12 @@ std::vector<double> weighLinks(const double* values, std::int32_t d, std::int32_
 }
 
 // The progress line (core/progress.h): where each stage of growRegions ends, as a
-// share of the whole call's time (measured at 4 to 16 megapixels): the weights,
-// the ranking, the first pass's joins and its sweep of small regions, the region
-// sums, the boundary links, the region pairs, then the merges to the end.
-constexpr double kShareWeighed = 0.05, kShareRanked = 0.15, kShareJoined = 0.3, kShareFirstPass = 0.4,
-                 kShareSummed = 0.5, kShareBounded = 0.58, kSharePaired = 0.68;
+// share of the whole call's time (measured on a 16-megapixel photograph): the
+// weights, the ranking, the first pass's joins and its sweep of small regions,
+// the region sums, the boundary links, their sort and the region pairs, then the
+// merges to the end.
+constexpr double kShareWeighed = 0.05, kShareRanked = 0.2, kShareJoined = 0.4, kShareFirstPass = 0.48,
+                 kShareSummed = 0.6, kShareBounded = 0.65, kSharePaired = 0.82;
 
 // Every link of the grid in ascending weight, ties by link number. The first
 // pass takes links of equal weight together (see firstPass), so the order within
