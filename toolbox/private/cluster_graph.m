@@ -31,7 +31,7 @@ function [V, times] = cluster_graph (X, opt, say)
   end
   V = distinct_points (X, rule);
   kn = min (opt.neighbours, V.n - 1);
-  [d2, nbr, keep, times.linkseg_knn] = tied_neighbours (V.P, kn, V.tol / 10);
+  [d2, nbr, keep, times.linkseg_knn] = tied_neighbours (V.P, kn, V.tol / 10, opt.verbose);
   say ('  %-16s %d nearest neighbours of %d distinct points%s\n', 'linkseg_knn', kn, V.n, ...
        stage_time (times.linkseg_knn));
   t = tic;
@@ -248,10 +248,10 @@ end
 % place; on other data (a few chance near-ties) only the (kn+1)-th
 % neighbour is looked at, so the search costs about what kn costs. KEEP
 % marks the entries that count (the first kn rows always).
-function [d2, nbr, keep, spent] = tied_neighbours (P, kn, tol)
+function [d2, nbr, keep, spent] = tied_neighbours (P, kn, tol, verbose)
   n = size (P, 1);
   kx = min (kn + 1, n - 1);
-  [d2, nbr, spent] = cluster_neighbours (P, kx);
+  [d2, nbr, spent] = cluster_neighbours (P, kx, verbose);
   keep = true (size (d2));
   if kx == kn
     return;
@@ -260,7 +260,7 @@ function [d2, nbr, keep, spent] = tied_neighbours (P, kn, tol)
   tied = sqrt (d2(kx, :)) - edge <= tol;
   if nnz (tied) >= 0.01 * n
     kx = min (3 * kn, n - 1);
-    [d2, nbr, again] = cluster_neighbours (P, kx);
+    [d2, nbr, again] = cluster_neighbours (P, kx, verbose);
     spent = spent + again;
   end
   keep = bsxfun (@le, sqrt (d2) - edge, tol);
