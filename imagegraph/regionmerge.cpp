@@ -4,6 +4,7 @@
 #include "imagegraph/regionmerge.h"
 
 #include "core/interrupt.h"
+#include "core/progress.h"
 #include "core/threads.h"
 
 #include <algorithm>
@@ -173,6 +174,14 @@ std::vector<double> weighLinks(const double* values, std::int32_t d, std::int32_
     return w;
 }
 
+// The progress line (core/progress.h): where each stage of growRegions ends, as a
+// share of the whole call's time (measured on a 16-megapixel photograph): the
+// weights, the ranking, the first pass's joins and its sweep of small regions,
+// the region sums, the boundary links, their sort and the region pairs, then the
+// merges to the end.
+constexpr double kShareWeighed = 0.05, kShareRanked = 0.2, kShareJoined = 0.4, kShareFirstPass = 0.48,
+                 kShareSummed = 0.6, kShareBounded = 0.65, kSharePaired = 0.82;
+
 // Every link of the grid in ascending weight, ties by link number. The first
 // pass takes links of equal weight together (see firstPass), so the order within
 // a tie decides nothing. The links are first counted into 65536 even levels up
@@ -216,13 +225,23 @@ Fresh<RankedLink> rankLinks(const double* weight, std::int32_t nr, std::int32_t 
         return l >= kLevels - 1 ? kLevels - 1 : static_cast<std::int32_t>(l);
     };
     // count[b][l]: the links of block b in level l; then where they go.
+    // Progress: the links counted, dealt and sorted (added as each thousandth
+    // of a block, or a part of levels, is done).
+    progress::span(kShareWeighed, kShareRanked, 3 * std::uint64_t{ids});
+    auto reported = [](std::uint32_t id, std::uint32_t from) {
+        if (((id - from) & 0x3ffu) == 0x3ffu) progress::add(0x400u);
+    };
     std::vector<std::vector<std::uint32_t>> count(static_cast<std::size_t>(blocks));
     threads::forEachPart(blocks, threads, [&](std::int64_t b, int) {
         std::vector<std::uint32_t>& c = count[static_cast<std::size_t>(b)];
         c.assign(kLevels, 0);
         PollEvery poll;
-        for (std::uint32_t id = blockBound(b); id < blockBound(b + 1); ++id)
+        const std::uint32_t from = blockBound(b), to = blockBound(b + 1);
+        for (std::uint32_t id = from; id < to; ++id) {
+            reported(id, from);
             if (poll.add(1), linkExists(id, nr, nc)) ++c[static_cast<std::size_t>(level(id))];
+        }
+        progress::add((to - from) & 0x3ffu);
     });
     std::vector<std::uint32_t> start(kLevels + 1, 0);
     std::uint32_t links = 0;
@@ -240,9 +259,12 @@ Fresh<RankedLink> rankLinks(const double* weight, std::int32_t nr, std::int32_t 
     threads::forEachPart(blocks, threads, [&](std::int64_t b, int) {
         std::vector<std::uint32_t>& next = count[static_cast<std::size_t>(b)];
         PollEvery poll;
-        for (std::uint32_t id = blockBound(b); id < blockBound(b + 1); ++id)
-            if (poll.add(1), linkExists(id, nr, nc))
-                order[next[static_cast<std::size_t>(level(id))]++] = {weight[id], id};
+        const std::uint32_t from = blockBound(b), to = blockBound(b + 1);
+        for (std::uint32_t id = from; id < to; ++id) {
+            reported(id, from);
+            if (poll.add(1), linkExists(id, nr, nc)) order[next[static_cast<std::size_t>(level(id))]++] = {weight[id], id};
+        }
+        progress::add((to - from) & 0x3ffu);
     });
     std::vector<std::vector<std::uint32_t>>().swap(count);
     threads::forEachPart(kLevels / kLevelsPerPart, threads, [&](std::int64_t part, int) {
@@ -254,6 +276,10 @@ Fresh<RankedLink> rankLinks(const double* weight, std::int32_t nr, std::int32_t 
                 return x.weight < y.weight || (x.weight == y.weight && x.id < y.id);
             });
         }
+        // the sorted links' share of the steps, by the part's place among the levels
+        const std::uint64_t share = std::uint64_t{ids} * static_cast<std::uint64_t>(part + 1) / (kLevels / kLevelsPerPart) -
+                                    std::uint64_t{ids} * static_cast<std::uint64_t>(part) / (kLevels / kLevelsPerPart);
+        progress::add(share);
     });
     return order;
 }
@@ -273,12 +299,14 @@ std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const Fresh<RankedLink>
     // links (by scan direction), and a flipped or transposed image gives the
     // flipped or transposed regions.
     PollEvery poll;
+    progress::span(kShareRanked, minSize > 1 ? kShareJoined : kShareFirstPass, order.size());
     std::vector<std::size_t> taken;
     auto byWeight = [&](auto&& joins) {
         for (std::size_t i = 0; i < order.size();) {
             std::size_t j = i + 1;
             while (j < order.size() && order[j].weight == order[i].weight) ++j;
             poll.add(j - i);
+            progress::at(i);
             if (i + kAhead < order.size()) {
                 // The links come in weight order, scattered over the image: ask
                 // for the pixels of a link a little ahead while this one is decided.
@@ -373,12 +401,14 @@ std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const Fresh<RankedLink>
             const PixelSets::Node &nx = sets.at(x), &ny = sets.at(y);
             return nx.size > ny.size || (nx.size == ny.size && nx.inner > ny.inner);
         };
+        progress::span(kShareJoined, kShareFirstPass, candidates.size());
         // The touching links of one weight at a time, as they come in the ranked order.
         for (std::size_t i = 0; i < candidates.size();) {
             const double weight = order[candidates[i]].weight;
             std::size_t j = i + 1;
             while (j < candidates.size() && order[candidates[j]].weight == weight) ++j;
             poll.add(j - i);
+            progress::at(i);
             picks.clear();
             for (std::size_t c = i; c < j; ++c) {
                 std::int32_t p, q;
@@ -514,8 +544,10 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
         for (int i = 0; i < kTextureFeatures; ++i) q[d + i] = fixedOf(t[i], textureUnit);
     };
     std::vector<std::int64_t> q(nf), total(nf, 0);
+    progress::span(kShareFirstPass, kShareSummed, 2 * static_cast<std::uint64_t>(npix));
     for (std::int32_t p = 0; p < npix; ++p) {
         poll.add(nf);
+        progress::at(static_cast<std::uint64_t>(p));
         const std::size_t r = static_cast<std::size_t>(region[static_cast<std::size_t>(p)]);
         featuresOf(p, q.data());
         pixels[r] += 1;
@@ -529,6 +561,7 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     std::vector<std::int64_t> deviation(nf, 0);
     for (std::int32_t p = 0; p < npix; ++p) {
         poll.add(nf);
+        progress::at(static_cast<std::uint64_t>(npix) + static_cast<std::uint64_t>(p));
         featuresOf(p, q.data());
         for (std::size_t f = 0; f < nf; ++f) {
             const std::int64_t mean = total[f] / npix;
@@ -561,8 +594,10 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     std::vector<std::pair<std::uint64_t, std::int64_t>> links;
     std::vector<std::int64_t> innerSum(static_cast<std::size_t>(count), 0), innerLinks(static_cast<std::size_t>(count), 0);
     std::int64_t allSum = 0, allLinks = 0;
+    progress::span(kShareSummed, kShareBounded, 2 * static_cast<std::uint64_t>(npix));
     for (std::uint32_t id = 0; id < 2u * static_cast<std::uint32_t>(npix); ++id) {
         poll.add(1);
+        progress::at(id);
         if (!linkExists(id, nr, nc)) continue;
         std::int32_t p, qq;
         linkEnds(id, nr, &p, &qq);
@@ -625,8 +660,10 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     std::vector<std::unordered_map<std::int32_t, Boundary>> adj(static_cast<std::size_t>(count));
     std::priority_queue<Candidate, std::vector<Candidate>, Later> queue;
     std::uint64_t stamp = 0;
+    progress::span(kShareBounded, kSharePaired, links.size());
     for (std::size_t i = 0; i < links.size();) {
         poll.add(16);  // a region pair: two hash-table writes and a queue push
+        progress::at(i);
         const std::uint64_t key = links[i].first;
         std::int64_t sum = 0, n = 0;
         for (; i < links.size() && links[i].first == key; ++i) {
@@ -718,6 +755,7 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
         return found != adjA.end() && found->second.stamp == c.stamp;
     };
     std::vector<Candidate> tied;
+    progress::span(kSharePaired, 1.0, count > 1 ? static_cast<std::uint64_t>(count) - 1 : 0);
     while (!queue.empty()) {
         poll.add(16);
         // The cheapest pair and every other pair of exactly its cost are joined
@@ -733,6 +771,7 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
             const std::int32_t a = holderOf(c.a), b = holderOf(c.b);
             if (a != b) join(a, b, c.cost);
         }
+        progress::at(tree->merges.size());
     }
     // A grid's regions are all linked; should any be left apart, join them in order.
     std::int32_t first = -1;
