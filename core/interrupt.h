@@ -20,6 +20,8 @@
 #ifndef LINKSEG_CORE_INTERRUPT_H
 #define LINKSEG_CORE_INTERRUPT_H
 
+#include "core/progress.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstddef>
@@ -106,13 +108,16 @@ inline bool interruptPending() {
 
 // Between two blocks of a kernel's work. On a worker thread (core/threads.h) it
 // only looks whether the call is stopping (the calling thread, which polls the
-// host, saw an interrupt, or another part failed) and then ends the part.
+// host, saw an interrupt, or another part failed) and then ends the part. On the
+// calling thread it also prints the call's progress when a report is due (see
+// core/progress.h; nothing unless the call was asked to report).
 inline void pollInterrupt() {
     if (const std::atomic<bool>* stop = interrupt_detail::workerStop()) {
         if (stop->load(std::memory_order_relaxed)) throw Interrupted{};
         return;
     }
     if (interruptPending()) throw Interrupted{};
+    progress::poll();
 }
 
 // For loops whose steps differ in size (a column of any length, a pixel with any

@@ -131,6 +131,8 @@ double Gateway::scalar(const mxArray* a, const char* what) const {
     return mxGetScalar(a);
 }
 
+std::int64_t Gateway::roundedCount(const mxArray* a) const { return countFromDoubleWide(mxGetScalar(a)); }
+
 namespace {
 const char* const kNoMatrix = "Out of memory: cannot create the output matrix";
 const char* const kNoSparse = "Out of memory: cannot create the sparse output";

@@ -4,6 +4,7 @@
 #include "imagegraph/regionmerge.h"
 
 #include "core/interrupt.h"
+#include "core/progress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,14 @@ std::vector<double> weighLinks(const double* values, std::int32_t d, std::int32_
     return w;
 }
 
+// The progress line (core/progress.h): where each stage of growRegions ends, as a
+// share of the whole call's time (measured on a 16-megapixel photograph): the
+// weights, the ranking, the first pass's joins and its sweep of small regions,
+// the region sums, the boundary links, their sort and the region pairs, then the
+// merges to the end.
+constexpr double kShareWeighed = 0.05, kShareRanked = 0.2, kShareJoined = 0.4, kShareFirstPass = 0.48,
+                 kShareSummed = 0.6, kShareBounded = 0.65, kSharePaired = 0.82;
+
 // Every link of the grid in ascending weight, ties by link number. The first
 // pass takes links of equal weight together (see firstPass), so the order within
 // a tie decides nothing. The links are first counted into 65536 even levels up
@@ -139,8 +148,9 @@ std::vector<RankedLink> rankLinks(const std::vector<double>& weight, std::int32_
     std::vector<std::uint32_t> start(kLevels + 1, 0);
     std::uint32_t links = 0;
     PollEvery poll;
+    progress::span(kShareWeighed, kShareRanked, 3 * std::uint64_t{ids});
     for (std::uint32_t id = 0; id < ids; ++id)
-        if (poll.add(1), linkExists(id, nr, nc)) {
+        if (poll.add(1), progress::at(id), linkExists(id, nr, nc)) {
             ++start[static_cast<std::size_t>(level(id)) + 1];
             ++links;
         }
@@ -148,10 +158,12 @@ std::vector<RankedLink> rankLinks(const std::vector<double>& weight, std::int32_
     std::vector<RankedLink> order(links);
     std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
     for (std::uint32_t id = 0; id < ids; ++id)
-        if (poll.add(1), linkExists(id, nr, nc)) order[next[static_cast<std::size_t>(level(id))]++] = {weight[id], id};
+        if (poll.add(1), progress::at(std::uint64_t{ids} + id), linkExists(id, nr, nc))
+            order[next[static_cast<std::size_t>(level(id))]++] = {weight[id], id};
     for (std::int32_t l = 0; l < kLevels; ++l) {
         const std::uint32_t from = start[static_cast<std::size_t>(l)], to = start[static_cast<std::size_t>(l) + 1];
         poll.add(to - from);
+        progress::at(2 * std::uint64_t{ids} + from);
         std::sort(order.begin() + from, order.begin() + to, [](const RankedLink& x, const RankedLink& y) {
             return x.weight < y.weight || (x.weight == y.weight && x.id < y.id);
         });
@@ -174,12 +186,14 @@ std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const std::vector<Ranke
     // links (by scan direction), and a flipped or transposed image gives the
     // flipped or transposed regions.
     PollEvery poll;
+    progress::span(kShareRanked, minSize > 1 ? kShareJoined : kShareFirstPass, order.size());
     std::vector<std::size_t> taken;
     auto byWeight = [&](auto&& joins) {
         for (std::size_t i = 0; i < order.size();) {
             std::size_t j = i + 1;
             while (j < order.size() && order[j].weight == order[i].weight) ++j;
             poll.add(j - i);
+            progress::at(i);
             if (i + kAhead < order.size()) {
                 // The links come in weight order, scattered over the image: ask
                 // for the pixels of a link a little ahead while this one is decided.
@@ -238,10 +252,12 @@ std::int32_t firstPass(std::int32_t nr, std::int32_t nc, const std::vector<Ranke
             const PixelSets::Node &nx = sets.at(x), &ny = sets.at(y);
             return nx.size > ny.size || (nx.size == ny.size && nx.inner > ny.inner);
         };
+        progress::span(kShareJoined, kShareFirstPass, order.size());
         for (std::size_t i = 0; i < order.size();) {
             std::size_t j = i + 1;
             while (j < order.size() && order[j].weight == order[i].weight) ++j;
             poll.add(j - i);
+            progress::at(i);
             picks.clear();
             for (std::size_t t = i; t < j; ++t) {
                 std::int32_t p, q;
@@ -379,8 +395,10 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
         for (int i = 0; i < kTextureFeatures; ++i) q[d + i] = fixedOf(t[i], textureUnit);
     };
     std::vector<std::int64_t> q(nf), total(nf, 0);
+    progress::span(kShareFirstPass, kShareSummed, 2 * static_cast<std::uint64_t>(npix));
     for (std::int32_t p = 0; p < npix; ++p) {
         poll.add(nf);
+        progress::at(static_cast<std::uint64_t>(p));
         const std::size_t r = static_cast<std::size_t>(region[static_cast<std::size_t>(p)]);
         featuresOf(p, q.data());
         pixels[r] += 1;
@@ -394,6 +412,7 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     std::vector<std::int64_t> deviation(nf, 0);
     for (std::int32_t p = 0; p < npix; ++p) {
         poll.add(nf);
+        progress::at(static_cast<std::uint64_t>(npix) + static_cast<std::uint64_t>(p));
         featuresOf(p, q.data());
         for (std::size_t f = 0; f < nf; ++f) {
             const std::int64_t mean = total[f] / npix;
@@ -426,8 +445,10 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     std::vector<std::pair<std::uint64_t, std::int64_t>> links;
     std::vector<std::int64_t> innerSum(static_cast<std::size_t>(count), 0), innerLinks(static_cast<std::size_t>(count), 0);
     std::int64_t allSum = 0, allLinks = 0;
+    progress::span(kShareSummed, kShareBounded, 2 * static_cast<std::uint64_t>(npix));
     for (std::uint32_t id = 0; id < 2u * static_cast<std::uint32_t>(npix); ++id) {
         poll.add(1);
+        progress::at(id);
         if (!linkExists(id, nr, nc)) continue;
         std::int32_t p, qq;
         linkEnds(id, nr, &p, &qq);
@@ -490,8 +511,10 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     std::vector<std::unordered_map<std::int32_t, Boundary>> adj(static_cast<std::size_t>(count));
     std::priority_queue<Candidate, std::vector<Candidate>, Later> queue;
     std::uint64_t stamp = 0;
+    progress::span(kShareBounded, kSharePaired, links.size());
     for (std::size_t i = 0; i < links.size();) {
         poll.add(16);  // a region pair: two hash-table writes and a queue push
+        progress::at(i);
         const std::uint64_t key = links[i].first;
         std::int64_t sum = 0, n = 0;
         for (; i < links.size() && links[i].first == key; ++i) {
@@ -583,6 +606,7 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
         return found != adjA.end() && found->second.stamp == c.stamp;
     };
     std::vector<Candidate> tied;
+    progress::span(kSharePaired, 1.0, count > 1 ? static_cast<std::uint64_t>(count) - 1 : 0);
     while (!queue.empty()) {
         poll.add(16);
         // The cheapest pair and every other pair of exactly its cost are joined
@@ -598,6 +622,7 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
             const std::int32_t a = holderOf(c.a), b = holderOf(c.b);
             if (a != b) join(a, b, c.cost);
         }
+        progress::at(tree->merges.size());
     }
     // A grid's regions are all linked; should any be left apart, join them in order.
     std::int32_t first = -1;

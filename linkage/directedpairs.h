@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace linkseg {
 namespace {
@@ -153,44 +154,27 @@ void columnSums(const double* W, std::int32_t n, const ClusterMembers* clusters,
     if (k < listed) sumColumns<1>(W, n, clusters, blk, bs, list + k, colSums);
 }
 
-// sums[v] += col[v] for v < n, two lanes at a time (each lane one IEEE addition,
-// as the scalar loop).
+// sums[v] += c[v] for each column c in the order given, for v < n, two lanes at a
+// time (each lane one IEEE addition a column, as the scalar loop). Four columns in
+// one sweep read and write sums once instead of four times.
 typedef double Lanes __attribute__((vector_size(16)));
-inline void addColumn(double* sums, const double* col, std::int32_t n) {
-    std::int32_t v = 0;
-    for (; v + 1 < n; v += 2) {
-        Lanes s, c;
-        std::memcpy(&s, sums + v, sizeof s);
-        std::memcpy(&c, col + v, sizeof c);
-        s += c;
-        std::memcpy(sums + v, &s, sizeof s);
-    }
-    for (; v < n; ++v) sums[v] += col[v];
+inline Lanes lanesAt(const double* p, std::int32_t v) {
+    Lanes x;
+    std::memcpy(&x, p + v, sizeof x);
+    return x;
 }
-
-// The same for four columns in one sweep: sums[v] += c0[v], then c1[v], c2[v], c3[v].
-inline void addFourColumns(double* sums, const double* c0, const double* c1, const double* c2, const double* c3,
-                           std::int32_t n) {
+template <class... Columns>
+inline void addColumns(double* sums, std::int32_t n, Columns... cols) {
+    static_assert((std::is_same_v<Columns, const double*> && ...), "columns are const double*");
     std::int32_t v = 0;
     for (; v + 1 < n; v += 2) {
-        Lanes s, x;
-        std::memcpy(&s, sums + v, sizeof s);
-        std::memcpy(&x, c0 + v, sizeof x);
-        s += x;
-        std::memcpy(&x, c1 + v, sizeof x);
-        s += x;
-        std::memcpy(&x, c2 + v, sizeof x);
-        s += x;
-        std::memcpy(&x, c3 + v, sizeof x);
-        s += x;
+        Lanes s = lanesAt(sums, v);
+        ((s += lanesAt(cols, v)), ...);
         std::memcpy(sums + v, &s, sizeof s);
     }
     for (; v < n; ++v) {
         double t = sums[v];
-        t += c0[v];
-        t += c1[v];
-        t += c2[v];
-        t += c3[v];
+        ((t += cols[v]), ...);
         sums[v] = t;
     }
 }
@@ -206,9 +190,9 @@ void scoresFrom(const double* W, std::int32_t n, const ClusterMembers* clusters,
         std::fill(sums, sums + n, 0.0);
         std::int32_t a = 0;
         for (; a + 3 < m.count; a += 4, pollInterrupt())  // four columns
-            addFourColumns(sums, column(W, n, m.vertex[a]), column(W, n, m.vertex[a + 1]),
-                           column(W, n, m.vertex[a + 2]), column(W, n, m.vertex[a + 3]), n);
-        for (; a < m.count; ++a) addColumn(sums, column(W, n, m.vertex[a]), n);
+            addColumns(sums, n, column(W, n, m.vertex[a]), column(W, n, m.vertex[a + 1]),
+                       column(W, n, m.vertex[a + 2]), column(W, n, m.vertex[a + 3]));
+        for (; a < m.count; ++a) addColumns(sums, n, column(W, n, m.vertex[a]));
     } else {
         for (std::int32_t k = 0; k < listed; ++k) sums[list[k]] = 0.0;
         for (std::int32_t a = 0; a < m.count; ++a) {
@@ -296,24 +280,8 @@ void visitColumns(const double* const* col, std::size_t at, const ClusterMembers
 inline void addToRowSum(double* rowSum, const double* const* col, int count, std::int32_t n, bool dense,
                         const std::int32_t* order, std::int32_t members) {
     if (dense) {
-        if (count == 2) {
-            std::int32_t v = 0;
-            for (; v + 1 < n; v += 2) {
-                Lanes t, c;
-                std::memcpy(&t, rowSum + v, sizeof t);
-                std::memcpy(&c, col[0] + v, sizeof c);
-                t += c;
-                std::memcpy(&c, col[1] + v, sizeof c);
-                t += c;
-                std::memcpy(rowSum + v, &t, sizeof t);
-            }
-            for (; v < n; ++v) {
-                rowSum[v] += col[0][v];
-                rowSum[v] += col[1][v];
-            }
-        } else {
-            addColumn(rowSum, col[0], n);
-        }
+        if (count == 2) addColumns(rowSum, n, col[0], col[1]);
+        else addColumns(rowSum, n, col[0]);
     } else {
         for (int j = 0; j < count; ++j)
             for (std::int32_t k = 0; k < members; ++k) rowSum[order[k]] += col[j][order[k]];

@@ -21,6 +21,7 @@
 
 #include "core/dispatch.h"
 #include "core/interrupt.h"
+#include "core/progress.h"
 #include "core/threads.h"
 
 #include <algorithm>
@@ -689,6 +690,9 @@ struct ThreadBuffers {
 
 // Queries of one part of the tree's work (consecutive in tree order).
 constexpr std::int32_t kTreePart = 512;
+// The share of a tree search's time its build takes before the first query (the
+// build is about n*d*log(n), the queries many times that), for its progress line.
+constexpr double kTreeBuilt = 0.02;
 // The work (point distances formed, times coordinates) below which one more thread
 // does not pay for its start: about 0.1 ms of work. Measured on six cores: 200
 // points in 3, 10 or 64 coordinates run faster on one thread, 500 faster on several.
@@ -733,6 +737,7 @@ bool nearestByTree(const double* X, std::int32_t n, std::int32_t d, std::int32_t
     // Parts small enough that every thread gets several, so that they end together.
     const std::int32_t size = std::min(kTreePart, std::max<std::int32_t>(16, n / (8 * threads)));
     const std::int64_t parts = (static_cast<std::int64_t>(n) + size - 1) / size;
+    progress::span(kTreeBuilt, 1.0, static_cast<std::uint64_t>(n));  // the queries, after the build
     threads::forEachPart(parts, threads, [&](std::int64_t part, int worker) {
         Searcher own{};
         Searcher* s = &first;
@@ -748,6 +753,7 @@ bool nearestByTree(const double* X, std::int32_t n, std::int32_t d, std::int32_t
             poll.add(sz(kLeafSize) * sz(d) + 1);
             answer(*s, p, true);
         }
+        progress::add(static_cast<std::uint64_t>(p1 - p0));
     });
     return true;
 }
@@ -844,9 +850,12 @@ void nearestByBrute(const double* X, std::int32_t n, std::int32_t d, std::int32_
     const std::int32_t pairsPerRound = players / 2;
     std::vector<std::int64_t> ends(1, blocks);
     for (std::int32_t r = 1; r < players; ++r) ends.push_back(ends.back() + pairsPerRound);
+    // Progress in blocks compared: a block with itself counts 1, two blocks 2.
+    progress::span(0.0, 1.0, static_cast<std::uint64_t>(blocks) * static_cast<std::uint64_t>(blocks));
     threads::forEachPartInRounds(ends, threads, [&](std::int64_t part, int worker) {
         if (part < blocks) {
             compare(static_cast<std::int32_t>(part), static_cast<std::int32_t>(part), false, worker);
+            progress::add(1);
             return;
         }
         // Round r of the tournament (circle method): block players-1 stays put,
@@ -860,6 +869,7 @@ void nearestByBrute(const double* X, std::int32_t n, std::int32_t d, std::int32_
         if (a > b) std::swap(a, b);
         if (b >= blocks) return;  // the bye
         compare(a, b, true, worker);
+        progress::add(2);
     });
     threads::forEachPart(blocks, threads, [&](std::int64_t block, int) {
         const std::int32_t i0 = static_cast<std::int32_t>(block) * kBruteBlock, i1 = std::min(n, i0 + kBruteBlock);

@@ -169,6 +169,64 @@ inline std::int32_t denseUpTo(std::int32_t k, std::int32_t L) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(L, 8 * static_cast<std::int64_t>(k)));
 }
 
+// What a line keeps, as a policy of the two selections below: its values alone
+// (Values) or its values with their positions (Entries), at h (and p) with
+// stride s. Besides the heap and insertion steps on the kept slots, each says
+// which later entries may come before a bound (the last kept, or the heap top):
+//   denseBefore    the plain test of every entry while most of them do
+//   next           the scanner that finds the next candidate at or after i
+//   candidate      the test of what the scanner found (Entries: every one is)
+struct Values {
+    static constexpr bool positions = false;
+    double* h;
+    std::size_t s;
+    Values(double* y, double* /* no positions */, std::size_t stride) : h(y), s(stride) {}
+
+    void sortByInsertion(std::int32_t k) const { sortValuesByInsertion(h, s, k); }
+    void insert(std::int32_t k, double v, double /* position */) const { insertValue(h, s, k, v); }
+    void makeHeap(std::int32_t k) const { makeValueHeap(h, s, k); }
+    void sink(std::int32_t k, double v, double /* position */) const { sinkValue(h, s, k, 0, v); }
+    void sortHeap(std::int32_t k) const { sortValueHeap(h, s, k); }
+
+    static bool denseBefore(double x, double bound) { return valueBefore(x, bound); }
+    // Candidates come from atOrBelow, so none is NaN: numberBefore is valueBefore for them.
+    static bool candidate(double x, double bound) { return numberBefore(x, bound); }
+    static std::int32_t next(const scan::Scanners& sc, const double* x, std::int32_t i, std::int32_t L, double bound) {
+        return sc.atOrBelow(x, i, L, bound);
+    }
+    static std::int32_t nextEach(const scan::Scanners& sc, const double* x, const double* bound, std::int32_t t,
+                                 std::int32_t t1) {
+        return sc.atOrBelowEach(x, bound, t, t1);
+    }
+};
+
+// A later entry comes before a kept one exactly when strictly below it (or a
+// number against a NaN): equal values keep line order. That is what strictlyBelow
+// finds, so every candidate goes in.
+struct Entries {
+    static constexpr bool positions = true;
+    double* h;
+    double* p;
+    std::size_t s;
+    Entries(double* y, double* pos, std::size_t stride) : h(y), p(pos), s(stride) {}
+
+    void sortByInsertion(std::int32_t k) const { sortEntriesByInsertion(h, p, s, k); }
+    void insert(std::int32_t k, double v, double pv) const { insertEntry(h, p, s, k, v, pv); }
+    void makeHeap(std::int32_t k) const { makeEntryHeap(h, p, s, k); }
+    void sink(std::int32_t k, double v, double pv) const { sinkEntry(h, p, s, k, 0, v, pv); }
+    void sortHeap(std::int32_t k) const { sortEntryHeap(h, p, s, k); }
+
+    static bool denseBefore(double x, double bound) { return x < bound || (bound != bound && x == x); }
+    static bool candidate(double, double) { return true; }
+    static std::int32_t next(const scan::Scanners& sc, const double* x, std::int32_t i, std::int32_t L, double bound) {
+        return sc.strictlyBelow(x, i, L, bound);
+    }
+    static std::int32_t nextEach(const scan::Scanners& sc, const double* x, const double* bound, std::int32_t t,
+                                 std::int32_t t1) {
+        return sc.strictlyBelowEach(x, bound, t, t1);
+    }
+};
+
 // Rows ranked together: enough that each column's slice is a long run in memory,
 // few enough that their heaps (k values, and k positions, per row) stay in cache.
 std::int32_t rowBlock(std::int32_t M, std::int32_t k, bool positions) {
@@ -178,141 +236,115 @@ std::int32_t rowBlock(std::int32_t M, std::int32_t k, bool positions) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(rows, M));
 }
 
-}  // namespace
-
-void selectLowestByColumn(const double* X, double* Y, std::int32_t k, std::int32_t M, std::int32_t N) {
+// Each column's k first entries, kept in its column of Y (and P).
+template <class Keep>
+void lowestByColumn(const double* X, double* Y, double* P, std::int32_t k, std::int32_t M, std::int32_t N) {
     const scan::Scanners& s = scan::scanners();
     const bool sorted = k <= kSortedUpTo;
     PollEvery poll;
     for (std::int32_t t = 0; t < N; ++t) {
         poll.add(sz(M));  // a column
         const double* x = X + sz(t) * sz(M);
-        double* y = Y + sz(t) * sz(k);
-        std::memcpy(y, x, sz(k) * sizeof(double));
-        // Candidates come from atOrBelow, so none is NaN.
+        const Keep line(Y + sz(t) * sz(k), Keep::positions ? P + sz(t) * sz(k) : nullptr, 1);
+        if constexpr (Keep::positions) {
+            for (std::int32_t j = 0; j < k; ++j) {
+                line.h[j] = x[j];
+                line.p[j] = static_cast<double>(j + 1);
+            }
+        } else {
+            std::memcpy(line.h, x, sz(k) * sizeof(double));
+        }
         if (sorted) {
-            sortValuesByInsertion(y, 1, k);
-            double& last = y[k - 1];
+            line.sortByInsertion(k);
+            const double& last = line.h[k - 1];
             const std::int32_t dense = denseUpTo(k, M);
             for (std::int32_t i = k; i < dense; ++i)
-                if (valueBefore(x[i], last)) insertValue(y, 1, k, x[i]);
-            for (std::int32_t i = s.atOrBelow(x, dense, M, last); i < M; i = s.atOrBelow(x, i + 1, M, last))
-                if (numberBefore(x[i], last)) insertValue(y, 1, k, x[i]);
+                if (Keep::denseBefore(x[i], last)) line.insert(k, x[i], static_cast<double>(i + 1));
+            for (std::int32_t i = Keep::next(s, x, dense, M, last); i < M; i = Keep::next(s, x, i + 1, M, last))
+                if (Keep::candidate(x[i], last)) line.insert(k, x[i], static_cast<double>(i + 1));
         } else {
-            makeValueHeap(y, 1, k);
-            for (std::int32_t i = s.atOrBelow(x, k, M, y[0]); i < M; i = s.atOrBelow(x, i + 1, M, y[0]))
-                if (numberBefore(x[i], y[0])) sinkValue(y, 1, k, 0, x[i]);
-            sortValueHeap(y, 1, k);
+            line.makeHeap(k);
+            const double& top = line.h[0];
+            for (std::int32_t i = Keep::next(s, x, k, M, top); i < M; i = Keep::next(s, x, i + 1, M, top))
+                if (Keep::candidate(x[i], top)) line.sink(k, x[i], static_cast<double>(i + 1));
+            line.sortHeap(k);
         }
     }
 }
 
-void selectLowestByColumnWithPositions(const double* X, double* Y, double* P, std::int32_t k,
-                                       std::int32_t M, std::int32_t N) {
-    const scan::Scanners& s = scan::scanners();
-    const bool sorted = k <= kSortedUpTo;
-    PollEvery poll;
-    for (std::int32_t t = 0; t < N; ++t) {
-        poll.add(sz(M));  // a column
-        const double* x = X + sz(t) * sz(M);
-        double* y = Y + sz(t) * sz(k);
-        double* p = P + sz(t) * sz(k);
-        for (std::int32_t j = 0; j < k; ++j) {
-            y[j] = x[j];
-            p[j] = static_cast<double>(j + 1);
-        }
-        // A later entry comes before a kept one exactly when strictly below it
-        // (or a number against a NaN): equal values keep line order. That is
-        // what strictlyBelow finds, so every candidate goes in.
-        if (sorted) {
-            sortEntriesByInsertion(y, p, 1, k);
-            const double& last = y[k - 1];
-            const std::int32_t dense = denseUpTo(k, M);
-            for (std::int32_t i = k; i < dense; ++i)
-                if (x[i] < last || (last != last && x[i] == x[i])) insertEntry(y, p, 1, k, x[i], static_cast<double>(i + 1));
-            for (std::int32_t i = s.strictlyBelow(x, dense, M, last); i < M; i = s.strictlyBelow(x, i + 1, M, last))
-                insertEntry(y, p, 1, k, x[i], static_cast<double>(i + 1));
-        } else {
-            makeEntryHeap(y, p, 1, k);
-            for (std::int32_t i = s.strictlyBelow(x, k, M, y[0]); i < M; i = s.strictlyBelow(x, i + 1, M, y[0]))
-                sinkEntry(y, p, 1, k, 0, x[i], static_cast<double>(i + 1));
-            sortEntryHeap(y, p, 1, k);
-        }
-    }
-}
-
-void selectLowestByRow(const double* X, double* Y, std::int32_t k, std::int32_t M, std::int32_t N) {
+// Each row's k first entries, kept in its row of Y (and P), a block of rows at a
+// time: each column of X is read in memory order against the rows' bounds.
+template <class Keep>
+void lowestByRow(const double* X, double* Y, double* P, std::int32_t k, std::int32_t M, std::int32_t N) {
     if (M <= 0) return;
     const scan::Scanners& s = scan::scanners();
     const bool sorted = k <= kSortedUpTo;
     const std::size_t m = sz(M);
     std::memcpy(Y, X, m * sz(k) * sizeof(double));  // X's first k columns: Y's layout exactly
+    if constexpr (Keep::positions)
+        for (std::int32_t j = 0; j < k; ++j) std::fill(P + sz(j) * m, P + sz(j + 1) * m, static_cast<double>(j + 1));
+    const auto line = [&](std::int32_t t) { return Keep(Y + t, Keep::positions ? P + t : nullptr, m); };
     // The rows' bounds: the last kept slots (a column of Y), or the heap tops (the first).
     const double* bound = sorted ? Y + sz(k - 1) * m : Y;
-    const std::int32_t block = rowBlock(M, k, false);
+    const std::int32_t block = rowBlock(M, k, Keep::positions);
     PollEvery poll;
     for (std::int32_t t0 = 0; t0 < M; t0 += block) {
         const std::int32_t t1 = std::min(M, t0 + block);
         for (std::int32_t t = t0; t < t1; ++t) {
-            if (sorted) sortValuesByInsertion(Y + t, m, k);
-            else makeValueHeap(Y + t, m, k);
+            if (sorted) line(t).sortByInsertion(k);
+            else line(t).makeHeap(k);
         }
         const std::int32_t dense = sorted ? denseUpTo(k, N) : k;
         for (std::int32_t j = k; j < dense; ++j) {
             const double* x = X + sz(j) * m;
+            const double pj = static_cast<double>(j + 1);
             for (std::int32_t t = t0; t < t1; ++t)
-                if (valueBefore(x[t], bound[t])) insertValue(Y + t, m, k, x[t]);
+                if (Keep::denseBefore(x[t], bound[t])) line(t).insert(k, x[t], pj);
         }
         for (std::int32_t j = dense; j < N; ++j) {
             poll.add(sz(t1 - t0));  // a column of the block of rows
             const double* x = X + sz(j) * m;
-            for (std::int32_t t = s.atOrBelowEach(x, bound, t0, t1); t < t1; t = s.atOrBelowEach(x, bound, t + 1, t1)) {
-                if (!numberBefore(x[t], bound[t])) continue;
-                if (sorted) insertValue(Y + t, m, k, x[t]);
-                else sinkValue(Y + t, m, k, 0, x[t]);
+            const double pj = static_cast<double>(j + 1);
+            for (std::int32_t t = Keep::nextEach(s, x, bound, t0, t1); t < t1;
+                 t = Keep::nextEach(s, x, bound, t + 1, t1)) {
+                if (!Keep::candidate(x[t], bound[t])) continue;
+                if (sorted) line(t).insert(k, x[t], pj);
+                else line(t).sink(k, x[t], pj);
             }
         }
         if (!sorted)
-            for (std::int32_t t = t0; t < t1; ++t) sortValueHeap(Y + t, m, k);
+            for (std::int32_t t = t0; t < t1; ++t) line(t).sortHeap(k);
     }
+}
+
+}  // namespace
+
+void selectLowestByColumn(const double* X, double* Y, std::int32_t k, std::int32_t M, std::int32_t N) {
+    lowestByColumn<Values>(X, Y, nullptr, k, M, N);
+}
+
+void selectLowestByColumnWithPositions(const double* X, double* Y, double* P, std::int32_t k,
+                                       std::int32_t M, std::int32_t N) {
+    lowestByColumn<Entries>(X, Y, P, k, M, N);
+}
+
+void selectLowestByRow(const double* X, double* Y, std::int32_t k, std::int32_t M, std::int32_t N) {
+    lowestByRow<Values>(X, Y, nullptr, k, M, N);
 }
 
 void selectLowestByRowWithPositions(const double* X, double* Y, double* P, std::int32_t k,
                                     std::int32_t M, std::int32_t N) {
-    if (M <= 0) return;
-    const scan::Scanners& s = scan::scanners();
-    const bool sorted = k <= kSortedUpTo;
-    const std::size_t m = sz(M);
-    std::memcpy(Y, X, m * sz(k) * sizeof(double));
-    for (std::int32_t j = 0; j < k; ++j) std::fill(P + sz(j) * m, P + sz(j + 1) * m, static_cast<double>(j + 1));
-    const double* bound = sorted ? Y + sz(k - 1) * m : Y;
-    const std::int32_t block = rowBlock(M, k, true);
-    PollEvery poll;
-    for (std::int32_t t0 = 0; t0 < M; t0 += block) {
-        const std::int32_t t1 = std::min(M, t0 + block);
-        for (std::int32_t t = t0; t < t1; ++t) {
-            if (sorted) sortEntriesByInsertion(Y + t, P + t, m, k);
-            else makeEntryHeap(Y + t, P + t, m, k);
-        }
-        const std::int32_t dense = sorted ? denseUpTo(k, N) : k;
-        for (std::int32_t j = k; j < dense; ++j) {
-            const double* x = X + sz(j) * m;
-            const double pj = static_cast<double>(j + 1);
-            for (std::int32_t t = t0; t < t1; ++t)
-                if (x[t] < bound[t] || (bound[t] != bound[t] && x[t] == x[t])) insertEntry(Y + t, P + t, m, k, x[t], pj);
-        }
-        for (std::int32_t j = dense; j < N; ++j) {
-            poll.add(sz(t1 - t0));  // a column of the block of rows
-            const double* x = X + sz(j) * m;
-            const double pj = static_cast<double>(j + 1);
-            for (std::int32_t t = s.strictlyBelowEach(x, bound, t0, t1); t < t1;
-                 t = s.strictlyBelowEach(x, bound, t + 1, t1)) {
-                if (sorted) insertEntry(Y + t, P + t, m, k, x[t], pj);
-                else sinkEntry(Y + t, P + t, m, k, 0, x[t], pj);
-            }
-        }
-        if (!sorted)
-            for (std::int32_t t = t0; t < t1; ++t) sortEntryHeap(Y + t, P + t, m, k);
+    lowestByRow<Entries>(X, Y, P, k, M, N);
+}
+
+void selectLowest(const double* X, double* Y, double* P, std::int32_t k, std::int32_t M, std::int32_t N,
+                  bool byRows) {
+    if (byRows) {
+        if (P) lowestByRow<Entries>(X, Y, P, k, M, N);
+        else lowestByRow<Values>(X, Y, nullptr, k, M, N);
+    } else {
+        if (P) lowestByColumn<Entries>(X, Y, P, k, M, N);
+        else lowestByColumn<Values>(X, Y, nullptr, k, M, N);
     }
 }
 

@@ -36,6 +36,11 @@ void selectLowestByColumnWithPositions(const double* X, double* Y, double* P, st
 void selectLowestByRowWithPositions(const double* X, double* Y, double* P, std::int32_t k,
                                     std::int32_t M, std::int32_t N);
 
+// The one of the four for a line kind and an optional P: rows when byRows, else
+// columns; with positions when P is not null.
+void selectLowest(const double* X, double* Y, double* P, std::int32_t k, std::int32_t M, std::int32_t N,
+                  bool byRows);
+
 }  // namespace linkseg
 
 #endif

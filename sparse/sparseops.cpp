@@ -6,6 +6,9 @@
 
 #include "sparse/sparseops_variants.h"
 
+#define LINKSEG_COLUMNS_TARGET
+#include "sparse/sparseops_columns.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -59,32 +62,28 @@ std::int32_t countValuesPlain(const double* pr, const double* pi, std::int32_t c
     return kept;
 }
 
-void fillFullPlain(const FullMatrix& a, double thres, const SparseOutput& out) {
-    std::size_t k = 0;
-    out.jc[0] = 0;
-    PollEvery poll;
-    for (std::int32_t c = 0; c < a.n; ++c) {
-        poll.add(words(a.m) + 1);
-        const std::size_t base = words(c) * words(a.m);
-        k = keepRange(a.pr, a.pi, base, base + words(a.m), thres, out, k,
-                      [base](std::size_t p) { return p - base; });
-        out.jc[c + 1] = k;
+namespace {
+// The plain variant's keep for the column walk of sparseops_columns.h.
+struct PlainKeep {
+    const double* pr;
+    const double* pi;
+    double thres;
+    const SparseOutput& out;
+    std::size_t full(std::size_t from, std::size_t to, std::size_t k) const {
+        return keepRange(pr, pi, from, to, thres, out, k, [from](std::size_t p) { return p - from; });
     }
+    std::size_t listed(std::size_t from, std::size_t to, const std::size_t* ir, std::size_t k) const {
+        return keepRange(pr, pi, from, to, thres, out, k, [ir](std::size_t p) { return ir[p]; });
+    }
+};
+}  // namespace
+
+void fillFullPlain(const FullMatrix& a, double thres, const SparseOutput& out) {
+    fillFullColumns(a, out, PlainKeep{a.pr, a.pi, thres, out});
 }
 
 void fillSparsePlain(const SparseMatrix& a, double thres, const SparseOutput& out) {
-    std::size_t k = 0;
-    out.jc[0] = 0;
-    const std::size_t* ir = a.ir;
-    PollEvery poll;
-    for (std::int32_t c = 0; c < a.n; ++c) {
-        const std::int32_t lo = position(a.jc[c]);
-        const std::int32_t hi = position(a.jc[c + 1]);
-        poll.add(static_cast<std::size_t>(hi > lo ? hi - lo : 0) + 1);
-        if (lo < hi)
-            k = keepRange(a.pr, a.pi, words(lo), words(hi), thres, out, k, [ir](std::size_t p) { return ir[p]; });
-        out.jc[c + 1] = k;
-    }
+    fillSparseColumns(a, out, PlainKeep{a.pr, a.pi, thres, out});
 }
 
 void scaleEntriesPlain(const SparseMatrix& s, const double* rowFactors, const double* colFactors,

@@ -19,6 +19,9 @@
 
 #include <immintrin.h>
 
+#define LINKSEG_COLUMNS_TARGET LINKSEG_TARGET_AVX2
+#include "sparse/sparseops_columns.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -161,31 +164,29 @@ LINKSEG_TARGET_AVX2 std::int32_t countValuesAvx2(const double* pr, const double*
     return static_cast<std::int32_t>(kept);
 }
 
-LINKSEG_TARGET_AVX2 void fillFullAvx2(const FullMatrix& a, double thres, const SparseOutput& out) {
-    std::size_t k = 0;
-    out.jc[0] = 0;
-    const std::size_t m = static_cast<std::size_t>(a.m);
-    PollEvery poll;
-    for (std::int32_t c = 0; c < a.n; ++c) {
-        poll.add(m + 1);
-        const std::size_t base = static_cast<std::size_t>(c) * m;
-        k = keepRange(a.pr, a.pi, base, base + m, nullptr, 0, thres, out, k);
-        out.jc[c + 1] = k;
+namespace {
+// The AVX2 variant's keep for the column walk of sparseops_columns.h.
+struct Avx2Keep {
+    const double* pr;
+    const double* pi;
+    double thres;
+    const SparseOutput& out;
+    LINKSEG_TARGET_AVX2 std::size_t full(std::size_t from, std::size_t to, std::size_t k) const {
+        return keepRange(pr, pi, from, to, nullptr, 0, thres, out, k);
     }
+    LINKSEG_TARGET_AVX2 std::size_t listed(std::size_t from, std::size_t to, const std::size_t* ir,
+                                           std::size_t k) const {
+        return keepRange(pr, pi, from, to, ir, 0, thres, out, k);
+    }
+};
+}  // namespace
+
+LINKSEG_TARGET_AVX2 void fillFullAvx2(const FullMatrix& a, double thres, const SparseOutput& out) {
+    fillFullColumns(a, out, Avx2Keep{a.pr, a.pi, thres, out});
 }
 
 LINKSEG_TARGET_AVX2 void fillSparseAvx2(const SparseMatrix& a, double thres, const SparseOutput& out) {
-    std::size_t k = 0;
-    out.jc[0] = 0;
-    PollEvery poll;
-    for (std::int32_t c = 0; c < a.n; ++c) {
-        const std::int32_t lo = position(a.jc[c]);
-        const std::int32_t hi = position(a.jc[c + 1]);
-        poll.add(static_cast<std::size_t>(hi > lo ? hi - lo : 0) + 1);
-        if (lo < hi)
-            k = keepRange(a.pr, a.pi, static_cast<std::size_t>(lo), static_cast<std::size_t>(hi), a.ir, 0, thres, out, k);
-        out.jc[c + 1] = k;
-    }
+    fillSparseColumns(a, out, Avx2Keep{a.pr, a.pi, thres, out});
 }
 
 // Scales positions [from, to): row words copied, values (and imaginary parts)

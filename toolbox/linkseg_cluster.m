@@ -101,8 +101,9 @@
 %                   across thin gaps; fewer keeps small groups apart but may
 %                   break a thin or sparse cluster into pieces.
 %     'scale'       the weight scale s of exp(-d^2/s), a positive number in
-%                   the units of X squared (default: 5 times the median
-%                   squared distance of all neighbour pairs, robust against
+%                   the units of X squared (of X .* INFO.columnScale;
+%                   default: 5 times the median squared distance of all
+%                   neighbour pairs, robust against
 %                   far outliers; 1 when every distance is 0; a number
 %                   given is widened for sparse points alike, as under
 %                   graph). Smaller makes weights fall off faster and keeps
@@ -145,6 +146,25 @@
 %                   scaled to unit length first (a zero row is refused),
 %                   then the Euclidean path; for embeddings, where the
 %                   direction of a row means something and its length not.
+%     'columns'     'auto' (default), 'raw' or 'spread': how the columns of
+%                   X are weighed in the distances. 'auto': when the robust
+%                   spreads (5% to 95% range) of the columns that vary
+%                   differ by more than a factor 100, the columns are in
+%                   units apart and the widest would set every distance
+%                   alone (a set of concentrations beside counts), so each
+%                   is multiplied by the power of two nearest 1/spread
+%                   (exact: integers and ties stay); otherwise X is used as
+%                   given. 'spread': always so; 'raw': never. INFO.columnScale
+%                   holds the factors (all 1 when X is used as given); the
+%                   scale, the heights of INFO.tree and the points of
+%                   INFO.recut are in the units of X .* INFO.columnScale.
+%                   Not for 'cosine' (the rows' directions are kept). Give
+%                   'raw' for points in one unit whose spread along one
+%                   axis is over 100 times that across it (groups along a
+%                   thin line). New: chosen on make quality-cluster, where
+%                   it reads wine and breast cancer raw (spread ratios above
+%                   2000) nearly as standardised and leaves every other set
+%                   and stress case (ratios below 20) as it was.
 %
 %   Outputs
 %     LABELS  n-by-numel(K) double: column j holds cluster numbers 1 ... K(j),
@@ -156,6 +176,8 @@
 %                       min(K) clusters, and how many of them joined
 %                       clusters without a scored pair
 %             neighbours, scale  the values used (0 and NaN for a graph)
+%             columnScale  1-by-d, the factor of every column of X (see
+%                       'columns'; [] for a graph)
 %             near      Kc used
 %             minSize   the minSize used for each K (1-by-numel(K))
 %             initial   n-by-1, the initial cluster of every point,
@@ -276,6 +298,9 @@ function [labels, varargout] = linkseg_cluster (X, K, varargin)
   if opt.graph && given.metric
     error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: metric does not apply to a graph W');
   end
+  if opt.graph && given.columns
+    error ('linkseg:linkseg_cluster:badOption', 'linkseg_cluster: columns does not apply to a graph W');
+  end
   say = @(varargin) say_if (opt.verbose, varargin{:});
   if opt.graph
     X = cluster_check_graph (X);
@@ -309,7 +334,7 @@ function [labels, varargout] = linkseg_cluster (X, K, varargin)
     [leafOf, tree, V.of, V.G] = cluster_output_order (leafOf, tree, V);
     cut = cluster_recut_order (cut, oldLeaf, leafOf, oldOf, V.of);
     varargout{1} = struct ('initialClusters', m, 'merges', max (m - min (Ks), 0), 'fallbacks', fallbacks, ...
-                           'neighbours', V.kn, 'near', near, 'scale', V.scale, 'minSize', minSizes, ...
+                           'neighbours', V.kn, 'near', near, 'scale', V.scale, 'columnScale', V.columnScale, 'minSize', minSizes, ...
                            'initial', leafOf, 'tree', pt.tree, 'initialTree', tree, 'distinct', V.of, ...
                            'graph', V.G, 'recut', cut, 'times', times);
   end
@@ -328,6 +353,7 @@ function [opt, given] = parse_options (args)
     'graph',      false, {'flag'},      ''
     'verbose',    false, {'flag'},      ''
     'metric',     'euclidean', {'choice', 'euclidean', 'cosine'}, ''
+    'columns',    'auto', {'choice', 'auto', 'raw', 'spread'}, ''
   };
   [opt, given] = linkseg_options ('linkseg_cluster', table, args, struct ('neighbors', 'neighbours'));
 end

@@ -34,6 +34,14 @@
 %         class).
 %   Options (name, value pairs; names in any case or a unique prefix)
 %     'squared'  true: D holds the squared distances. Default false.
+%     'verbose'  true: once the call has run 5 seconds, and every 5
+%                seconds after, a line
+%                  linkseg_knn: 42% (12.3 s, about 17 s left)
+%                (the fraction done, the seconds so far and an estimate of
+%                those left), rewritten in place where Octave's output is a
+%                terminal, a line of its own otherwise; a call that printed
+%                ends with "linkseg_knn: 100% (T s)". Default false.
+%                linkseg_cluster's 'verbose' passes it on.
 %     'metric'   'euclidean' (default), or 'cosine': every row is first
 %                scaled to unit length (divided by its largest |x|, then by
 %                the square root of its sum of squares, summed in column
@@ -58,8 +66,8 @@
 %     badK              "k must be a whole number within 1 ... n-1 = <n-1>"
 %     badOption         "options come as name, value pairs"
 %     unknownOption
-%       "unknown option '<name>'; the options are: squared, metric"
-%     badOption         "squared must be true or false"
+%       "unknown option '<name>'; the options are: squared, metric, verbose"
+%     badOption         "squared must be true or false" (likewise verbose)
 %     badOption         "metric must be 'euclidean' or 'cosine'"
 %     zeroRow
 %       "with metric 'cosine' every row of X needs a direction: row <i> is all zeros"
@@ -147,4 +155,11 @@ end
 %!error id=linkseg:linkseg_knn:badX linkseg_knn (sparse (ones (3, 2)), 1)
 %!error <options come as name, value pairs> linkseg_knn (ones (3, 2), 1, 'squared')
 %!error id=linkseg:linkseg_knn:unknownOption linkseg_knn (ones (3, 2), 1, 'bogus', 1)
+%!error <verbose must be true or false> linkseg_knn (ones (3, 2), 1, 'verbose', 'yes')
+%!test
+%! % verbose changes nothing of the result, and a short call prints nothing
+%! X = randn (500, 3);
+%! [I1, D1] = linkseg_knn (X, 4);
+%! out = evalc ('[I2, D2] = linkseg_knn (X, 4, ''verb'', true);');
+%! assert (I2, I1); assert (D2, D1); assert (out, '');
 %!error id=linkseg:linkseg_knn:zeroRow linkseg_knn ([1 2; 0 0; 3 4], 1, 'metric', 'cosine')

@@ -59,9 +59,14 @@
 %
 %   Inputs
 %     IMG  NR-by-NC grey or NR-by-NC-by-3 RGB image, uint8, uint16, single,
-%          double or logical (integers are scaled by their largest value),
-%          at least 2 rows and 2 columns, no NaN or Inf, values within
-%          -1e149 ... 1e149.
+%          double or logical, at least 2 rows and 2 columns, no NaN or Inf,
+%          values within -1e149 ... 1e149. Its range is read as
+%          linkseg_overlay reads it: integers are scaled by their largest
+%          value; single or double values within 0 ... 1 are taken as they
+%          are, values within 0 ... 255 (some above 1) as 8-bit values and
+%          within 0 ... 65535 (some above 255) as 16-bit values, each scaled
+%          into 0 ... 1 as the integer image would be; any other range as it
+%          is.
 %     K    the number of segments, a whole number, 2 <= K <= NR*NC/4.
 %
 %   Options (name, value pairs or structs of options, names in any case, a
@@ -204,7 +209,10 @@ function [segments, varargout] = linkseg_segment (img, K, varargin)
     [segments, varargout{1:nargout-1}] = segment_recut (img, K, varargin, started);
     return;
   end
-  segment_check_image (img);
+  range = segment_check_image (img);
+  if range ~= 1
+    img = double (img) / range;    % a floating image of 8- or 16-bit values, read as its integer image is
+  end
   nr = size (img, 1);
   nc = size (img, 2);
   npix = nr * nc;
@@ -248,6 +256,17 @@ end
 %! assert (segments, repmat ([1 1 1 1 1 1 1 1 1 1 2 2 2 2 2 2 2 2 2 2 3 3 3 3 3 3 3 3 3 3 3 3], 24, 1));
 %! assert (linkseg_segment (uint8 (255 * img), 3), segments);
 %! assert (linkseg_segment (info, 3), segments);
+%!test
+%! % doubles of an 8-bit or a 16-bit image give the integer image's segments
+%! img = zeros (24, 32); img(:, 11:20) = 0.3; img(:, 21:end) = 1; img(5:9, 3:7) = 0.6;
+%! u8 = uint8 (255 * img);
+%! u16 = uint16 (65535 * img);
+%! assert (linkseg_segment (double (u8), 4), linkseg_segment (u8, 4));
+%! assert (linkseg_segment (single (u8), 4), linkseg_segment (u8, 4));
+%! assert (linkseg_segment (double (u16), 4), linkseg_segment (u16, 4));
+%! % values beyond 0 ... 65535 are taken as they are
+%! [~, info] = linkseg_segment (1e5 * img, 4);
+%! assert (info.regionCount >= 4);
 %!test
 %! % a square inside the left half: all but the four corner pixels, which the
 %! % blur rounds off, on its side

@@ -6,6 +6,9 @@
 %   linkseg_segment calls it with the blurred image.
 %   [...] = regiontree(VALUES, IMAGESIZE, K, SCALE, MINSIZE, AREAWEIGHT)
 %   makes the cost of a merge grow further with the smaller region's size.
+%   [...] = regiontree(..., AREAWEIGHT, VERBOSE) with VERBOSE true prints
+%   how far the call has got while it runs longer than 5 seconds (see
+%   VERBOSE below); the result is the same.
 %
 %   The grid's links join each pixel to the one below it and the one to its
 %   right. A pixel's edge magnitude is the root mean square over the
@@ -75,7 +78,15 @@
 %     MINSIZE    a whole number of at least 1: the smallest first-pass region
 %                in pixels (a value above NR*NC acts as NR*NC).
 %     AREAWEIGHT a number within 0 ... 1e6 (default 0, as with five inputs).
-%     K, SCALE, MINSIZE and AREAWEIGHT are one real number each.
+%     VERBOSE    true or false (default false): once the call has run 5
+%                seconds, and every 5 seconds after, a line
+%                  regiontree: 42% (12.3 s, about 17 s left)
+%                (the fraction done, the seconds so far and an estimate of
+%                those left), rewritten in place where Octave's output is a
+%                terminal, a line of its own otherwise; a call that printed
+%                ends with "regiontree: 100% (T s)". linkseg_segment's
+%                'verbose' passes it on.
+%     K, SCALE, MINSIZE, AREAWEIGHT and VERBOSE are one real number each.
 %   Outputs
 %     SEGMENTS   NR-by-NC double, 1 ... K, numbered in the order they first
 %                appear in column-major order.
@@ -98,7 +109,7 @@
 %   Errors
 %     wrongInputCount   "Five inputs are needed: values, imageSize, K, scale and minSize"
 %     wrongInputCount
-%       "At most six inputs: values, imageSize, K, scale, minSize and areaWeight"
+%       "At most seven inputs: values, imageSize, K, scale, minSize, areaWeight and verbose"
 %     tooManyOutputs    "Too many output arguments."
 %     notFullDouble     "values must be a full double array" (likewise imageSize)
 %     notReal           "values must be real"
@@ -110,16 +121,19 @@
 %     tooLarge          "values is too large: sizes of 2^31 or more are not supported"
 %     notFinite         "values must be finite, of magnitude at most 1e150"
 %     notReal           "imageSize must be real"
-%     notNumber         "K must be a number" (likewise scale, minSize, areaWeight;
-%                       text too is refused)
-%     empty             "K must not be empty" (likewise scale, minSize, areaWeight)
+%     notNumber         "K must be a number" (likewise scale, minSize, areaWeight,
+%                       verbose; text too is refused)
+%     empty             "K must not be empty" (likewise scale, minSize, areaWeight,
+%                       verbose)
 %     notScalar         "K must be a single number" (likewise scale, minSize,
-%                       areaWeight)
-%     notReal           "K must be real" (likewise scale, minSize, areaWeight)
+%                       areaWeight, verbose)
+%     notReal           "K must be real" (likewise scale, minSize, areaWeight,
+%                       verbose)
 %     badK              "K must be a whole number within 1 ... <NR*NC>"
 %     badScale          "scale must be a finite number of 0 or more"
 %     badMinSize        "minSize must be a whole number of at least 1"
 %     badAreaWeight     "areaWeight must be a number within 0 ... 1e6"
+%     badVerbose        "verbose must be true or false"
 %     outOfMemory       "Out of memory: cannot create the output matrix"
 %   Identifiers are linkseg:regiontree:<reason>, the reason shown first.
 %   The errors every module may give (outOfMemory, tooLarge, interrupted,
@@ -160,6 +174,14 @@ end
 %!   assert (isequal (unique (s)', 1:K) && s(1) == 1);
 %! end
 %!error id=linkseg:regiontree:wrongInputCount regiontree (ones (4, 1), [2 2], 2, 0)
+%!error id=linkseg:regiontree:badVerbose regiontree (ones (4, 1), [2 2], 2, 0, 1, 0, 2)
+%!test
+%! % verbose changes nothing of the result, and a short call prints nothing
+%! img = repmat([0 0 0 0 0.2 0.2 0.2 0.2 1 1 1 1], 3, 1);
+%! [s1, r1, m1] = regiontree (img(:), [3 12], 2, 0, 4);
+%! out = evalc ('[s2, r2, m2] = regiontree (img(:), [3 12], 2, 0, 4, 0, true);');
+%! assert (isequal (s1, s2) && isequal (r1, r2) && isequal (m1, m2));
+%! assert (out, '');
 %!error id=linkseg:regiontree:badSize regiontree (ones (4, 1), [2 3], 2, 0, 1)
 %!error id=linkseg:regiontree:notFinite regiontree ([1; NaN; 0; 0], [2 2], 2, 0, 1)
 %!error id=linkseg:regiontree:badK regiontree (ones (4, 1), [2 2], 5, 0, 1)

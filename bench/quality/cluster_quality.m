@@ -9,7 +9,8 @@ function cluster_quality ()
   %   Sets (cluster_quality_sets): iris, wine, breast cancer and digits raw
   %   and standardised, and twelve drawn sets. Methods:
   %     linkseg_cluster with its defaults, and with 'minSize' 0 (no least
-  %     size: NMI before that option; n/a while the option is missing)
+  %     size: NMI before that option; n/a while the option is missing), and
+  %     with 'columns' 'raw' (X as given: the columns before that option)
   %     scikit-learn (Debian's python3-sklearn, cluster_peers.py): Gaussian
   %     mixture, spectral clustering on the 10-nearest-neighbour affinity,
   %     ward with 10-nearest-neighbour connectivity, KMeans (10 starts)
@@ -34,7 +35,7 @@ function cluster_quality ()
   notes = {};
 
   % linkseg_cluster: the variants of its own table.
-  variants = {'linkseg defaults', {}; 'linkseg minSize 0', {'minSize', 0}};
+  variants = {'linkseg defaults', {}; 'linkseg minSize 0', {'minSize', 0}; 'linkseg columns raw', {'columns', 'raw'}};
   lk = cluster_quality_sweep (variants, sets, true);
   names = [{['linkseg at ' lk.commit]}, lk.names];
   nmi = [lk.baseline, lk.nmi];

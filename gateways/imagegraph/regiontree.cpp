@@ -3,6 +3,7 @@
 //
 //   [segments, regions, merges] = regiontree(values, imageSize, K, scale, minSize)
 //   [segments, regions, merges] = regiontree(values, imageSize, K, scale, minSize, areaWeight)
+//   [segments, regions, merges] = regiontree(values, imageSize, K, scale, minSize, areaWeight, verbose)
 //
 //   values     (NR*NC)-by-d full real double, finite, at most 1e150 in magnitude: row
 //              p the values (channels) of pixel p, pixels in column-major order
@@ -13,11 +14,14 @@
 //   minSize    whole number of at least 1: the smallest first-pass region
 //   areaWeight number within 0 ... 1e6 (default 0): how much further a merge's
 //              cost grows with the smaller region's size
+//   verbose    true or false (default false): a progress line while the call runs
+//              longer than 5 s (host/progress.h)
 //   segments   NR-by-NC double, 1 ... K, numbered in the order they first appear
 //   regions    NR-by-NC double, the first-pass regions 1 ... R, likewise
 //   merges     (R-1)-by-3 double [a b cost]: row m joins tree nodes a and b
 //              (one-based; 1 ... R are the regions) into node R+m
 #include "host/gateway.h"
+#include "host/progress.h"
 #include "imagegraph/regionmerge.h"
 #include "imagegraph/regionoutputs.h"
 
@@ -29,7 +33,7 @@
 using namespace linkseg;
 
 namespace {
-enum { IN_VALUES = 0, IN_IMAGESIZE, IN_K, IN_SCALE, IN_MINSIZE, IN_AREAWEIGHT, IN_END };
+enum { IN_VALUES = 0, IN_IMAGESIZE, IN_K, IN_SCALE, IN_MINSIZE, IN_AREAWEIGHT, IN_VERBOSE, IN_END };
 enum { OUT_SEGMENTS = 0, OUT_REGIONS, OUT_MERGES, OUT_END };
 
 // The largest areaWeight: every merge cost stays finite below it.
@@ -59,7 +63,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("regiontree", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
         g.requireInputsAtLeast(nrhs, IN_AREAWEIGHT, "Five inputs are needed: values, imageSize, K, scale and minSize");
         if (nrhs > IN_END)
-            g.fail("wrongInputCount", "At most six inputs: values, imageSize, K, scale, minSize and areaWeight");
+            g.fail("wrongInputCount",
+                   "At most seven inputs: values, imageSize, K, scale, minSize, areaWeight and verbose");
         g.requireOutputsAtMost(nlhs, OUT_END);
 
         const FullMatrix values = g.fullMatrix(prhs[IN_VALUES], "values");
@@ -100,9 +105,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             if (!(areaWeight >= 0.0 && areaWeight <= kAreaWeightMax))
                 g.fail("badAreaWeight", "areaWeight must be a number within 0 ... 1e6");
         }
+        bool verbose = false;
+        if (nrhs > IN_VERBOSE) {
+            const double v = realScalar(g, prhs[IN_VERBOSE], "verbose");
+            if (!(v == 0.0 || v == 1.0)) g.fail("badVerbose", "verbose must be true or false");
+            verbose = v == 1.0;
+        }
         const std::int32_t segmentsWanted = static_cast<std::int32_t>(k);
         const std::int32_t smallest = minSize > npix ? npix : static_cast<std::int32_t>(minSize);
 
+        const ProgressReport report(g, verbose);
         RegionTree tree;
         growRegions(values.pr, values.n, nr, nc, segmentsWanted, scale, smallest, areaWeight, MergeCost{}, &tree);
 

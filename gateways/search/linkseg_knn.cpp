@@ -14,6 +14,8 @@
 //     'squared'  true: D holds the squared distances themselves
 //     'metric'   'euclidean' (default) or 'cosine': the rows scaled to unit
 //                length first (see knn.h), then the same search
+//     'verbose'  true: a progress line while the search runs longer than 5 s
+//                (host/progress.h)
 //
 // Checks, in order: input count; output count; X a full real double matrix of two
 // dimensions with finite values; k one real number, whole and within 1 ... n-1;
@@ -21,6 +23,7 @@
 // Nothing is created before they pass. The search runs on the threads
 // core/threads.h allows (LINKSEG_THREADS); the result is the same for any count.
 #include "host/gateway.h"
+#include "host/progress.h"
 #include "search/knn.h"
 
 #include <cctype>
@@ -35,8 +38,8 @@ namespace {
 enum { IN_X = 0, IN_K, IN_OPTIONS };
 enum { OUT_IDX = 0, OUT_D, OUT_END };
 
-const char* const kOptions[] = {"squared", "metric"};
-enum { OPT_SQUARED = 0, OPT_METRIC, OPT_END };
+const char* const kOptions[] = {"squared", "metric", "verbose"};
+enum { OPT_SQUARED = 0, OPT_METRIC, OPT_VERBOSE, OPT_END };
 
 // A char row vector's text (lower case unless told otherwise; characters beyond
 // ASCII as '?'); false for anything else.
@@ -66,7 +69,17 @@ int optionOf(const std::string& name) {
 struct Options {
     bool squared = false;
     bool cosine = false;
+    bool verbose = false;
 };
+
+// A flag option's value: one logical or real number, 0 or 1.
+bool flagValue(const Gateway& g, const mxArray* v, const char* message) {
+    const bool ok = (mxIsLogical(v) || (mxIsNumeric(v) && !mxIsComplex(v))) && !mxIsSparse(v) &&
+                    mxGetNumberOfElements(v) == 1;
+    const double x = ok ? mxGetScalar(v) : -1;
+    if (!(x == 0 || x == 1)) g.fail("badOption", message);
+    return x == 1;
+}
 
 Options readOptions(const Gateway& g, int nrhs, const mxArray* prhs[]) {
     Options o;
@@ -76,14 +89,8 @@ Options readOptions(const Gateway& g, int nrhs, const mxArray* prhs[]) {
         if (!lowerText(prhs[a], name)) g.fail("badOption", "options come as name, value pairs");
         const mxArray* v = prhs[a + 1];
         switch (optionOf(name)) {
-        case OPT_SQUARED: {
-            const bool ok = (mxIsLogical(v) || (mxIsNumeric(v) && !mxIsComplex(v))) && !mxIsSparse(v) &&
-                            mxGetNumberOfElements(v) == 1;
-            const double x = ok ? mxGetScalar(v) : -1;
-            if (!(x == 0 || x == 1)) g.fail("badOption", "squared must be true or false");
-            o.squared = x == 1;
-            break;
-        }
+        case OPT_SQUARED: o.squared = flagValue(g, v, "squared must be true or false"); break;
+        case OPT_VERBOSE: o.verbose = flagValue(g, v, "verbose must be true or false"); break;
         case OPT_METRIC:
             if (!lowerText(v, text) || (text != "euclidean" && text != "cosine"))
                 g.fail("badOption", "metric must be 'euclidean' or 'cosine'");
@@ -91,7 +98,7 @@ Options readOptions(const Gateway& g, int nrhs, const mxArray* prhs[]) {
             break;
         default: {
             lowerText(prhs[a], text, false);
-            const std::string m = "unknown option '" + text + "'; the options are: squared, metric";
+            const std::string m = "unknown option '" + text + "'; the options are: squared, metric, verbose";
             g.fail("unknownOption", m.c_str());
         }
         }
@@ -136,6 +143,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::size_t rows = static_cast<std::size_t>(X.m), cols = static_cast<std::size_t>(k);
         Output IDX = g.newDoubleUnfilled(rows, cols);
         Output D = out.wanted(OUT_D) ? g.newDoubleUnfilled(rows, cols) : Output();
+        const ProgressReport report(g, opt.verbose);
         if (opt.cosine) scaleRowsToUnitLength(X.pr, X.m, X.n, unit.get());
         findNearestNeighbours(opt.cosine ? unit.get() : X.pr, X.m, X.n, k, method, D.get() ? D.pr() : nullptr,
                               IDX.pr(), scratch.get(), 0, opt.squared ? KnnDistances::Squared : KnnDistances::Euclidean);

@@ -34,8 +34,7 @@ bool isScalar(const mxArray* a) {
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     runGateway("rukLowestRanked", nlhs, plhs, nrhs, prhs, [&](const Gateway& g, Outputs& out) {
-        g.requireInputs(nrhs, IN_END,
-                        "Arguments should be the matrix of columns and the rank of the desired element.");
+        g.requireInputs(nrhs, IN_END, "Arguments should be the matrix of columns and the rank of the desired element.");
         const mxArray* X = prhs[IN_X];
         if (!mxIsNumeric(X)) g.fail("notNumeric", "First argument must be a numeric matrix.");
         if (!isScalar(prhs[IN_K])) g.fail("notScalar", "Second argument must be a scalar.");
@@ -44,8 +43,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::int32_t M = g.narrow(mxGetM(X), "First argument");
         const std::int32_t N = g.narrow(mxGetN(X), "First argument");
         // NaN converts to kNaNWide, below every rank and every dimension.
-        const std::int64_t k = countFromDoubleWide(mxGetScalar(prhs[IN_K]));
-        const std::int64_t d = countFromDoubleWide(mxGetScalar(prhs[IN_D]));
+        const std::int64_t k = g.roundedCount(prhs[IN_K]);
+        const std::int64_t d = g.roundedCount(prhs[IN_D]);
         if (k < 1 || (d == 1 && k > M) || (d == 2 && k > N)) g.fail("rankOutOfRange", "Rank is out of the range.");
         if (d != 1 && d != 2) g.fail("badDim", "Dim should be 1 or 2.");
         // The output count reads no data, so it is tested before the size check the
@@ -60,19 +59,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const RealAsDouble data(g, X, "Out of memory: cannot convert the first argument to double");
         const double* x = data.get();
 
-        const std::int32_t k32 = static_cast<std::int32_t>(k), d32 = static_cast<std::int32_t>(d);
+        const std::int32_t k32 = static_cast<std::int32_t>(k);
         const std::size_t rows = d == 1 ? static_cast<std::size_t>(k) : static_cast<std::size_t>(M);
         const std::size_t cols = d == 1 ? static_cast<std::size_t>(N) : static_cast<std::size_t>(k);
         Output Y = g.newDoubleUnfilled(rows, cols);
         Output P = nlhs == OUT_END ? g.newDoubleUnfilled(rows, cols) : Output();
 
-        if (P.get()) {
-            if (d32 == 1) selectLowestByColumnWithPositions(x, Y.pr(), P.pr(), k32, M, N);
-            else selectLowestByRowWithPositions(x, Y.pr(), P.pr(), k32, M, N);
-        } else {
-            if (d32 == 1) selectLowestByColumn(x, Y.pr(), k32, M, N);
-            else selectLowestByRow(x, Y.pr(), k32, M, N);
-        }
+        selectLowest(x, Y.pr(), P.get() ? P.pr() : nullptr, k32, M, N, d == 2);
         out.put(OUT_Y, std::move(Y));
         out.put(OUT_P, std::move(P));
     });

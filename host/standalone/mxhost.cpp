@@ -51,6 +51,7 @@ struct CallState {
     std::set<mxArray*> arrays;      // arrays the module created during the call
     std::set<void*> blocks;         // mxCalloc blocks still held
     std::string printed;
+    std::string evaluated;
 };
 CallState g_call;
 
@@ -195,6 +196,12 @@ int mexPrintf(const char* fmt, ...) {
     va_end(ap);
     g_call.printed += buf;
     return n;
+}
+
+// Commands are recorded, not run (modules evaluate only a flush of the output).
+int mexEvalString(const char* command) {
+    g_call.evaluated += std::string(command ? command : "") + "\n";
+    return 0;
 }
 
 int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
@@ -568,6 +575,7 @@ CallResult Module::call(int nlhs, const std::vector<const mxArray*>& inputs, con
         if (plhs[k]) r.wroteBeyondSlots = true;
 
     r.printed = g_call.printed;
+    r.evaluated = g_call.evaluated;
     r.arraysCreated = g_call.arraysCreated;
     r.callocs = g_call.callocs;
     r.calls = g_call.calls;

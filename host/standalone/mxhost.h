@@ -75,6 +75,7 @@ struct CallResult {
     std::string id;                  // error identifier given to mexErrMsgIdAndTxt
     std::string message;             // error text, exactly as passed
     std::string printed;             // everything mexPrintf wrote
+    std::string evaluated;           // every mexEvalString command, each ending a line
     std::vector<Array> outputs;      // one per slot the host provided; null where unwritten
     bool wroteBeyondSlots = false;   // a slot past max(nlhs, 1) was written
     bool modifiedInputs = false;     // some input's data changed during the call

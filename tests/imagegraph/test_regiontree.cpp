@@ -272,8 +272,8 @@ TEST(Regiontree, RefusesBadArguments) {
     expectRefusals(m, {
         {1, {}, "wrongInputCount", "Five inputs are needed: values, imageSize, K, scale and minSize"},
         {1, {v.get(), size.get(), two.get(), zero.get()}, "wrongInputCount", "Five inputs are needed: values, imageSize, K, scale and minSize"},
-        {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), zero.get(), zero.get()}, "wrongInputCount",
-         "At most six inputs: values, imageSize, K, scale, minSize and areaWeight"},
+        {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), zero.get(), zero.get(), zero.get()}, "wrongInputCount",
+         "At most seven inputs: values, imageSize, K, scale, minSize, areaWeight and verbose"},
         {4, {v.get(), size.get(), two.get(), zero.get(), one.get()}, "tooManyOutputs", "Too many output arguments."},
         {1, {single.get(), size.get(), two.get(), zero.get(), one.get()}, "notFullDouble", "values must be a full double array"},
         {1, {cplx.get(), size.get(), two.get(), zero.get(), one.get()}, "notReal", "values must be real"},
@@ -309,6 +309,13 @@ TEST(Regiontree, RefusesBadArguments) {
         {1, {v.get(), size.get(), two.get(), zero.get(), pairMin.get()}, "notScalar", "minSize must be a single number"},
         {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), complexK.get()}, "notReal", "areaWeight must be real"},
         {1, {v.get(), complexSize.get(), two.get(), zero.get(), one.get()}, "notReal", "imageSize must be real"},
+        // verbose: one real number, 0 or 1 (false or true)
+        {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), zero.get(), kHalf.get()}, "badVerbose",
+         "verbose must be true or false"},
+        {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), zero.get(), text.get()}, "notNumber",
+         "verbose must be a number"},
+        {1, {v.get(), size.get(), two.get(), zero.get(), one.get(), zero.get(), pairK.get()}, "notScalar",
+         "verbose must be a single number"},
     });
 }
 

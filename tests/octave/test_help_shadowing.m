@@ -20,6 +20,15 @@ function [msg, id] = refusal_of (name)
 end
 calls = valid_calls ();
 [modules, first] = unique (calls(:, 1), 'first');
+% Each module has its help file and its compiled module, so a failure below is
+% that module's own and never a missing file of another (a new module named
+% in the table before its help file is written is named here).
+for k = 1:numel (modules)
+  name = modules{k};
+  assert (exist (fullfile (toolbox, [name '.m']), 'file') == 2, '%s: no help file %s', ...
+          name, fullfile (toolbox, [name '.m']));
+  assert (exist (fullfile (built, [name '.' mexext()]), 'file') == 3, '%s: not built in %s', name, built);
+end
 saved = path ();
 unwind_protect
   warning ('off', 'backtrace', 'local');
@@ -32,7 +41,8 @@ unwind_protect
     [refusal, refusalId] = refusal_of (name);
     addpath (toolbox);                       % toolbox/ first, the modules behind it
     clear (name);
-    assert (strcmp (which (name), fullfile (toolbox, [name '.m'])), '%s: the help file does not come first', name);
+    assert (strcmp (which (name), fullfile (toolbox, [name '.m'])), '%s: the help file does not come first (%s answers)', ...
+            name, which (name));
     lastwarn ('');
     got = cell (1, nout);
     [got{:}] = feval (name, args{:});
@@ -42,7 +52,8 @@ unwind_protect
     for o = 1:nout
       expect_same (got{o}, want{o}, sprintf ('%s output %d through its help file', name, o));
     end
-    assert (strcmp (which (name), fullfile (built, [name '.mex'])), '%s: the module does not come first now', name);
+    assert (strcmp (which (name), fullfile (built, [name '.mex'])), '%s: the module does not come first now (%s answers)', ...
+            name, which (name));
     % A call that the module refuses, through the help file again.
     addpath (toolbox);
     clear (name);

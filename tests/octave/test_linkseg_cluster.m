@@ -79,9 +79,11 @@ assert (isequal (unique (same)', 1:3) && same(1) == 1);
 assert (isequal (linkseg_cluster (1, 1, 'graph', true), 1));
 
 % ---- No scored pair left: the fallback. Four groups of points, each its own
-% piece of a 3-neighbour graph; K = 2 joins by nearest centroid.
+% piece of a 3-neighbour graph; K = 2 joins by nearest centroid. (Points in
+% one unit: read as given, 'columns', 'raw', since the groups lie along a
+% line, their spread across it 1/300 of the spread along it.)
 X = blobs ([0 0; 3 0; 100 0; 104 0], [6 6 6 6], 0.1, 9);
-[f, finfo] = linkseg_cluster (X, 2, 'neighbours', 3);
+[f, finfo] = linkseg_cluster (X, 2, 'neighbours', 3, 'columns', 'raw');
 assert (isequal (f, repelem ([1; 2], [12 12])), 'fallback by centroid: %s', mat2str (f'));
 assert (finfo.fallbacks == 2, 'fallbacks %d', finfo.fallbacks);
 % In a graph: pieces of sizes 3, 2 and 4; the two smallest join.
@@ -263,7 +265,7 @@ assert (isequal (unique (labels)', 1:4) && all (diff (labels) >= 0), 'not 4 runs
 [labels, info] = linkseg_cluster (ones (300), 2, 'graph', true);
 assert (info.initialClusters <= 200 && isequal (unique (labels)', [1 2]));
 P = kron ((1:300)', [1; 1]) * [50 0] + repmat ([0 0; 0 1], 300, 1);   % 300 far-apart pairs
-[wid, labels, info] = warned (@() linkseg_cluster (P, 3, 'neighbours', 1));
+[wid, labels, info] = warned (@() linkseg_cluster (P, 3, 'neighbours', 1, 'columns', 'raw'));
 assert (info.initialClusters == 200 && strcmp (wid, 'linkseg:linkseg_cluster:disconnected'));
 assert (all (diff (labels) >= 0) && isequal (unique (labels)', 1:3), 'pieces join by nearest centroid');
 % near is capped at the initial clusters less one.
@@ -445,7 +447,7 @@ expect_error (@() linkseg_cluster (info, 2, 'neighbours', 5), ...
               'linkseg_cluster: neighbours does not apply to a re-cut of INFO (only minSize and verbose do)', id ('badOption'));
 expect_error (@() linkseg_cluster (info, n + 1), sprintf ('linkseg_cluster: K must be a whole number within 1 ... %d', n), id ('badK'));
 expect_error (@() linkseg_cluster (info, 2, 'bogus', 1), ...
-              'linkseg_cluster: unknown option ''bogus''; the options are: neighbours, near, scale, maxInitial, minSize, graph, verbose, metric', ...
+              'linkseg_cluster: unknown option ''bogus''; the options are: neighbours, near, scale, maxInitial, minSize, graph, verbose, metric, columns', ...
               id ('unknownOption'));
 
 % ---- A weight matrix given as points: warned; as a graph, not.
@@ -471,6 +473,10 @@ expect_error (@() linkseg_cluster ([1 2; 3 4], 2, 'metric', 'manhattan'), ...
               'linkseg_cluster: metric must be ''euclidean'' or ''cosine''', id ('badOption'));
 expect_error (@() linkseg_cluster (ones (3), 2, 'graph', true, 'metric', 'cosine'), ...
               'linkseg_cluster: metric does not apply to a graph W', id ('badOption'));
+expect_error (@() linkseg_cluster (ones (3), 2, 'graph', true, 'columns', 'raw'), ...
+              'linkseg_cluster: columns does not apply to a graph W', id ('badOption'));
+expect_error (@() linkseg_cluster ([1 2; 3 4], 2, 'columns', 'unit'), ...
+              'linkseg_cluster: columns must be one of ''auto'', ''raw'', ''spread''', id ('badOption'));
 
 % ---- Hostile sizes and scales: each distinct K once, K = n at once, weights
 % far from 1, values whose sums overflow, three outputs.
@@ -531,7 +537,7 @@ errs = {
   @() linkseg_cluster (sparse ([1 NaN; 0 1]), 1, 'graph', true), 'linkseg_cluster: W must be real numeric, finite and non-negative', 'badW'
   @() linkseg_cluster ([1 1i; 0 1], 1, 'graph', true), 'linkseg_cluster: W must be real numeric, finite and non-negative', 'badW'
   @() linkseg_cluster (ones (3, 2), 1, 'near'),       'linkseg_cluster: options come as name, value pairs', 'badOption'
-  @() linkseg_cluster (ones (3, 2), 1, 'bogus', 1),   'linkseg_cluster: unknown option ''bogus''; the options are: neighbours, near, scale, maxInitial, minSize, graph, verbose, metric', 'unknownOption'
+  @() linkseg_cluster (ones (3, 2), 1, 'bogus', 1),   'linkseg_cluster: unknown option ''bogus''; the options are: neighbours, near, scale, maxInitial, minSize, graph, verbose, metric, columns', 'unknownOption'
   @() linkseg_cluster (ones (3, 2), 1, 'm', 1),       'linkseg_cluster: option ''m'' is ambiguous: maxInitial, minSize, metric', 'unknownOption'
   @() linkseg_cluster (ones (3, 2), 1, 7, 1),         'linkseg_cluster: options come as name, value pairs', 'badOption'
   @() linkseg_cluster (ones (3, 2), 1, 'neighbours', 0), 'linkseg_cluster: neighbours must be a whole number of at least 1', 'badOption'

@@ -122,3 +122,30 @@ X = [zeros(1, 4); kron(E, [10; 10.5; 11; 11.5])];
 [~, sinfo] = linkseg_cluster (X, 2, 'neighbours', 3);
 assert (nnz (sinfo.graph(:, sinfo.distinct(1))) == 8, 'the centre links to %d of the 8 tied points', ...
         nnz (sinfo.graph(:, sinfo.distinct(1))));
+
+% ---- Columns in units apart ('columns'): two classes 0.01 apart in a column
+% of spread about 0.003 beside a column of spread about 5 that holds no
+% class. Read as given the wide column sets every distance and the classes
+% are lost; 'auto' (the spreads differ by more than a factor 100) multiplies
+% every column by the power of two nearest 1/spread, which is the partition
+% of X .* INFO.columnScale read as given, in any row order. A spread ratio
+% below 100 leaves X as it is.
+[u, state] = uniform (240, state);
+truth = repelem ([1; 2], 60);
+X = [20 * u(1:120), 0.001 * u(121:240) + 0.01 * (truth - 1)];
+[auto, ainfo] = linkseg_cluster (X, 2);
+assert (recovered (auto, truth) == 1, 'columns auto: %s', mat2str (accumarray (auto, 1)'));
+assert (isequal (ainfo.columnScale, pow2 ([-2 8])), 'columnScale %s', mat2str (ainfo.columnScale));
+assert (isequal (linkseg_cluster (X, 2, 'columns', 'spread'), auto));
+assert (isequal (linkseg_cluster (X .* ainfo.columnScale, 2, 'columns', 'raw'), auto));
+raw = linkseg_cluster (X, 2, 'columns', 'raw');
+assert (recovered (raw, truth) < 0.9, 'read as given the narrow column should not count');
+p = [120:-2:2, 119:-2:1];
+assert (same_partition (linkseg_cluster (X(p, :), 2), auto(p)), 'columns auto: row order');
+[~, ninfo] = linkseg_cluster ([X(:, 1), 20 * u(121:240)], 2);   % ratio about 1: as given
+assert (isequal (ninfo.columnScale, [1 1]));
+% A jitter far below the precision on a constant column gives it no units.
+[~, ninfo] = linkseg_cluster ([X(:, 1), 20 * u(121:240), 1 + 1e-9 * (u(1:120) - 0.5)], 2);
+assert (isequal (ninfo.columnScale, [1 1 1]), 'jittered constant column: %s', mat2str (ninfo.columnScale));
+[~, cinfo] = linkseg_cluster (X + 1, 2, 'metric', 'cosine');     % cosine keeps the rows' directions
+assert (isequal (cinfo.columnScale, [1 1]));

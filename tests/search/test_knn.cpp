@@ -286,7 +286,7 @@ TEST(LinksegKnn, RefusesWhatItCannotServe) {
     auto withZero = fullDouble(3, 2, {1, 0, 2, 1, 0, 2});
     const std::string badK2 = "k must be a whole number within 1 ... n-1 = 2";
     const std::string pairs = "options come as name, value pairs";
-    const std::string unknown = "unknown option 'bogus'; the options are: squared, metric";
+    const std::string unknown = "unknown option 'bogus'; the options are: squared, metric, verbose";
     const std::string count = "At least two inputs are needed: X and k, then any options";
     expectRefusals(m, {
         {2, {}, "wrongInputCount", count},

@@ -25,9 +25,13 @@ function [V, times] = cluster_graph (X, opt, say)
     return;
   end
   say ('linkseg_cluster: %d points in %d dimensions\n', size (X, 1), size (X, 2));
-  V = distinct_points (X);
+  rule = opt.columns;
+  if strcmp (opt.metric, 'cosine')
+    rule = 'raw';                                 % the rows' directions are the data
+  end
+  V = distinct_points (X, rule);
   kn = min (opt.neighbours, V.n - 1);
-  [d2, nbr, keep, times.linkseg_knn] = tied_neighbours (V.P, kn, V.tol / 10);
+  [d2, nbr, keep, times.linkseg_knn] = tied_neighbours (V.P, kn, V.tol / 10, opt.verbose);
   say ('  %-16s %d nearest neighbours of %d distinct points%s\n', 'linkseg_knn', kn, V.n, ...
        stage_time (times.linkseg_knn));
   t = tic;
@@ -85,7 +89,7 @@ function [V, spent] = weight_graph (W, opt, say)
   t = tic;
   order = canonical_order (W);
   W = W(order, order);
-  V.n = n; V.of = zeros (n, 1); V.of(order) = 1:n; V.mult = ones (n, 1); V.P = []; V.unit = 1;
+  V.n = n; V.of = zeros (n, 1); V.of(order) = 1:n; V.mult = ones (n, 1); V.P = []; V.unit = 1; V.columnScale = [];
   V.G = W;
   if issymmetric (W)
     S = W;
@@ -153,12 +157,18 @@ end
 % digits: exactly on it), X is read as those multiples: noise far below q
 % (a jitter that breaks ties, rounding) then leaves the points, and so the
 % partition, as they were. tol is 1e-4 of the spread in the units of P.
-function V = distinct_points (X)
+function V = distinct_points (X, rule)
   n = size (X, 1);
   sorted = sort (X, 1);
   dev = (sorted(1 + floor (0.95 * (n - 1)), :) - sorted(1 + ceil (0.05 * (n - 1)), :)) / 3.29;
+  robust = dev;
   sd = std (X, 1, 1);
   dev(~(dev > 0)) = sd(~(dev > 0));
+  % the columns that vary over their 5% to 95% range by more than the
+  % precision the values are read to (below): a jitter on a constant column
+  % does not make it a column of its own units
+  ranged = robust > 1e-4 * sqrt (sum (dev .^ 2));
+  [X, dev, V.columnScale] = column_units (X, dev, ranged, rule);
   tol = 1e-4 * sqrt (sum (dev .^ 2));
   q = 0;
   if tol > 0 && tol < Inf
@@ -198,6 +208,35 @@ function V = distinct_points (X)
   V.tol = tol / unit;
 end
 
+% The columns of X read in units of their spread, when they are measured in
+% units apart (RULE, the option 'columns'; 'auto': the robust spreads DEV of
+% the columns that vary over their 5% to 95% range, RANGED, differ by more
+% than a factor 100, so that the widest column alone would set every
+% distance and the narrow ones, wine's hue beside its proline, would count
+% for nothing; 'spread': always; 'raw': never). Each column with a positive
+% spread is then multiplied by the power of two nearest 1/DEV (exact:
+% integers stay whole numbers, ties stay ties); F holds the factors (all 1
+% when not rescaled). Columns constant over their 5% to 95% range (a few
+% values apart from the rest, as in an image's border pixels), to the
+% precision of the values, do not count towards the test: their spread says
+% little about their units.
+function [X, dev, f] = column_units (X, dev, ranged, rule)
+  f = ones (1, size (X, 2));
+  switch rule
+    case 'raw'
+      return;
+    case 'auto'
+      apart = nnz (ranged) >= 2 && max (dev(ranged)) > 100 * min (dev(ranged));
+      if ~apart
+        return;
+      end
+  end
+  positive = dev > 0;
+  f(positive) = pow2 (-round (log2 (dev(positive))));
+  X = bsxfun (@times, X, f);
+  dev = dev .* f;
+end
+
 % The kn nearest neighbours of every row of P (cluster_neighbours) and the
 % neighbours beyond them whose distance ties with the kn-th one within tol
 % (1e-5 of the spread):
@@ -209,10 +248,10 @@ end
 % place; on other data (a few chance near-ties) only the (kn+1)-th
 % neighbour is looked at, so the search costs about what kn costs. KEEP
 % marks the entries that count (the first kn rows always).
-function [d2, nbr, keep, spent] = tied_neighbours (P, kn, tol)
+function [d2, nbr, keep, spent] = tied_neighbours (P, kn, tol, verbose)
   n = size (P, 1);
   kx = min (kn + 1, n - 1);
-  [d2, nbr, spent] = cluster_neighbours (P, kx);
+  [d2, nbr, spent] = cluster_neighbours (P, kx, verbose);
   keep = true (size (d2));
   if kx == kn
     return;
@@ -221,7 +260,7 @@ function [d2, nbr, keep, spent] = tied_neighbours (P, kn, tol)
   tied = sqrt (d2(kx, :)) - edge <= tol;
   if nnz (tied) >= 0.01 * n
     kx = min (3 * kn, n - 1);
-    [d2, nbr, again] = cluster_neighbours (P, kx);
+    [d2, nbr, again] = cluster_neighbours (P, kx, verbose);
     spent = spent + again;
   end
   keep = bsxfun (@le, sqrt (d2) - edge, tol);

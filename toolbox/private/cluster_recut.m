@@ -3,7 +3,7 @@
 % cluster_recut_info); the options that apply are minSize and verbose.
 % SPDX-License-Identifier: BSD-3-Clause
 function [labels, info] = cluster_recut (info, K, opt, given, started)
-  for name = {'neighbours', 'near', 'scale', 'maxInitial', 'graph', 'metric'}
+  for name = {'neighbours', 'near', 'scale', 'maxInitial', 'graph', 'metric', 'columns'}
     if given.(name{1})
       error ('linkseg:linkseg_cluster:badOption', ...
              'linkseg_cluster: %s does not apply to a re-cut of INFO (only minSize and verbose do)', name{1});

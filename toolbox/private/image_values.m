@@ -28,10 +28,9 @@ function [values, range] = image_values (img, fname, c)
            ['%s: img must be an NR-by-NC or NR-by-NC-by-3 image of class uint8, ' ...
             'uint16, single, double or logical'], fname);
   end
-  range = 1;
-  if isinteger (img)
-    range = double (intmax (class (img)));
-  elseif isfloat (img)
+  lo = 0;
+  hi = 0;
+  if isfloat (img)
     bad = any (~isfinite (img), 3);
     if any (bad(:))
       at = find (bad, 1);
@@ -46,13 +45,9 @@ function [values, range] = image_values (img, fname, c)
     if ~isempty (img)
       lo = min (img(:));
       hi = max (img(:));
-      if lo >= 0 && hi > 1 && hi <= 255
-        range = 255;
-      elseif lo >= 0 && hi > 255 && hi <= 65535
-        range = 65535;
-      end
     end
   end
+  range = image_range (img, lo, hi);
   if nargin >= 3
     img = img(:, :, c);
   end

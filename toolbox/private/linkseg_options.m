@@ -126,12 +126,22 @@ function value = checked (fname, name, value, check, text)
   end
 end
 
+% One check of a value: whether it passes, the value it hands on, and what
+% the check wants (the message's text when the table gives none).
 function [ok, value, want] = apply_check (value, check)
   if isa (check, 'function_handle')
     [ok, value] = check (value);
     want = 'valid';
-    return;
+  elseif any (strcmp (check{1}, {'choice', 'text'}))
+    [ok, value, want] = text_check (value, check);
+  else
+    [ok, value, want] = number_check (value, check);
   end
+end
+
+% The checks of a real numeric or logical scalar: 'flag' hands on a logical,
+% every other a double.
+function [ok, value, want] = number_check (value, check)
   kind = check{1};
   real_scalar = (isnumeric (value) || islogical (value)) && isscalar (value) && isreal (value) ...
                 && ~issparse (value);
@@ -142,12 +152,9 @@ function [ok, value, want] = apply_check (value, check)
       if ok
         value = logical (value);
       end
+      return;
     case 'whole'
-      least = check{2};
-      most = Inf;
-      if numel (check) >= 3
-        most = check{3};
-      end
+      [least, most] = bounds (check);
       if isinf (most)
         want = sprintf ('a whole number of at least %d', least);
       else
@@ -158,11 +165,7 @@ function [ok, value, want] = apply_check (value, check)
       want = sprintf ('at most %d', check{2});
       ok = real_scalar && value <= check{2};
     case 'number'
-      least = check{2};
-      most = Inf;
-      if numel (check) >= 3
-        most = check{3};
-      end
+      [least, most] = bounds (check);
       want = sprintf ('a number of at least %s', num2str (least));
       ok = real_scalar && isnumeric (value) && value >= least && value < most;
     case 'positive'
@@ -171,33 +174,43 @@ function [ok, value, want] = apply_check (value, check)
     case 'fraction'
       want = 'a number in (0, 1]';
       ok = real_scalar && isnumeric (value) && value > 0 && value <= 1;
-    case 'choice'
-      names = check(2:end);
-      quoted = strcat ('''', names, '''');
-      if numel (names) == 2
-        want = [quoted{1} ' or ' quoted{2}];
-      else
-        want = ['one of ' strjoin(quoted, ', ')];
-      end
-      [t, ok] = as_text (value);
-      ok = ok && any (strcmpi (t, names));
-      if ok
-        value = lower (t);
-      end
-      return;
-    case 'text'
-      want = 'a text';
-      [t, ok] = as_text (value);
-      if ok
-        value = t;
-      end
-      return;
     otherwise
       error ('linkseg:linkseg_options:badCheck', 'linkseg_options: unknown check ''%s''', kind);
   end
-  % every numeric check hands on a double
-  if ok && ~strcmp (kind, 'flag')
+  if ok
     value = double (value);
+  end
+end
+
+% The bounds L and M of {'whole', L[, M]} and {'number', L[, M]}; M is Inf
+% where the check leaves it out.
+function [least, most] = bounds (check)
+  least = check{2};
+  most = Inf;
+  if numel (check) >= 3
+    most = check{3};
+  end
+end
+
+% The checks of a text, a char row or a string scalar, handed on as a char
+% row ('choice': one of the texts, any case, handed on in lower case).
+function [ok, value, want] = text_check (value, check)
+  [t, ok] = as_text (value);
+  if strcmp (check{1}, 'text')
+    want = 'a text';
+  else
+    names = check(2:end);
+    quoted = strcat ('''', names, '''');
+    if numel (names) == 2
+      want = [quoted{1} ' or ' quoted{2}];
+    else
+      want = ['one of ' strjoin(quoted, ', ')];
+    end
+    ok = ok && any (strcmpi (t, names));
+    t = lower (t);
+  end
+  if ok
+    value = t;
   end
 end
 

@@ -2,9 +2,12 @@
 % class or shape other than an NR-by-NC grey or NR-by-NC-by-3 RGB image
 % (badImage), fewer than 2 rows or columns (tooSmall), NaN or Inf (notFinite),
 % a value beyond 1e149 in magnitude (outOfRange), each naming the first such
-% pixel in column-major order.
+% pixel in column-major order. RANGE is what a floating image's values are
+% to be divided by, by the toolbox's one rule for image ranges (image_range;
+% 1 for integer and logical images, which segment_channel scales itself).
 % SPDX-License-Identifier: BSD-3-Clause
-function segment_check_image (img)
+function range = segment_check_image (img)
+  range = 1;
   okClass = isa (img, 'uint8') || isa (img, 'uint16') || isa (img, 'single') || isa (img, 'double') ...
             || islogical (img);
   if ~(okClass && isreal (img) && ~issparse (img) && ndims (img) <= 3 ...
@@ -30,7 +33,9 @@ function segment_check_image (img)
     end
     % Beyond this the squared differences of the edge weights overflow (the
     % blurred values must stay at most 1e150 in magnitude for regiontree).
-    if max (img(:)) > 1e149 || min (img(:)) < -1e149    % (no copy of the image unless it fails)
+    lo = min (img(:));
+    hi = max (img(:));
+    if hi > 1e149 || lo < -1e149    % (no copy of the image unless it fails)
       big = any (img > 1e149 | img < -1e149, 3);
       [r, c] = ind2sub (size (big), find (big, 1));
       v = img(r, c, find (abs (img(r, c, :)) > 1e149, 1));
@@ -38,5 +43,6 @@ function segment_check_image (img)
              'linkseg_segment: img holds %g at row %d, column %d; its values must lie within -1e149 ... 1e149', ...
              v, r, c);
     end
+    range = image_range (img, lo, hi);
   end
 end

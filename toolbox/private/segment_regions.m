@@ -27,7 +27,7 @@ function [segments, info] = segment_regions (img, K, opt, say)
   % scale and minSize count full-size pixels: a block holds f^2 of them
   % (areaWeight counts sizes relative to the image: no change is needed)
   [segments, regions, merges] = regiontree (values, grid, K, opt.scale / f ^ 2, max (1, round (opt.minSize / f ^ 2)), ...
-                                            opt.areaWeight);
+                                            opt.areaWeight, opt.verbose);
   clear values;
   count = size (merges, 1) + 1;
   times.regiontree = toc (t);

@@ -70,6 +70,7 @@ void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...);
 void mexWarnMsgTxt(const char* msg);
 int mexPrintf(const char* fmt, ...);
 int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name);
+int mexEvalString(const char* command);
 
 /* Array library: queries. */
 size_t mxGetM(const mxArray* a);
