@@ -66,6 +66,12 @@ function(linkseg_quote_version_scripts target)
     list(FILTER _scripts EXCLUDE REGEX "^$")
     set_target_properties(${target} PROPERTIES LINK_FLAGS "${_kept}")
     foreach(_file IN LISTS _scripts)
+      # A "$" in the path (a build folder so named) reaches the linker
+      # doubled, as the makefiles escape it; the linker runs in this
+      # directory's binary folder, so a path relative to it has none.
+      if(_file MATCHES "[$]")
+        file(RELATIVE_PATH _file "${CMAKE_CURRENT_BINARY_DIR}" "${_file}")
+      endif()
       target_link_options(${target} PRIVATE "-Wl,--version-script,${_file}")
     endforeach()
   endif()

@@ -34,6 +34,7 @@
 %
 %   Errors (identifiers linkseg:linkseg_overlay:<reason>)
 %     wrongInputCount "linkseg_overlay: two inputs are needed: img and segments"
+%     tooManyOutputs  "linkseg_overlay: too many outputs: at most PIC"
 %     badImage        "linkseg_overlay: img must be an NR-by-NC or NR-by-NC-by-3 image of class uint8, uint16, single, double or logical"
 %     notFinite       "linkseg_overlay: img holds NaN at row <r>, column <c>" (or Inf)
 %     badSegments     "linkseg_overlay: segments must be a real NR-by-NC array the size of img (<nr> x <nc>)"
@@ -51,7 +52,12 @@
 %   See also linkseg_segment, imwrite, imshow.
 
 % SPDX-License-Identifier: BSD-3-Clause
-function pic = linkseg_overlay (img, segments, varargin)
+function [pic, varargout] = linkseg_overlay (img, segments, varargin)
+  % varargout lets a second output reach this check (Octave would refuse it
+  % with its own message before the body runs); nothing is ever put in it.
+  if nargout > 1
+    error ('linkseg:linkseg_overlay:tooManyOutputs', 'linkseg_overlay: too many outputs: at most PIC');
+  end
   if nargin < 2
     error ('linkseg:linkseg_overlay:wrongInputCount', 'linkseg_overlay: two inputs are needed: img and segments');
   end

@@ -132,6 +132,7 @@
 %
 %   Errors (identifiers linkseg:linkseg_segment:<reason>)
 %     wrongInputCount "linkseg_segment: two inputs are needed: img and K"
+%     tooManyOutputs  "linkseg_segment: too many outputs: at most SEGMENTS and INFO"
 %     badImage        "linkseg_segment: img must be an NR-by-NC or NR-by-NC-by-3 image of class uint8, uint16, single, double or logical"
 %     tooSmall        "linkseg_segment: img must have at least 2 rows and 2 columns"
 %     notFinite       "linkseg_segment: img holds NaN at row <r>, column <c>"
@@ -190,8 +191,13 @@
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-function [segments, info] = linkseg_segment (img, K, varargin)
+function [segments, varargout] = linkseg_segment (img, K, varargin)
   started = tic;
+  % Declared as varargout so that a third output reaches this check (Octave
+  % would refuse it with its own message before the body runs).
+  if nargout > 2
+    error ('linkseg:linkseg_segment:tooManyOutputs', 'linkseg_segment: too many outputs: at most SEGMENTS and INFO');
+  end
   if nargin < 2
     error ('linkseg:linkseg_segment:wrongInputCount', 'linkseg_segment: two inputs are needed: img and K');
   end
@@ -200,7 +206,7 @@ function [segments, info] = linkseg_segment (img, K, varargin)
   end
   K = double (K);
   if isstruct (img)
-    [segments, info] = segment_recut (img, K, varargin, started);
+    [segments, varargout{1:nargout-1}] = segment_recut (img, K, varargin, started);
     return;
   end
   range = segment_check_image (img);
@@ -235,6 +241,7 @@ function [segments, info] = linkseg_segment (img, K, varargin)
   info.memory = need;
   info.times.total = toc (started);
   say ('  %-16s%s\n', 'total', stage_time (info.times.total));
+  varargout(1:nargout-1) = {info};
 end
 
 % Tests: run them with `test linkseg_segment` in Octave; `demo linkseg_segment`

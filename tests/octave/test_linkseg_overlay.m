@@ -104,6 +104,11 @@ refusals = {
 for k = 1:rows (refusals)
   expect_error (refusals{k, 1}, refusals{k, 2}, ['linkseg:linkseg_overlay:' refusals{k, 3}]);
 end
+% A second output is the toolbox's refusal, not Octave's own message.
+function two ()
+  [a, b] = linkseg_overlay (ones (4), ones (4));
+end
+expect_error (@two, 'linkseg_overlay: too many outputs: at most PIC', 'linkseg:linkseg_overlay:tooManyOutputs');
 
 % 5. demo linkseg_overlay without a graphics toolkit writes its picture and
 % says where.

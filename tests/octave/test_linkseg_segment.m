@@ -284,6 +284,15 @@ errs = {
 for e = 1:rows (errs)
   expect_error (errs{e, 1}, errs{e, 2}, id (errs{e, 3}));
 end
+% A third output, of a segmentation and of a re-cut, is the toolbox's refusal
+% (not Octave's own "called with too many outputs"); two outputs still work.
+function three (img)
+  [a, b, c] = linkseg_segment (img, 2);
+end
+expect_error (@() three (img3), 'linkseg_segment: too many outputs: at most SEGMENTS and INFO', id ('tooManyOutputs'));
+expect_error (@() three (rInfo), 'linkseg_segment: too many outputs: at most SEGMENTS and INFO', id ('tooManyOutputs'));
+[s2, i2] = linkseg_segment (rInfo, 2);
+assert (isequal (s2, linkseg_segment (img3, 2)) && isstruct (i2) && isfield (i2, 'merges'));
 
 % ---- A re-cut trusts nothing in info: every edited info is refused with
 % badInfo (its fault in parentheses), none hangs, none gives a wrong result.

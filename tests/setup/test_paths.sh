@@ -116,8 +116,9 @@ case $out in
 esac
 
 # The stand-in MATLAB lives in the build folder; FindMatlab's link flags name
-# its linker version script, which must survive the space in the folder's name.
-matlab_build="$work/matlab build 'm'"
+# its linker version script, which must survive the space and the $ in the
+# folder's name (the makefiles double a $ in a link option).
+matlab_build="$work/matlab build 'm' \$x"
 cmake -S "$src" -B "$matlab_build/cmake" -DLINKSEG_OUTPUT_DIR="$matlab_build" -DLINKSEG_TESTS=ON > "$work/matlab.log" 2>&1 \
   && cmake --build "$matlab_build/cmake" -j 2 --target linkseg_matlab_tree -- --no-print-directory > "$work/matlab-build.log" 2>&1 \
   || { cat "$work/matlab.log" "$work/matlab-build.log"; fail "the MATLAB tree against the stand-in in [$matlab_build]"; }
