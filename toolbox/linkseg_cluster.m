@@ -324,7 +324,9 @@ function [labels, varargout] = linkseg_cluster (X, K, varargin)
   [labels, minSizes, times.labels] = cluster_labels (Ks, pt, fallbackAt, group, leafOf, V, opt);
   say ('  %-16s %d nested cuts%s\n', 'labels', numel (unique (Ks)), stage_time (times.labels));
   times.total = toc (started);
-  say ('  %-16s %s clusters%s\n', 'total', num2str (Ks), stage_time (times.total));
+  if opt.verbose    % (the list of K is written only when it is printed: K may be long)
+    say ('  %-16s %s clusters%s\n', 'total', num2str (Ks), stage_time (times.total));
+  end
   if nargout > 1
     m = numel (C);
     fallbacks = nnz (fallbackAt(1:max (m - min (Ks), 0)));

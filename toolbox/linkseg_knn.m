@@ -59,6 +59,7 @@
 %     badX              "X must be a full real double n-by-d matrix"
 %     tooLarge          "X is too large: sizes of 2^31 or more are not supported"
 %     notFinite         "X must hold finite values only (no NaN or Inf)"
+%     tooFewPoints      "X must have at least 2 rows (points)"
 %     notNumber         "k must be a number"
 %     empty             "k must not be empty"
 %     notScalar         "k must be a single number"
@@ -147,6 +148,9 @@ end
 %! assert (I3, I1); assert (D3, D1);
 %!error <At least two inputs are needed> linkseg_knn (ones (3, 2))
 %!error id=linkseg:linkseg_knn:badK linkseg_knn (ones (3, 2), 3)
+%!error <X must have at least 2 rows> linkseg_knn (zeros (0, 3), 1)
+%!error <X must have at least 2 rows> linkseg_knn ([1 2], 1)
+%!error id=linkseg:linkseg_knn:tooFewPoints linkseg_knn ([1 2], 1)
 %!error id=linkseg:linkseg_knn:badK linkseg_knn (ones (3, 2), 1.5)
 %!error id=linkseg:linkseg_knn:notScalar linkseg_knn (ones (3, 2), [1 2])
 %!error id=linkseg:linkseg_knn:notReal linkseg_knn (ones (3, 2), 2+1i)

@@ -118,6 +118,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::size_t count = static_cast<std::size_t>(X.m) * static_cast<std::size_t>(X.n);
         for (std::size_t e = 0; e < count; ++e)
             if (!std::isfinite(X.pr[e])) g.fail("notFinite", "X must hold finite values only (no NaN or Inf)");
+        // Neighbours need at least two points: said as a fault of X, before k.
+        if (X.m < 2) g.fail("tooFewPoints", "X must have at least 2 rows (points)");
         const mxArray* ka = prhs[IN_K];
         const double kv = g.scalar(ka, "k");
         if (mxGetNumberOfElements(ka) != 1) g.fail("notScalar", "k must be a single number");

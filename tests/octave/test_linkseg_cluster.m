@@ -429,7 +429,7 @@ hostile = {
   'distinct', [info.distinct(2:end); 1]; 'distinct', info.distinct * 2; 'graph', full(info.graph); 'graph', -info.graph
   'initialClusters', 1e9; 'initialClusters', 0; 'recut', 3; 'recut.sizes', ones(1, 2 * n - 1)
   'recut.initNode', zeros(1, 2 * n - 1); 'recut.fallbackAt', true; 'recut.points', info.recut.points(1:2, :)
-  'recut.gapUnit', -1
+  'recut.gapUnit', -1; 'recut.gapUnit', 'x'; 'recut.gapUnit', NaN; 'recut.gapUnit', int8(1)
 };
 for h = 1:rows (hostile)
   bad = changed (info, hostile{h, :});

@@ -13,7 +13,9 @@ function [labels, info] = cluster_recut (info, K, opt, given, started)
   n = numel (info.initial);
   Ks = cluster_check_k (K, n);
   [labels, minSizes, seconds] = cluster_labels (Ks, pt, info.recut.fallbackAt, group, info.initial, V, opt);
-  say_if (opt.verbose, 'linkseg_cluster: %s clusters cut from INFO%s\n', num2str (Ks), stage_time (toc (started)));
+  if opt.verbose    % (the list of K is written only when it is printed: K may be long)
+    say_if (true, 'linkseg_cluster: %s clusters cut from INFO%s\n', num2str (Ks), stage_time (toc (started)));
+  end
   m = info.initialClusters;
   info.merges = max (m - min (Ks), 0);
   info.fallbacks = nnz (info.recut.fallbackAt(1:info.merges));

@@ -47,7 +47,7 @@ function [pt, V, group] = cluster_recut_info (info)
   if ~(isempty (P) || (isreal (P) && isa (P, 'double') && ismatrix (P) && size (P, 1) == nd && all (isfinite (P(:)))))
     bad ('recut.points', 'it must hold the scaled distinct points, one row per vertex');
   end
-  if ~(isscalar (r.gapUnit) && isreal (r.gapUnit) && r.gapUnit >= 0)
+  if ~(isa (r.gapUnit, 'double') && isscalar (r.gapUnit) && isreal (r.gapUnit) && r.gapUnit >= 0)
     bad ('recut.gapUnit', 'it must be a non-negative number');
   end
   S = G;
