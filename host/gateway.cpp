@@ -131,6 +131,23 @@ double Gateway::scalar(const mxArray* a, const char* what) const {
     return mxGetScalar(a);
 }
 
+double Gateway::realScalar(const mxArray* a, const char* what) const {
+    if (mxIsChar(a)) {
+        const std::string m = std::string(what) + " must be a number";
+        fail("notNumber", m.c_str());
+    }
+    const double v = scalar(a, what);
+    if (mxGetNumberOfElements(a) != 1) {
+        const std::string m = std::string(what) + " must be a single number";
+        fail("notScalar", m.c_str());
+    }
+    if (mxIsComplex(a)) {
+        const std::string m = std::string(what) + " must be real";
+        fail("notReal", m.c_str());
+    }
+    return v;
+}
+
 std::int64_t Gateway::roundedCount(const mxArray* a) const { return countFromDoubleWide(mxGetScalar(a)); }
 
 namespace {

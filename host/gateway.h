@@ -182,6 +182,10 @@ public:
     // of any numeric, logical or char array, full or sparse, converted to double.
     // Arrays of other kinds (cells, structs) and empty arrays are refused.
     double scalar(const mxArray* a, const char* what) const;
+    // One real number: as scalar(), but text (notNumber), more than one element
+    // (notScalar) and complex values (notReal) are refused, for the modules whose
+    // scalars are never read from a longer array.
+    double realScalar(const mxArray* a, const char* what) const;
     // A numeric scalar's value (the host's scalar read) plus 0.5, truncated toward
     // zero into 64 bits: NaN gives kNaNWide, below every count; beyond +-2^62 saturates.
     std::int64_t roundedCount(const mxArray* a) const;

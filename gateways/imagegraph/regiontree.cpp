@@ -39,24 +39,6 @@ enum { OUT_SEGMENTS = 0, OUT_REGIONS, OUT_MERGES, OUT_END };
 // The largest areaWeight: every merge cost stays finite below it.
 constexpr double kAreaWeightMax = 1e6;
 
-// A scalar argument: one real number (text, vectors and complex values are
-// refused, not read as their first element or real part).
-double realScalar(const Gateway& g, const mxArray* a, const char* what) {
-    if (mxIsChar(a)) {
-        const std::string m = std::string(what) + " must be a number";
-        g.fail("notNumber", m.c_str());
-    }
-    const double v = g.scalar(a, what);
-    if (mxGetNumberOfElements(a) != 1) {
-        const std::string m = std::string(what) + " must be a single number";
-        g.fail("notScalar", m.c_str());
-    }
-    if (mxIsComplex(a)) {
-        const std::string m = std::string(what) + " must be real";
-        g.fail("notReal", m.c_str());
-    }
-    return v;
-}
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -88,26 +70,26 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             if (!(std::fabs(values.pr[i]) <= 1e150))
                 g.fail("notFinite", "values must be finite, of magnitude at most 1e150");
 
-        const double k = realScalar(g, prhs[IN_K], "K");
+        const double k = g.realScalar(prhs[IN_K], "K");
         if (!(k >= 1.0 && k <= npix && k == std::floor(k))) {
             const std::string m = "K must be a whole number within 1 ... " + std::to_string(npix);
             g.fail("badK", m.c_str());
         }
-        const double scale = realScalar(g, prhs[IN_SCALE], "scale");
+        const double scale = g.realScalar(prhs[IN_SCALE], "scale");
         if (!(scale >= 0.0 && scale <= 1.7976931348623157e308))
             g.fail("badScale", "scale must be a finite number of 0 or more");
-        const double minSize = realScalar(g, prhs[IN_MINSIZE], "minSize");
+        const double minSize = g.realScalar(prhs[IN_MINSIZE], "minSize");
         if (!(minSize >= 1.0 && minSize == std::floor(minSize)))
             g.fail("badMinSize", "minSize must be a whole number of at least 1");
         double areaWeight = 0.0;
         if (nrhs > IN_AREAWEIGHT) {
-            areaWeight = realScalar(g, prhs[IN_AREAWEIGHT], "areaWeight");
+            areaWeight = g.realScalar(prhs[IN_AREAWEIGHT], "areaWeight");
             if (!(areaWeight >= 0.0 && areaWeight <= kAreaWeightMax))
                 g.fail("badAreaWeight", "areaWeight must be a number within 0 ... 1e6");
         }
         bool verbose = false;
         if (nrhs > IN_VERBOSE) {
-            const double v = realScalar(g, prhs[IN_VERBOSE], "verbose");
+            const double v = g.realScalar(prhs[IN_VERBOSE], "verbose");
             if (!(v == 0.0 || v == 1.0)) g.fail("badVerbose", "verbose must be true or false");
             verbose = v == 1.0;
         }

@@ -120,10 +120,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             if (!std::isfinite(X.pr[e])) g.fail("notFinite", "X must hold finite values only (no NaN or Inf)");
         // Neighbours need at least two points: said as a fault of X, before k.
         if (X.m < 2) g.fail("tooFewPoints", "X must have at least 2 rows (points)");
-        const mxArray* ka = prhs[IN_K];
-        const double kv = g.scalar(ka, "k");
-        if (mxGetNumberOfElements(ka) != 1) g.fail("notScalar", "k must be a single number");
-        if (mxIsComplex(ka)) g.fail("notReal", "k must be real");
+        const double kv = g.realScalar(prhs[IN_K], "k");
         if (!(kv == std::floor(kv)) || kv < 1 || kv > static_cast<double>(X.m) - 1) {
             const std::string m = "k must be a whole number within 1 ... n-1 = " + std::to_string(X.m - 1);
             g.fail("badK", m.c_str());

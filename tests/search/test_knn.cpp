@@ -308,7 +308,7 @@ TEST(LinksegKnn, RefusesWhatItCannotServe) {
         {1, {X.get(), zero.get()}, "badK", badK2},
         {1, {X.get(), nan.get()}, "badK", badK2},
         {1, {X.get(), inf.get()}, "badK", badK2},
-        {1, {lone.get(), one.get()}, "badK", "k must be a whole number within 1 ... n-1 = 0"},
+        {1, {lone.get(), one.get()}, "tooFewPoints", "X must have at least 2 rows (points)"},
         {1, {X.get(), three.get(), bogus.get()}, "badK", badK2},  // k before the options
         {1, {X.get(), one.get(), squared.get()}, "badOption", pairs},
         {1, {X.get(), one.get(), squared.get(), one.get(), metric.get()}, "badOption", pairs},
