@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <queue>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -553,6 +552,52 @@ struct Later {
     }
 };
 
+// The candidates, cheapest first (ties by stamp, which no two share: the order
+// they come out in is fixed by Later alone, whatever the heap's shape). A heap
+// of four children per node: half the depth of a binary one, and a node's
+// children share a cache line or two, so that a pop among millions of entries
+// waits on fewer cache misses.
+class CandidateQueue {
+public:
+    bool empty() const { return heap_.empty(); }
+    const Candidate& top() const { return heap_.front(); }
+    void push(const Candidate& c) {
+        std::size_t i = heap_.size();
+        heap_.push_back(c);
+        while (i > 0) {
+            const std::size_t up = (i - 1) / kWays;
+            if (!later_(heap_[up], c)) break;
+            heap_[i] = heap_[up];
+            i = up;
+        }
+        heap_[i] = c;
+    }
+    void pop() {
+        const Candidate last = heap_.back();
+        heap_.pop_back();
+        const std::size_t n = heap_.size();
+        if (n == 0) return;
+        std::size_t i = 0;
+        for (;;) {
+            const std::size_t first = kWays * i + 1;
+            if (first >= n) break;
+            std::size_t best = first;
+            const std::size_t end = std::min(n, first + kWays);
+            for (std::size_t j = first + 1; j < end; ++j)
+                if (later_(heap_[best], heap_[j])) best = j;
+            if (!later_(last, heap_[best])) break;
+            heap_[i] = heap_[best];
+            i = best;
+        }
+        heap_[i] = last;
+    }
+
+private:
+    static constexpr std::size_t kWays = 4;
+    std::vector<Candidate> heap_;
+    Later later_;
+};
+
 void mergeOrder(const double* values, std::int32_t d, const std::vector<double>& weight, const MergeCost& mc,
                 double areaWeight, RegionTree* tree) {
     const std::int32_t nr = tree->nr, nc = tree->nc, npix = nr * nc, count = tree->count;
@@ -765,7 +810,7 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
                   return x.first < y.first;
               });
     std::vector<std::unordered_map<std::int32_t, Boundary>> adj(static_cast<std::size_t>(count));
-    std::priority_queue<Candidate, std::vector<Candidate>, Later> queue;
+    CandidateQueue queue;
     std::uint64_t stamp = 0;
     progress::span(kShareBounded, kSharePaired, links.size());
     for (std::size_t i = 0; i < links.size();) {
