@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <queue>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -468,32 +467,70 @@ double fixedUnit(double top) {
     std::frexp(top, &e);  // top < 2^e
     return std::ldexp(1.0, std::min(20 - e, 1000));
 }
-inline std::int64_t fixedOf(double x, double unit) { return std::llround(x * unit); }
+// x * unit rounded to the nearest whole number, halves away from zero (as
+// std::llround): below 2^52 the truncation and the fraction it drops are exact,
+// so the fraction decides the rounding at the cost of a conversion.
+inline std::int64_t fixedOf(double x, double unit) {
+    const double y = x * unit;
+    if (!(std::fabs(y) < 4503599627370496.0)) return std::llround(y);
+    std::int64_t i = static_cast<std::int64_t>(y);
+    const double rest = y - static_cast<double>(i);
+    return i + static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
+}
 
 // The texture features of a pixel: the mean over the channels of the absolute
 // differences across it along the columns, the rows and the two diagonals, one
 // and three pixels out (a border pixel stands in for a missing one). Feature
 // pairs (0, 1) and (2, 3) trade places under a transpose or a flip, which
 // changes no distance (see featureDistance).
-void textureOf(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc, std::int32_t p,
-               double* f) {
-    const std::int32_t row = p % nr, col = p / nr;
-    for (int i = 0; i < kTextureFeatures; ++i) f[i] = 0.0;
+// They are computed a column at a time, feature by feature: q[f * nr + row] is
+// feature f, in fixed point, of the pixel in row `row` of column `col` (the d
+// values, then the texture features, each a sum over the channels in channel
+// order, then divided by d).
+//   t   scratch of kTextureFeatures * nr doubles
+void columnFeatures(const double* values, std::int32_t d, std::int32_t nr, std::int32_t nc, std::int32_t col,
+                    double valueUnit, double textureUnit, std::int64_t* q, double* t) {
     const std::size_t npix = static_cast<std::size_t>(nr) * static_cast<std::size_t>(nc);
+    const std::size_t n = static_cast<std::size_t>(nr);
+    for (std::int32_t c = 0; c < d; ++c) {
+        const double* v = values + static_cast<std::size_t>(c) * npix + static_cast<std::size_t>(col) * n;
+        std::int64_t* out = q + static_cast<std::size_t>(c) * n;
+        for (std::int32_t row = 0; row < nr; ++row) out[row] = fixedOf(v[row], valueUnit);
+    }
+    for (std::size_t i = 0; i < kTextureFeatures * n; ++i) t[i] = 0.0;
     for (std::int32_t c = 0; c < d; ++c) {
         const double* v = values + static_cast<std::size_t>(c) * npix;
         for (int s = 0; s < kTextureFeatures / 4; ++s) {
             const std::int32_t step = s == 0 ? 1 : 3;
-            const std::int32_t up = std::max(row - step, 0), down = std::min(row + step, nr - 1);
             const std::int32_t left = std::max(col - step, 0), right = std::min(col + step, nc - 1);
-            auto at = [&](std::int32_t r, std::int32_t k) { return v[static_cast<std::size_t>(k) * static_cast<std::size_t>(nr) + static_cast<std::size_t>(r)]; };
-            f[4 * s + 0] += std::fabs(at(row, right) - at(row, left));
-            f[4 * s + 1] += std::fabs(at(down, col) - at(up, col));
-            f[4 * s + 2] += std::fabs(at(down, right) - at(up, left));
-            f[4 * s + 3] += std::fabs(at(down, left) - at(up, right));
+            const double* vl = v + static_cast<std::size_t>(left) * n;
+            const double* vc = v + static_cast<std::size_t>(col) * n;
+            const double* vr = v + static_cast<std::size_t>(right) * n;
+            double* f0 = t + static_cast<std::size_t>(4 * s + 0) * n;
+            double* f1 = t + static_cast<std::size_t>(4 * s + 1) * n;
+            double* f2 = t + static_cast<std::size_t>(4 * s + 2) * n;
+            double* f3 = t + static_cast<std::size_t>(4 * s + 3) * n;
+            // The rows within `step` of the top or the bottom, whose neighbours
+            // stand in for missing ones; then the rows between, in a loop
+            // without the bounds.
+            auto edgeRow = [&](std::int32_t row) {
+                const std::int32_t up = std::max(row - step, 0), down = std::min(row + step, nr - 1);
+                f0[row] += std::fabs(vr[row] - vl[row]);
+                f1[row] += std::fabs(vc[down] - vc[up]);
+                f2[row] += std::fabs(vr[down] - vl[up]);
+                f3[row] += std::fabs(vl[down] - vr[up]);
+            };
+            const std::int32_t top = std::min(step, nr), bottom = std::max(top, nr - step);
+            for (std::int32_t row = 0; row < top; ++row) edgeRow(row);
+            for (std::int32_t row = bottom; row < nr; ++row) edgeRow(row);
+            for (std::int32_t row = top; row < bottom; ++row) f0[row] += std::fabs(vr[row] - vl[row]);
+            for (std::int32_t row = top; row < bottom; ++row) f1[row] += std::fabs(vc[row + step] - vc[row - step]);
+            for (std::int32_t row = top; row < bottom; ++row) f2[row] += std::fabs(vr[row + step] - vl[row - step]);
+            for (std::int32_t row = top; row < bottom; ++row) f3[row] += std::fabs(vl[row + step] - vr[row - step]);
         }
     }
-    for (int i = 0; i < kTextureFeatures; ++i) f[i] /= d;
+    for (std::size_t i = 0; i < kTextureFeatures * n; ++i)
+        q[static_cast<std::size_t>(d) * n + i] = fixedOf(t[i] / d, textureUnit);
 }
 
 // A boundary between two regions: the fixed-point sum and number of its grid links.
@@ -513,6 +550,52 @@ struct Later {
         if (x.cost != y.cost) return x.cost > y.cost;
         return x.stamp > y.stamp;
     }
+};
+
+// The candidates, cheapest first (ties by stamp, which no two share: the order
+// they come out in is fixed by Later alone, whatever the heap's shape). A heap
+// of four children per node: half the depth of a binary one, and a node's
+// children share a cache line or two, so that a pop among millions of entries
+// waits on fewer cache misses.
+class CandidateQueue {
+public:
+    bool empty() const { return heap_.empty(); }
+    const Candidate& top() const { return heap_.front(); }
+    void push(const Candidate& c) {
+        std::size_t i = heap_.size();
+        heap_.push_back(c);
+        while (i > 0) {
+            const std::size_t up = (i - 1) / kWays;
+            if (!later_(heap_[up], c)) break;
+            heap_[i] = heap_[up];
+            i = up;
+        }
+        heap_[i] = c;
+    }
+    void pop() {
+        const Candidate last = heap_.back();
+        heap_.pop_back();
+        const std::size_t n = heap_.size();
+        if (n == 0) return;
+        std::size_t i = 0;
+        for (;;) {
+            const std::size_t first = kWays * i + 1;
+            if (first >= n) break;
+            std::size_t best = first;
+            const std::size_t end = std::min(n, first + kWays);
+            for (std::size_t j = first + 1; j < end; ++j)
+                if (later_(heap_[best], heap_[j])) best = j;
+            if (!later_(last, heap_[best])) break;
+            heap_[i] = heap_[best];
+            i = best;
+        }
+        heap_[i] = last;
+    }
+
+private:
+    static constexpr std::size_t kWays = 4;
+    std::vector<Candidate> heap_;
+    Later later_;
 };
 
 void mergeOrder(const double* values, std::int32_t d, const std::vector<double>& weight, const MergeCost& mc,
@@ -536,38 +619,107 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     // texture features) and pixel count; the image's totals.
     std::vector<std::int64_t> sums(static_cast<std::size_t>(count) * nf, 0);
     std::vector<std::int64_t> pixels(static_cast<std::size_t>(count), 0);
-    auto featuresOf = [&](std::int32_t p, std::int64_t* q) {
-        for (std::int32_t c = 0; c < d; ++c)
-            q[c] = fixedOf(values[static_cast<std::size_t>(c) * static_cast<std::size_t>(npix) + static_cast<std::size_t>(p)], valueUnit);
-        double t[kTextureFeatures];
-        textureOf(values, d, nr, nc, p, t);
-        for (int i = 0; i < kTextureFeatures; ++i) q[d + i] = fixedOf(t[i], textureUnit);
-    };
-    std::vector<std::int64_t> q(nf), total(nf, 0);
-    progress::span(kShareFirstPass, kShareSummed, 2 * static_cast<std::uint64_t>(npix));
-    for (std::int32_t p = 0; p < npix; ++p) {
-        poll.add(nf);
-        progress::at(static_cast<std::uint64_t>(p));
-        const std::size_t r = static_cast<std::size_t>(region[static_cast<std::size_t>(p)]);
-        featuresOf(p, q.data());
-        pixels[r] += 1;
-        for (std::size_t f = 0; f < nf; ++f) {
-            sums[r * nf + f] += q[f];
-            total[f] += q[f];
-        }
+    // Both passes over the pixels run by blocks of columns. Every sum is of
+    // integers, so blocks may add into them in any order: each thread sums its
+    // blocks' pixels into regions of its own (the calling thread into `sums`),
+    // and these are added up after. A thread's own sums take memory, so their
+    // number is bounded by the image's size.
+    const std::int64_t parts = (nc + kColumnsPerPart - 1) / kColumnsPerPart;
+    int workers = threadsFor(npix, 0);
+    {
+        const double room = 2.0 * static_cast<double>(npix) / (static_cast<double>(count + 1) * static_cast<double>(nf + 1));
+        if (workers > 1 && workers - 1 > room) workers = std::max(1, 1 + static_cast<int>(room));
     }
+    std::vector<std::int64_t> partTotal(static_cast<std::size_t>(parts) * nf, 0);
+    std::vector<std::vector<std::int64_t>> ownSums(static_cast<std::size_t>(workers));
+    std::vector<std::vector<std::int64_t>> ownPixels(static_cast<std::size_t>(workers));
+    std::vector<std::vector<std::int64_t>> columnQ(static_cast<std::size_t>(workers));
+    std::vector<std::vector<double>> columnT(static_cast<std::size_t>(workers));
+    const std::size_t n = static_cast<std::size_t>(nr);
+    progress::span(kShareFirstPass, kShareSummed, 2 * static_cast<std::uint64_t>(npix));
+    threads::forEachPart(parts, workers, [&](std::int64_t part, int worker) {
+        pollInterrupt();
+        const std::size_t w = static_cast<std::size_t>(worker);
+        std::vector<std::int64_t>& q = columnQ[w];
+        std::vector<double>& t = columnT[w];
+        if (q.empty()) {
+            q.resize(nf * n);
+            t.resize(kTextureFeatures * n);
+        }
+        std::int64_t* rs = sums.data();
+        std::int64_t* rp = pixels.data();
+        if (worker > 0) {
+            if (ownSums[w].empty()) {
+                ownSums[w].assign(static_cast<std::size_t>(count) * nf, 0);
+                ownPixels[w].assign(static_cast<std::size_t>(count), 0);
+            }
+            rs = ownSums[w].data();
+            rp = ownPixels[w].data();
+        }
+        std::int64_t* tot = partTotal.data() + static_cast<std::size_t>(part) * nf;
+        const std::int32_t from = static_cast<std::int32_t>(part) * kColumnsPerPart;
+        const std::int32_t to = std::min(nc, from + kColumnsPerPart);
+        for (std::int32_t col = from; col < to; ++col) {
+            columnFeatures(values, d, nr, nc, col, valueUnit, textureUnit, q.data(), t.data());
+            const std::int32_t* reg = region.data() + static_cast<std::size_t>(col) * n;
+            for (std::int32_t row = 0; row < nr; ++row) {
+                const std::size_t r = static_cast<std::size_t>(reg[row]);
+                rp[r] += 1;
+                std::int64_t* rr = rs + r * nf;
+                for (std::size_t f = 0; f < nf; ++f) rr[f] += q[f * n + static_cast<std::size_t>(row)];
+            }
+            for (std::size_t f = 0; f < nf; ++f) {
+                const std::int64_t* qf = q.data() + f * n;
+                std::int64_t s = 0;
+                for (std::int32_t row = 0; row < nr; ++row) s += qf[row];
+                tot[f] += s;
+            }
+        }
+        progress::add(static_cast<std::uint64_t>(to - from) * n);
+    });
+    for (int k = 1; k < workers; ++k) {
+        const std::size_t w = static_cast<std::size_t>(k);
+        if (ownSums[w].empty()) continue;
+        for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += ownSums[w][i];
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] += ownPixels[w][i];
+        std::vector<std::int64_t>().swap(ownSums[w]);
+        std::vector<std::int64_t>().swap(ownPixels[w]);
+    }
+    std::vector<std::int64_t> total(nf, 0);
+    for (std::int64_t part = 0; part < parts; ++part)
+        for (std::size_t f = 0; f < nf; ++f) total[f] += partTotal[static_cast<std::size_t>(part) * nf + f];
     // The spread of the values and of the texture features over the image: the
     // mean absolute deviation from the (whole-number) mean, exact in integers.
-    std::vector<std::int64_t> deviation(nf, 0);
-    for (std::int32_t p = 0; p < npix; ++p) {
-        poll.add(nf);
-        progress::at(static_cast<std::uint64_t>(npix) + static_cast<std::uint64_t>(p));
-        featuresOf(p, q.data());
-        for (std::size_t f = 0; f < nf; ++f) {
-            const std::int64_t mean = total[f] / npix;
-            deviation[f] += q[f] > mean ? q[f] - mean : mean - q[f];
+    std::vector<std::int64_t> mean(nf);
+    for (std::size_t f = 0; f < nf; ++f) mean[f] = total[f] / npix;
+    std::vector<std::int64_t> partDeviation(static_cast<std::size_t>(parts) * nf, 0);
+    threads::forEachPart(parts, workers, [&](std::int64_t part, int worker) {
+        pollInterrupt();
+        const std::size_t w = static_cast<std::size_t>(worker);
+        std::vector<std::int64_t>& q = columnQ[w];
+        std::vector<double>& t = columnT[w];
+        if (q.empty()) {
+            q.resize(nf * n);
+            t.resize(kTextureFeatures * n);
         }
-    }
+        std::int64_t* dev = partDeviation.data() + static_cast<std::size_t>(part) * nf;
+        const std::int32_t from = static_cast<std::int32_t>(part) * kColumnsPerPart;
+        const std::int32_t to = std::min(nc, from + kColumnsPerPart);
+        for (std::int32_t col = from; col < to; ++col) {
+            columnFeatures(values, d, nr, nc, col, valueUnit, textureUnit, q.data(), t.data());
+            for (std::size_t f = 0; f < nf; ++f) {
+                const std::int64_t* qf = q.data() + f * n;
+                const std::int64_t m = mean[f];
+                std::int64_t s = 0;
+                for (std::int32_t row = 0; row < nr; ++row) s += qf[row] > m ? qf[row] - m : m - qf[row];
+                dev[f] += s;
+            }
+        }
+        progress::add(static_cast<std::uint64_t>(to - from) * n);
+    });
+    std::vector<std::int64_t> deviation(nf, 0);
+    for (std::int64_t part = 0; part < parts; ++part)
+        for (std::size_t f = 0; f < nf; ++f) deviation[f] += partDeviation[static_cast<std::size_t>(part) * nf + f];
     // (The texture features' deviations, each below 2^52, are summed in
     // integers: features that trade places under a flip give the same sum.)
     double valueSpread = 0.0;
@@ -658,20 +810,20 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
                   return x.first < y.first;
               });
     std::vector<std::unordered_map<std::int32_t, Boundary>> adj(static_cast<std::size_t>(count));
-    std::priority_queue<Candidate, std::vector<Candidate>, Later> queue;
+    CandidateQueue queue;
     std::uint64_t stamp = 0;
     progress::span(kShareBounded, kSharePaired, links.size());
     for (std::size_t i = 0; i < links.size();) {
         poll.add(16);  // a region pair: two hash-table writes and a queue push
         progress::at(i);
         const std::uint64_t key = links[i].first;
-        std::int64_t sum = 0, n = 0;
+        std::int64_t sum = 0, nlinks = 0;
         for (; i < links.size() && links[i].first == key; ++i) {
             sum += links[i].second;
-            ++n;
+            ++nlinks;
         }
         const std::int32_t a = static_cast<std::int32_t>(key >> 32), b = static_cast<std::int32_t>(key & 0xffffffffu);
-        const Boundary bd{sum, n, ++stamp};
+        const Boundary bd{sum, nlinks, ++stamp};
         adj[static_cast<std::size_t>(a)][b] = bd;
         adj[static_cast<std::size_t>(b)][a] = bd;
         queue.push({costOf(a, b, bd), bd.stamp, a, b});

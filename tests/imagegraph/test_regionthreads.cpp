@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The region kernel's shared work (edge magnitudes, link weights, the ranked
-// links) at 1, 2, 3 and 8 threads with every call split: the same regions and
+// links, the regions' statistics summed by blocks of columns) at 1, 2, 3 and 8 threads with every call split: the same regions and
 // the same merges, bit for bit, as on one thread, on images with many exact
 // ties (levels of a few values) and without, and with several channels.
 #include "imagegraph/regionmerge.h"
@@ -46,7 +46,10 @@ TEST(RegionTreeThreads, SameTreeAtEveryThreadCount) {
     struct Case {
         std::int32_t nr, nc, d, levels;  // levels 0: continuous values
     };
-    const Case cases[] = {{37, 53, 3, 0}, {64, 31, 1, 4}, {5, 200, 2, 0}, {90, 90, 3, 3}, {1, 40, 1, 0}};
+    // The wide ones give the statistics many blocks of columns (32 columns each),
+    // so that every thread sums some of them into its own region sums.
+    const Case cases[] = {{37, 53, 3, 0}, {64, 31, 1, 4}, {5, 200, 2, 0}, {90, 90, 3, 3}, {1, 40, 1, 0},
+                          {12, 420, 3, 0}, {9, 333, 2, 5}};
     threads::splitAlways(true);
     for (const Case& c : cases) {
         const std::size_t npix = static_cast<std::size_t>(c.nr) * c.nc;
