@@ -66,13 +66,7 @@ function labels = components (n, u, v)
     firstOf = [true; diff(hs(:, 1)) ~= 0];
     hs = hs(firstOf, :);
     parent(hs(:, 1)) = min (parent(hs(:, 1)), hs(:, 2)');
-    while true
-      up = parent(parent);
-      if isequal (up, parent)
-        break;
-      end
-      parent = up;
-    end
+    parent = tree_roots (parent);
   end
   [~, ~, labels] = unique (parent);
   labels = labels(:)';

@@ -164,13 +164,7 @@ function labels = spawn_labels (tree, n, spawn)
   parent(tree(:, 1)) = n + (1:n - 1);
   parent(tree(:, 2)) = n + (1:n - 1);
   parent(spawn) = spawn;
-  while true
-    up = parent(parent);
-    if isequal (up, parent)
-      break;
-    end
-    parent = up;
-  end
+  parent = tree_roots (parent);
   labels = first_appearance (reshape (parent(1:n), [], 1));
 end
 

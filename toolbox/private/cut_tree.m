@@ -11,18 +11,7 @@ function labels = cut_tree (tree, K)
   made = 1:n - K;
   parent(tree(made, 1)) = n + made;
   parent(tree(made, 2)) = n + made;
-  labels = first_appearance (reshape (tree_roots (parent, n), [], 1));
+  roots = tree_roots (parent);
+  labels = first_appearance (reshape (roots(1:n), [], 1));
 end
 
-% The root of every leaf 1 ... n under the parent pointers (a root points to
-% itself): pointer doubling, so the passes grow with the log of the depth.
-function root = tree_roots (parent, n)
-  while true
-    up = parent(parent);
-    if isequal (up, parent)
-      break;
-    end
-    parent = up;
-  end
-  root = parent(1:n);
-end
