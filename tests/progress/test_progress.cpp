@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,25 +42,59 @@ private:
     const char* name_;
 };
 
+// A report line "  <module>: P% (S.s s)" or "  <module>: P% (S.s s, about N s left)":
+// P, or -1 when the line has another form; `final` says whether it had no estimate.
+// (Read by hand: std::regex draws a false uninitialised-use warning from GCC 12
+// under the sanitizers.)
+int reportPercent(const std::string& line, const std::string& module, bool* final) {
+    const std::string head = "  " + module + ": ";
+    if (line.compare(0, head.size(), head) != 0) return -1;
+    std::size_t i = head.size();
+    auto digits = [&](std::size_t& at) {
+        const std::size_t from = at;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+        return at > from;
+    };
+    auto literal = [&](std::size_t& at, const char* text) {
+        const std::size_t len = std::char_traits<char>::length(text);
+        if (line.compare(at, len, text) != 0) return false;
+        at += len;
+        return true;
+    };
+    const std::size_t p0 = i;
+    if (!digits(i)) return -1;
+    const int percent = std::stoi(line.substr(p0, i - p0));
+    if (!literal(i, "% (") || !digits(i) || !literal(i, ".")) return -1;
+    const std::size_t tenth = i;
+    if (!digits(i) || i - tenth != 1 || !literal(i, " s")) return -1;
+    *final = true;
+    if (literal(i, ", about ")) {
+        if (!digits(i) || !literal(i, " s left")) return -1;
+        *final = false;
+    }
+    if (!literal(i, ")") || i != line.size()) return -1;
+    return percent;
+}
+
 // Every line a report line of the module, percentages never falling, the last
 // the final "100% (T s)"; returns the number of lines.
 std::size_t expectReportLines(const std::string& printed, const std::string& module) {
     const std::vector<std::string> lines = linesOf(printed);
-    const std::regex report("  " + module + ": ([0-9]+)% \\([0-9]+\\.[0-9] s(, about [0-9]+ s left)?\\)");
     int before = 0;
     for (const std::string& l : lines) {
-        std::smatch m;
-        EXPECT_TRUE(std::regex_match(l, m, report)) << "line '" << l << "'";
-        if (m.size() < 2) continue;
-        const int percent = std::stoi(m[1].str());
+        bool final = false;
+        const int percent = reportPercent(l, module, &final);
+        EXPECT_GE(percent, 0) << "line '" << l << "'";
+        if (percent < 0) continue;
         EXPECT_GE(percent, before) << l;
         EXPECT_LE(percent, 100) << l;
         before = percent;
     }
     EXPECT_GE(lines.size(), 2u) << printed;
     if (!lines.empty()) {
-        EXPECT_TRUE(std::regex_match(lines.back(), std::regex("  " + module + ": 100% \\([0-9]+\\.[0-9] s\\)")))
-            << "last line '" << lines.back() << "'";
+        bool final = false;
+        EXPECT_EQ(reportPercent(lines.back(), module, &final), 100) << "last line '" << lines.back() << "'";
+        EXPECT_TRUE(final) << "last line '" << lines.back() << "'";
     }
     return lines.size();
 }
