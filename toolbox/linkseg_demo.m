@@ -186,27 +186,18 @@ end
 % Every option is checked here, before any work: the output folder too (made
 % when missing, and written to once), so that a run never fails at its end.
 function opt = parse_options (args)
-  defaults = struct ('outdir', fullfile (tempdir, 'linkseg_demo'), 'image', '', 'imageSize', 128, ...
-                     'segments', [], 'points', 3000, 'quiet', false, 'maxPixels', [], ...
-                     'scale', [], 'areaWeight', []);
-  opt = linkseg_options ('linkseg_demo', defaults, args);
-  for name = {'outdir', 'image'}
-    value = opt.(name{1});
-    if isa (value, 'string') && numel (value) == 1
-      value = char (value);
-    end
-    if ~(ischar (value) && (isempty (value) || size (value, 1) == 1))
-      error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: %s must be a text', name{1});
-    end
-    opt.(name{1}) = reshape (value, 1, []);
-  end
-  q = opt.quiet;
-  if ~((islogical (q) || isnumeric (q)) && isscalar (q) && isreal (q) && (q == 0 || q == 1))
-    error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: quiet must be true or false');
-  end
-  opt.quiet = logical (q);
-  % name, least, most: the synthetic image and the rings stay at sizes a demo
-  % runs in seconds to a minute.
+  % name, default, check: the synthetic image and the rings stay at sizes a
+  % demo runs in seconds to a minute.
+  table = {'outdir', fullfile(tempdir, 'linkseg_demo'), {'text'}, ''
+           'image', '', {'text'}, ''
+           'imageSize', 128, {{'whole', 8}, {'atMost', 512}}, ''
+           'segments', [], {{'whole', 2}, {'atMost', 1000}}, ''
+           'points', 3000, {{'whole', 30}, {'atMost', 50000}}, ''
+           'quiet', false, {'flag'}, ''
+           'maxPixels', [], {{'whole', 16}, {'atMost', 1e9}}, ''
+           'scale', [], {'number', 0}, ''
+           'areaWeight', [], {'number', 0}, ''};
+  opt = linkseg_options ('linkseg_demo', table, args);
   % A user's photograph shows structure at 12 segments with areaWeight 0.5
   % (its large parts kept apart); the synthetic image has 5 regions.
   photo = ~isempty (opt.image);
@@ -216,37 +207,10 @@ function opt = parse_options (args)
   if isempty (opt.areaWeight) && photo
     opt.areaWeight = 0.5;
   end
-  counts = {'imageSize', 8, 512; 'segments', 2, 1000; 'points', 30, 50000};
-  for c = 1:size (counts, 1)
-    opt.(counts{c, 1}) = whole_number (opt.(counts{c, 1}), counts{c, :});
-  end
-  for name = {'scale', 'areaWeight'}
-    v = opt.(name{1});
-    if ~isempty (v)
-      if ~(isnumeric (v) && isscalar (v) && isreal (v) && v >= 0 && v < Inf)
-        error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: %s must be a number of at least 0', name{1});
-      end
-      opt.(name{1}) = double (v);
-    end
-  end
-  if ~isempty (opt.maxPixels)
-    opt.maxPixels = whole_number (opt.maxPixels, 'maxPixels', 16, 1e9);
-  end
   if isempty (opt.outdir)
     opt.outdir = pwd;
   end
   writable_folder (opt.outdir);
-end
-
-function v = whole_number (v, name, least, most)
-  if ~(isnumeric (v) && isscalar (v) && isreal (v) && v == fix (v) && v >= least)   % NaN fails here too
-    error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: %s must be a whole number of at least %d', ...
-           name, least);
-  end
-  if v > most
-    error ('linkseg:linkseg_demo:badOption', 'linkseg_demo: %s must be at most %d', name, most);
-  end
-  v = double (v);
 end
 
 % The folder exists (made when missing) and takes a file.
