@@ -636,16 +636,22 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     std::vector<std::vector<std::int64_t>> columnQ(static_cast<std::size_t>(workers));
     std::vector<std::vector<double>> columnT(static_cast<std::size_t>(workers));
     const std::size_t n = static_cast<std::size_t>(nr);
+    // A worker's column buffers (features and texture terms of one column), made
+    // at its first part and kept for both sweeps.
+    auto columnBuffers = [&](int worker) {
+        const std::size_t w = static_cast<std::size_t>(worker);
+        if (columnQ[w].empty()) {
+            columnQ[w].resize(nf * n);
+            columnT[w].resize(kTextureFeatures * n);
+        }
+        return w;
+    };
     progress::span(kShareFirstPass, kShareSummed, 2 * static_cast<std::uint64_t>(npix));
     threads::forEachPart(parts, workers, [&](std::int64_t part, int worker) {
         pollInterrupt();
-        const std::size_t w = static_cast<std::size_t>(worker);
+        const std::size_t w = columnBuffers(worker);
         std::vector<std::int64_t>& q = columnQ[w];
         std::vector<double>& t = columnT[w];
-        if (q.empty()) {
-            q.resize(nf * n);
-            t.resize(kTextureFeatures * n);
-        }
         std::int64_t* rs = sums.data();
         std::int64_t* rp = pixels.data();
         if (worker > 0) {
@@ -695,13 +701,9 @@ void mergeOrder(const double* values, std::int32_t d, const std::vector<double>&
     std::vector<std::int64_t> partDeviation(static_cast<std::size_t>(parts) * nf, 0);
     threads::forEachPart(parts, workers, [&](std::int64_t part, int worker) {
         pollInterrupt();
-        const std::size_t w = static_cast<std::size_t>(worker);
+        const std::size_t w = columnBuffers(worker);
         std::vector<std::int64_t>& q = columnQ[w];
         std::vector<double>& t = columnT[w];
-        if (q.empty()) {
-            q.resize(nf * n);
-            t.resize(kTextureFeatures * n);
-        }
         std::int64_t* dev = partDeviation.data() + static_cast<std::size_t>(part) * nf;
         const std::int32_t from = static_cast<std::int32_t>(part) * kColumnsPerPart;
         const std::int32_t to = std::min(nc, from + kColumnsPerPart);

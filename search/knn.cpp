@@ -67,16 +67,25 @@ inline std::size_t roundUp(std::size_t b) { return (b + kAlign - 1) / kAlign * k
 
 constexpr std::int32_t kLanes = 16;
 
+// The squared distance of point j of a block (coordinate t at base[t*stride + j])
+// from q, summed in coordinate order; given up on once it exceeds limit, checked
+// every second coordinate (as the vector variants check).
+inline double partialSquaredDistance(const double* base, std::size_t stride, std::int32_t j, const double* q,
+                                     std::int32_t d, double limit) {
+    double s = 0.0;
+    for (std::int32_t t = 0; t < d; ++t) {
+        const double e = base[sz(t) * stride + sz(j)] - q[t];
+        s = s + e * e;
+        if ((t & 1) && s > limit) break;
+    }
+    return s;
+}
+
 void distancesPlain(const double* base, std::size_t stride, const double* q, std::int32_t d, std::int32_t count,
                     double limit, double* acc, std::uint32_t* within) {
     for (std::int32_t b = 0; b * kLanes < count; ++b) within[b] = 0;
     for (std::int32_t j = 0; j < count; ++j) {
-        double s = 0.0;
-        for (std::int32_t t = 0; t < d; ++t) {
-            const double e = base[sz(t) * stride + sz(j)] - q[t];
-            s = s + e * e;
-            if ((t & 1) && s > limit) break;
-        }
+        const double s = partialSquaredDistance(base, stride, j, q, d, limit);
         acc[j] = s;
         if (s <= limit) within[j / kLanes] |= 1u << (j % kLanes);
     }
@@ -171,12 +180,7 @@ void tilePlain(const double* base, std::size_t stride, const double* qs, std::in
         for (std::int32_t b = 0; b * kLanes < count; ++b) w[b] = 0;
         for (std::int32_t j = 0; j < count; ++j) {
             const double limit = std::max(limits[g], pointLimits[j]);
-            double s = 0.0;
-            for (std::int32_t t = 0; t < d; ++t) {
-                const double e = base[sz(t) * stride + sz(j)] - q[t];
-                s = s + e * e;
-                if ((t & 1) && s > limit) break;
-            }
+            const double s = partialSquaredDistance(base, stride, j, q, d, limit);
             a[j] = s;
             if (s <= limit) w[j / kLanes] |= 1u << (j % kLanes);
         }

@@ -20,32 +20,13 @@
 %   notFinite  "<FNAME>: img holds NaN at row <r>, column <c>" (or Inf)
 % SPDX-License-Identifier: BSD-3-Clause
 function [values, range] = image_values (img, fname, c)
-  okClass = isa (img, 'uint8') || isa (img, 'uint16') || isa (img, 'single') || isa (img, 'double') ...
-            || islogical (img);
-  if ~(okClass && isreal (img) && ~issparse (img) && ndims (img) <= 3 ...
-       && (size (img, 3) == 1 || size (img, 3) == 3))
-    error (sprintf ('linkseg:%s:badImage', fname), ...
-           ['%s: img must be an NR-by-NC or NR-by-NC-by-3 image of class uint8, ' ...
-            'uint16, single, double or logical'], fname);
-  end
+  image_check_class (img, fname);
+  image_check_finite (img, fname);
   lo = 0;
   hi = 0;
-  if isfloat (img)
-    bad = any (~isfinite (img), 3);
-    if any (bad(:))
-      at = find (bad, 1);
-      [r, col] = ind2sub (size (bad), at);
-      what = 'Inf';
-      if any (isnan (img(r, col, :)))
-        what = 'NaN';
-      end
-      error (sprintf ('linkseg:%s:notFinite', fname), '%s: img holds %s at row %d, column %d', ...
-             fname, what, r, col);
-    end
-    if ~isempty (img)
-      lo = min (img(:));
-      hi = max (img(:));
-    end
+  if isfloat (img) && ~isempty (img)
+    lo = min (img(:));
+    hi = max (img(:));
   end
   range = image_range (img, lo, hi);
   if nargin >= 3

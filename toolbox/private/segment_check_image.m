@@ -8,29 +8,12 @@
 % SPDX-License-Identifier: BSD-3-Clause
 function range = segment_check_image (img)
   range = 1;
-  okClass = isa (img, 'uint8') || isa (img, 'uint16') || isa (img, 'single') || isa (img, 'double') ...
-            || islogical (img);
-  if ~(okClass && isreal (img) && ~issparse (img) && ndims (img) <= 3 ...
-       && (size (img, 3) == 1 || size (img, 3) == 3))
-    error ('linkseg:linkseg_segment:badImage', ...
-           ['linkseg_segment: img must be an NR-by-NC or NR-by-NC-by-3 image of class uint8, ' ...
-            'uint16, single, double or logical']);
-  end
+  image_check_class (img, 'linkseg_segment');
   if size (img, 1) < 2 || size (img, 2) < 2
     error ('linkseg:linkseg_segment:tooSmall', 'linkseg_segment: img must have at least 2 rows and 2 columns');
   end
   if isfloat (img)
-    bad = any (~isfinite (img), 3);
-    if any (bad(:))
-      at = find (bad, 1);
-      [r, c] = ind2sub (size (bad), at);
-      what = 'Inf';
-      if any (isnan (img(r, c, :)))
-        what = 'NaN';
-      end
-      error ('linkseg:linkseg_segment:notFinite', 'linkseg_segment: img holds %s at row %d, column %d', ...
-             what, r, c);
-    end
+    image_check_finite (img, 'linkseg_segment');
     % Beyond this the squared differences of the edge weights overflow (the
     % blurred values must stay at most 1e150 in magnitude for regiontree).
     lo = min (img(:));
