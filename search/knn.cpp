@@ -188,6 +188,19 @@ void tilePlain(const double* base, std::size_t stride, const double* qs, std::in
 }
 
 #if LINKSEG_CPU_VARIANTS
+// The points of a tile past the last full group of sixteen, one at a time (as
+// the plain tile does them), for the vector tiles.
+void tileRest(const double* base, std::size_t stride, const double* qs, std::int32_t d, std::int32_t count,
+              std::int32_t full, const double* limits, const double* pointLimits, double* acc, std::uint32_t* within) {
+    double a[kQueries * kBruteBlock];
+    std::uint32_t w[kQueries * kBlockMasks];
+    tilePlain(base + full, stride, qs, d, count - full, limits, pointLimits + full, a, w);
+    for (std::int32_t g = 0; g < kQueries; ++g) {
+        for (std::int32_t j = 0; j < count - full; ++j) acc[sz(g) * kBruteBlock + sz(full + j)] = a[sz(g) * kBruteBlock + sz(j)];
+        within[sz(g) * kBlockMasks + sz(full / kLanes)] = w[sz(g) * kBlockMasks];
+    }
+}
+
 // Two queries a pass, sixteen points (four vectors) each: eight sums in registers.
 LINKSEG_TARGET_AVX2 void tileAvx2(const double* base, std::size_t stride, const double* qs, std::int32_t d,
                                   std::int32_t count, const double* limits, const double* pointLimits, double* acc,
@@ -257,16 +270,7 @@ LINKSEG_TARGET_AVX2 void tileAvx2(const double* base, std::size_t stride, const 
             wB[j / kLanes] = mask[1];
         }
     }
-    if (full < count) {
-        // The last points, one at a time (as the plain tile does them).
-        double a[kQueries * kBruteBlock];
-        std::uint32_t w[kQueries * kBlockMasks];
-        tilePlain(base + full, stride, qs, d, count - full, limits, pointLimits + full, a, w);
-        for (std::int32_t g = 0; g < kQueries; ++g) {
-            for (std::int32_t j = 0; j < count - full; ++j) acc[sz(g) * kBruteBlock + sz(full + j)] = a[sz(g) * kBruteBlock + sz(j)];
-            within[sz(g) * kBlockMasks + sz(full / kLanes)] = w[sz(g) * kBlockMasks];
-        }
-    }
+    if (full < count) tileRest(base, stride, qs, d, count, full, limits, pointLimits, acc, within);
 }
 
 // The larger of two limits (never NaN), lane by lane. (A blend: GCC 12 warns on
@@ -350,15 +354,7 @@ LINKSEG_TARGET_AVX512 void tileAvx512(const double* base, std::size_t stride, co
         _mm512_storeu_pd(acc + 3 * kBruteBlock + j, e0);
         _mm512_storeu_pd(acc + 3 * kBruteBlock + j + 8, e1);
     }
-    if (full < count) {
-        double a[kQueries * kBruteBlock];
-        std::uint32_t w[kQueries * kBlockMasks];
-        tilePlain(base + full, stride, qs, d, count - full, limits, pointLimits + full, a, w);
-        for (std::int32_t g = 0; g < kQueries; ++g) {
-            for (std::int32_t j = 0; j < count - full; ++j) acc[sz(g) * kBruteBlock + sz(full + j)] = a[sz(g) * kBruteBlock + sz(j)];
-            within[sz(g) * kBlockMasks + sz(full / kLanes)] = w[sz(g) * kBlockMasks];
-        }
-    }
+    if (full < count) tileRest(base, stride, qs, d, count, full, limits, pointLimits, acc, within);
 }
 #endif
 

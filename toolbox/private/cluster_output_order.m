@@ -7,7 +7,7 @@
 % info.tree and info.graph in those numbers.
 % SPDX-License-Identifier: BSD-3-Clause
 function [leafOf, tree, of, G] = cluster_output_order (leafOf, tree, V)
-  [leafOf, leafMap] = renumber (leafOf);
+  [leafOf, leafMap] = first_appearance (leafOf);
   m = size (tree, 1) + 1;
   if m > 1
     ends = tree(:, 1:2);
@@ -15,16 +15,8 @@ function [leafOf, tree, of, G] = cluster_output_order (leafOf, tree, V)
     ends(isLeaf) = leafMap(ends(isLeaf));
     tree(:, 1:2) = sort (ends, 2);
   end
-  [of, vertexMap] = renumber (V.of);
+  [of, vertexMap] = first_appearance (V.of);
   order(vertexMap) = 1:numel (vertexMap);
   G = V.G(order, order);
 end
 
-% Labels numbered by first appearance, and the new number of every old one.
-function [renamed, map] = renumber (labels)
-  [~, firstAt] = unique (labels, 'first');
-  [~, order] = sort (firstAt);
-  map = zeros (numel (firstAt), 1);
-  map(labels(firstAt(order))) = 1:numel (order);
-  renamed = map(labels);
-end
